@@ -1,0 +1,71 @@
+#pragma once
+// Small routines the whole program shares: the line list tTxtLines, hexadecimal parsing, the UTF-8 test and the
+// old code-page conversions used when reading files, accent folding for search and sort, and the message boxes.
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+// A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines, so the
+// list cannot hold exactly one empty line.
+class tTxtLines {
+public:
+    int GetCount() const;
+    std::string GetLine(int i) const;
+    void Add(const std::string &line);
+    void Clear() { m_text.clear(); }
+    void Assign(const tTxtLines &source) { m_text = source.m_text; }
+    const std::string &Text() const { return m_text; }
+    // The text as a multi-line editor shows it (CR LF between lines).
+    std::string ToMemo() const;
+    // Takes an editor's whole text with every line feed removed; true when that changed the stored text.
+    bool FromMemo(const std::string &memoText);
+    bool operator==(const tTxtLines &other) const { return m_text == other.m_text; }
+
+private:
+    std::string m_text;
+};
+
+// Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and
+// overflow drops the high bits.
+uint32_t HexToInt(const std::string &text);
+uint64_t HexToInt64(const std::string &text);
+
+bool IsValidUTF8(const std::string &text);
+// ISO 8859-2 (Hungarian Latin-2) to UTF-8; every byte from 0x80 up is converted.
+std::string Latin2ToUTF8(const std::string &text);
+// Windows-1250, the ANSI code page of Hungarian Windows, to UTF-8.
+std::string AnsiToUTF8(const std::string &text);
+// The text itself when it is valid UTF-8, else its conversion from Latin-2 (the rule for song-store lines).
+std::string Utf8OrLatin2(const std::string &text);
+// UTF-8 to Windows-1250; characters the code page lacks become "?".
+std::string UTF8ToAnsi(const std::string &text);
+
+// One ASCII byte per character: Hungarian accents removed, other non-ASCII characters "?"; upper folds a-z.
+std::string FoldAccents(const std::string &text, bool upper);
+
+// Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
+int Utf8CharLen(unsigned char lead);
+
+inline bool InRange(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
+inline void SwapInt(int32_t &a, int32_t &b) { std::swap(a, b); }
+template <typename T> void SwapRefs(T *&a, T *&b) { std::swap(a, b); }
+bool MyFileExists(const std::string &path);
+
+// Removes characters below 33 from the end, or from both ends.
+std::string TrimRight(const std::string &s);
+std::string Trim(const std::string &s);
+
+// The one pair of conversions between model text and Qt text.
+inline QString QStr(const std::string &s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline std::string StdStr(const QString &s) { return s.toUtf8().toStdString(); }
+
+// Message boxes with their fixed captions. flags are the button set (MsgButtons); the result is a MsgResult.
+int StopBox(const std::string &text, int flags = 0);
+int WarningBox(const std::string &text, int flags = 0);
+int ErrorBox(const std::string &text, int flags = 0);
+int InfoBox(const std::string &text, int flags = 0);
+int QuestionBox(const std::string &text, int flags = 0);
+int VerifyBox(const std::string &text, int flags = 0);
+int MsgBox(const std::string &text, const std::string &caption, int flags = 0);

@@ -1,0 +1,9 @@
+#pragma once
+// The program's user-interface services: real modal Qt dialogs, owned by the window active at the moment.
+
+#include "platform/uUiServices.h"
+
+class tQtUiServices final : public tUiServices {
+public:
+    int MessageBox(const std::string &text, const std::string &caption, int flags) override;
+};

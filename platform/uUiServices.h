@@ -1,0 +1,63 @@
+#pragma once
+// The one door through which model code asks the user something: message boxes now, input boxes and file
+// dialogs as they are needed. The program installs the Qt implementation; tests install a scripted one.
+
+#include <string>
+
+// Button sets and results use the Windows message-box values, as callers and stored settings expect them.
+namespace MsgButtons {
+constexpr int Ok = 0;
+constexpr int OkCancel = 1;
+constexpr int AbortRetryIgnore = 2;
+constexpr int YesNoCancel = 3;
+constexpr int YesNo = 4;
+constexpr int RetryCancel = 5;
+constexpr int ButtonMask = 0x0F;
+constexpr int DefButton2 = 0x100;
+constexpr int DefButton3 = 0x200;
+} // namespace MsgButtons
+
+namespace MsgIcons {
+constexpr int None = 0;
+constexpr int Stop = 0x10;
+constexpr int Question = 0x20;
+constexpr int Exclamation = 0x30;
+constexpr int Information = 0x40;
+constexpr int IconMask = 0xF0;
+} // namespace MsgIcons
+
+namespace MsgResult {
+constexpr int Ok = 1;
+constexpr int Cancel = 2;
+constexpr int Abort = 3;
+constexpr int Retry = 4;
+constexpr int Ignore = 5;
+constexpr int Yes = 6;
+constexpr int No = 7;
+} // namespace MsgResult
+
+class tUiServices {
+public:
+    virtual ~tUiServices() = default;
+    // Shows a modal message box; flags combine MsgButtons and MsgIcons. Returns a MsgResult value.
+    virtual int MessageBox(const std::string &text, const std::string &caption, int flags) = 0;
+};
+
+// The services in force. Before anything is installed, a silent stand-in logs the text and answers with the
+// box's default button, so code running without a user (start-up, tests) never blocks.
+tUiServices &UiServices();
+
+// Installs services for the lifetime of the scope and puts the previous ones back after it.
+class tUiServicesScope {
+public:
+    explicit tUiServicesScope(tUiServices &services);
+    ~tUiServicesScope();
+    tUiServicesScope(const tUiServicesScope &) = delete;
+    tUiServicesScope &operator=(const tUiServicesScope &) = delete;
+
+private:
+    tUiServices *m_previous;
+};
+
+// The answer a box gives when nobody presses a button: its default button.
+int DefaultMessageResult(int flags);

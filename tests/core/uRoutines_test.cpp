@@ -1,0 +1,101 @@
+#include "core/uRoutines.h"
+
+#include "tests/support/ScriptedUiServices.h"
+
+#include <gtest/gtest.h>
+
+TEST(Routines, IsValidUTF8)
+{
+    struct Case { std::string bytes; bool valid; };
+    const Case cases[] = {
+        {"", true},
+        {"\xC3\xA9", true},
+        {"\xC3", false},          // text ends inside a character
+        {"A\xE9", false},         // a Latin-2 "é" at the end
+        {"\xE9" "A", false},      // a Latin-2 "é" before ASCII
+        {"\x80", false},          // continuation byte where a lead byte belongs
+        {"\xF0\x9F\x8E\xB5", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IsValidUTF8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(Routines, Latin2ToUTF8ConvertsEveryHighByte)
+{
+    EXPECT_EQ(Latin2ToUTF8("\xE9nek"), "ének");
+    EXPECT_EQ(Latin2ToUTF8("\xF5\xFB\xD5\xDB"), "őűŐŰ");
+    // Not only the Hungarian letters: a lone 0xE4 is "ä", so the result is always valid UTF-8.
+    EXPECT_EQ(Latin2ToUTF8("\xE4"), "ä");
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
+    EXPECT_TRUE(IsValidUTF8(Latin2ToUTF8(all)));
+}
+
+TEST(Routines, AnsiRoundTripOfHungarianText)
+{
+    const std::string text = "Árvíztűrő tükörfúrógép – „idézet”";
+    const std::string ansi = UTF8ToAnsi(text);
+    EXPECT_FALSE(IsValidUTF8(ansi));
+    EXPECT_EQ(AnsiToUTF8(ansi), text);
+    EXPECT_EQ(UTF8ToAnsi("♫"), "?");
+}
+
+TEST(Routines, FoldAccents)
+{
+    EXPECT_EQ(FoldAccents("Ének ő", false), "Enek o");
+    EXPECT_EQ(FoldAccents("Ének ő", true), "ENEK O");
+    EXPECT_EQ(FoldAccents("ä", false), "?");
+    EXPECT_EQ(FoldAccents("ŰűŐő", false), "UuOo");
+    // One byte per character, also for three-byte characters and a malformed lead byte.
+    EXPECT_EQ(FoldAccents("a–b\xC3", false), "a?b?");
+}
+
+TEST(Routines, HexToInt)
+{
+    EXPECT_EQ(HexToInt("0x1F"), 31u);
+    EXPECT_EQ(HexToInt("zz"), 0u);
+    EXPECT_EQ(HexToInt("DEADbeef"), 0xDEADBEEFu);
+    EXPECT_EQ(HexToInt("123456789"), 0x23456789u); // overflow drops the high bits
+    EXPECT_EQ(HexToInt64("123456789"), 0x123456789ull);
+}
+
+TEST(Routines, TxtLines)
+{
+    tTxtLines l;
+    l.Add("");
+    EXPECT_EQ(l.GetCount(), 0);
+    l.Add("a");
+    l.Add("");
+    EXPECT_EQ(l.GetCount(), 2);
+    EXPECT_EQ(l.GetLine(0), "a");
+    EXPECT_EQ(l.GetLine(1), "");
+    EXPECT_EQ(l.GetLine(2), "");
+    l.Add("b\nc");
+    EXPECT_EQ(l.GetLine(2), "bc");
+    EXPECT_EQ(l.ToMemo(), "a\r\n\r\nbc");
+    EXPECT_FALSE(l.FromMemo(l.ToMemo()));
+    EXPECT_TRUE(l.FromMemo("x\r\ny"));
+    EXPECT_EQ(l.GetCount(), 2);
+    EXPECT_EQ(l.GetLine(1), "y");
+}
+
+TEST(Routines, MessageBoxesCarryTheirCaptions)
+{
+    ScriptedUiScope scope;
+    scope.ui.answers = {MsgResult::No};
+    EXPECT_EQ(QuestionBox("Mentsük?", MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(ErrorBox("baj"), MsgResult::Ok);
+    EXPECT_EQ(StopBox("x", MsgButtons::YesNoCancel | MsgButtons::DefButton3), MsgResult::Cancel);
+    WarningBox("w");
+    InfoBox("i");
+    VerifyBox("v");
+    ASSERT_EQ(scope.ui.shown.size(), 6u);
+    EXPECT_EQ(scope.ui.shown[0].caption, "Kérdés");
+    EXPECT_EQ(scope.ui.shown[1].caption, "Hiba történt!");
+    EXPECT_EQ(scope.ui.shown[1].flags & MsgIcons::IconMask, MsgIcons::Stop);
+    EXPECT_EQ(scope.ui.shown[2].caption, "Stop!");
+    EXPECT_EQ(scope.ui.shown[3].caption, "Figyelem!");
+    EXPECT_EQ(scope.ui.shown[4].caption, "Információ");
+    EXPECT_EQ(scope.ui.shown[5].caption, "Ellenőrizze!");
+}

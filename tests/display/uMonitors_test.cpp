@@ -1,0 +1,66 @@
+#include "display/uMonitors.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The two-screen cases run in a child copy of this binary started on the offscreen platform with a screens
+// file, since the screens of a running application are fixed when it starts.
+constexpr const char *kTwoScreensVar = "LUMORA_TEST_TWO_SCREENS";
+
+} // namespace
+
+TEST(uMonitors, InvalidIndexesGiveTheFallbackDescriptionAndEmptyArea)
+{
+    const int count = MonitorCount();
+    ASSERT_GE(count, 1);
+    EXPECT_EQ(MonitorDescription(-1), "Monitor #-1");
+    EXPECT_EQ(MonitorDescription(count), "Monitor #" + std::to_string(count));
+    EXPECT_EQ(MonitorTopLeft(count), QPoint(0, 0));
+    EXPECT_EQ(MonitorSize(-1), QSize(0, 0));
+}
+
+TEST(uMonitors, TwoScreensFromTheOffscreenScreensFile)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + LUMORA_FIXTURES + "/uMonitors/screens.json");
+    env.insert(kTwoScreensVar, "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=uMonitorsOnTwoScreens.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString out = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+    EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
+}
+
+class uMonitorsOnTwoScreens : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty(kTwoScreensVar))
+            GTEST_SKIP() << "runs inside uMonitors.TwoScreensFromTheOffscreenScreensFile";
+    }
+};
+
+TEST_F(uMonitorsOnTwoScreens, AreaAndDescriptionOfEachScreen)
+{
+    ASSERT_EQ(MonitorCount(), 2);
+    EXPECT_EQ(MonitorTopLeft(0), QPoint(0, 0));
+    EXPECT_EQ(MonitorSize(0), QSize(1024, 768));
+    EXPECT_EQ(MonitorTopLeft(1), QPoint(1024, 0));
+    EXPECT_EQ(MonitorSize(1), QSize(800, 600));
+    EXPECT_EQ(MonitorDescription(0), "#1 \"Main\" ( 0 ; 0 ) / ( 1024 x 768 )");
+    EXPECT_EQ(MonitorDescription(1), "#2 \"Projector\" ( 1024 ; 0 ) / ( 800 x 600 )");
+}
+
+TEST_F(uMonitorsOnTwoScreens, IndexesOutsideTheTwoScreens)
+{
+    EXPECT_EQ(MonitorDescription(2), "Monitor #2");
+    EXPECT_EQ(MonitorDescription(-1), "Monitor #-1");
+    EXPECT_EQ(MonitorSize(2), QSize(0, 0));
+}

@@ -90,19 +90,20 @@ void tCaret::SetY(int y)
 
 void tCaret::SetWidth(int width)
 {
-    if (width == m_width)
-        return;
-    m_width = width;
-    if (Created()) {
-        DestroyBar();
-        SetFocused(true);
-    }
+    Resize(width, m_height);
 }
 
 void tCaret::SetHeight(int height)
 {
-    if (height == m_height)
+    Resize(m_width, height);
+}
+
+// A new size recreates the bar, hidden first and shown again when visible.
+void tCaret::Resize(int width, int height)
+{
+    if (width == m_width && height == m_height)
         return;
+    m_width = width;
     m_height = height;
     if (Created()) {
         DestroyBar();

@@ -47,6 +47,7 @@ public:
     void Blink();
 
 private:
+    void Resize(int width, int height);
     void CreateBar();
     void DestroyBar();
     void PlaceBar();

@@ -35,19 +35,11 @@ TEST(uMonitors, TwoScreensFromTheOffscreenScreensFile)
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
-    EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
 }
 
-class uMonitorsOnTwoScreens : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty(kTwoScreensVar))
-            GTEST_SKIP() << "runs inside uMonitors.TwoScreensFromTheOffscreenScreensFile";
-    }
-};
+namespace {
 
-TEST_F(uMonitorsOnTwoScreens, AreaAndDescriptionOfEachScreen)
+void AreaAndDescriptionOfEachScreen()
 {
     ASSERT_EQ(MonitorCount(), 2);
     EXPECT_EQ(MonitorTopLeft(0), QPoint(0, 0));
@@ -58,9 +50,31 @@ TEST_F(uMonitorsOnTwoScreens, AreaAndDescriptionOfEachScreen)
     EXPECT_EQ(MonitorDescription(1), "#2 \"Projector\" ( 1024 ; 0 ) / ( 800 x 600 )");
 }
 
-TEST_F(uMonitorsOnTwoScreens, IndexesOutsideTheTwoScreens)
+void IndexesOutsideTheTwoScreens()
 {
     EXPECT_EQ(MonitorDescription(2), "Monitor #2");
     EXPECT_EQ(MonitorDescription(-1), "Monitor #-1");
     EXPECT_EQ(MonitorSize(2), QSize(0, 0));
 }
+
+class tChildCase : public ::testing::Test {
+public:
+    explicit tChildCase(void (*body)()) : m_body(body) {}
+    void TestBody() override { m_body(); }
+
+private:
+    void (*m_body)();
+};
+
+// Registered only in the child, so that the normal run neither lists nor skips them.
+const bool childCasesRegistered = [] {
+    if (qEnvironmentVariableIsEmpty(kTwoScreensVar))
+        return false;
+    for (auto [name, body] : {std::pair{"AreaAndDescriptionOfEachScreen", &AreaAndDescriptionOfEachScreen},
+                              std::pair{"IndexesOutsideTheTwoScreens", &IndexesOutsideTheTwoScreens}})
+        ::testing::RegisterTest("uMonitorsOnTwoScreens", name, nullptr, nullptr, __FILE__, __LINE__,
+                                [body = body]() -> ::testing::Test * { return new tChildCase(body); });
+    return true;
+}();
+
+} // namespace

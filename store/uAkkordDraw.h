@@ -1,0 +1,13 @@
+#pragma once
+// Drawing a guitar chord in Hungarian chord names ("Fis" with a smaller "7", then "/As") and measuring it the same
+// way; the text layout engine, the verse editor and the chord dialog use it.
+
+class QFont;
+class QPainter;
+struct tAkkordRec;
+
+// Draws chord with its top-left corner at (x, y) over a box filled with the painter's brush, in the painter's font
+// and pen; returns the width (0 for an empty chord, which draws nothing). boldFirst draws the first letter bold.
+int DrawAkkord(const tAkkordRec &chord, QPainter &painter, int x, int y, bool boldFirst);
+// The width DrawAkkord gives in font (measured without bold).
+int AkkordWidth(const tAkkordRec &chord, const QFont &font);

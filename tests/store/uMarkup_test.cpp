@@ -1,0 +1,135 @@
+#include "store/uMarkup.h"
+
+#include "store/uAkkord.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string B(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int v : bytes)
+        s += static_cast<char>(v);
+    return s;
+}
+
+std::string ChordCode(const char *text)
+{
+    tAkkordRec chord;
+    EXPECT_TRUE(ParseAkkord(text, chord)) << text;
+    return EncodeAkkord(chord);
+}
+
+struct DecodeCase {
+    std::string stored;
+    std::string edit;
+    std::string canonical; // EncodeMarkup(edit)
+};
+
+} // namespace
+
+TEST(Markup, CodeTableBothWays)
+{
+    const DecodeCase cases[] = {
+        {"\\b", B({0}), "\\b"},   {"\\B", B({1}), "\\B"},   {"\\i", B({2}), "\\i"},   {"\\I", B({3}), "\\I"},
+        {"\\u", B({4}), "\\u"},   {"\\U", B({5}), "\\U"},   {"\\ ", B({6}), "\\ "},   {"\\-", B({7}), "\\-"},
+        {"\\_", B({8}), "\\_"},   {"\\.", B({11}), "\\."},  {"\\)", B({12}), "\\)"},  {"\\(", B({14}), "\\("},
+        {"\\s", B({15}), "\\s"},  {"\\S", B({16}), "\\S"},  {"\\\\", "\\", "\\\\"},
+        {"\\GC;", ChordCode("C"), "\\GC;"},
+        {"\\KG2n4;", "\tG2n4\n", "\\KG2n4;"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(DecodeMarkup(c.stored), c.edit) << c.stored;
+        EXPECT_EQ(EncodeMarkup(c.edit), c.canonical) << c.stored;
+    }
+}
+
+TEST(Markup, DecodeAndCanonicalEncode)
+{
+    const DecodeCase cases[] = {
+        // Styles, a literal backslash and text.
+        {"\\Bbold\\b \\\\ text", B({1}) + "bold" + B({0}) + " \\ text", "\\Bbold\\b \\\\ text"},
+        // A chord the parser rejects is the letter G; its text is lost.
+        {"\\Gxyz;rest", "Grest", "Grest"},
+        // An unterminated notation segment runs to the end and is closed.
+        {"\\Kab", "\tab\n", "\\Kab;"},
+        {"x\\Gdm/F;y", "x" + ChordCode("Dm/F") + "y", "x\\GDm/F;y"},
+        {"\\GF+m7/C+;Ave", ChordCode("F+m7/C+") + "Ave", "\\GF+m7/C+;Ave"},
+        {"\\Gb-;", ChordCode("H-"), "\\GH-;"},          // chords are respelled
+        {"\\Gunterminated", "G", "G"},
+        // An unterminated chord still parses; its 4-byte code is the one case longer than the stored text.
+        {"\\GC", ChordCode("C"), "\\GC;"},
+        // The extension form.
+        {"\\?Gtext;", "G", "G"},
+        {"\\?GAm;x", ChordCode("Am") + "x", "\\GAm;x"},
+        {"\\?Kc1;", "\tc1\n", "\\Kc1;"},
+        {"\\?xyz;abc", "xabc", "xabc"},
+        {"\\?;", ";", ";"},
+        {"\\?;x;", ";x;", ";x;"},                       // a ";" as the letter skips nothing
+        {"a\\?", "a?", "a?"},
+        {"\\?x", "x", "x"},
+        // Unknown codes lose their backslash; a lone backslash at the end is dropped.
+        {"\\q", "q", "q"},
+        {"end\\", "end", "end"},
+        {"\\", "", ""},
+        {"", "", ""},
+        // UTF-8 text passes through untouched.
+        {"Áldás \\Bő\\b", "Áldás " + B({1}) + "ő" + B({0}), "Áldás \\Bő\\b"},
+        // Notation tokens may hold a backslash in stored text; it is carried as it stands.
+        {"\\Ka\\b;z", "\ta\\b\nz", "\\Ka\\b;z"},
+    };
+    for (const auto &c : cases) {
+        const std::string edit = DecodeMarkup(c.stored);
+        EXPECT_EQ(edit, c.edit) << c.stored;
+        EXPECT_EQ(EncodeMarkup(edit), c.canonical) << c.stored;
+    }
+}
+
+TEST(Markup, CanonicalLinesRoundTrip)
+{
+    const std::string lines[] = {
+        "\\B\\GC;Dicsőség \\GG7/H;Atyának\\b",
+        "\\KG2|t4/4|n4c1;Ave \\(Ma\\)ri-a\\ \\-és\\_más\\.sor",
+        "\\I\\U\\S\\s\\u\\i két\\\\per",
+        "\\Kab;\\Kcd;\\GAm9-/E-;\\GD79-;",
+        "csak szöveg",
+    };
+    for (const auto &line : lines) {
+        EXPECT_EQ(EncodeMarkup(DecodeMarkup(line)), line) << line;
+        // A canonical line is a fixed point of the pair, and so is its editor form.
+        const std::string edit = DecodeMarkup(line);
+        EXPECT_EQ(DecodeMarkup(EncodeMarkup(edit)), edit) << line;
+    }
+}
+
+TEST(Markup, EncodeEditorOnlyBytes)
+{
+    struct Case { std::string edit; std::string stored; };
+    const Case cases[] = {
+        // A chord code cut short at the end of the line is consumed and writes nothing.
+        {"a" + B({255}), "a"},
+        {"a" + B({255, 0x81}), "a"},
+        {"a" + B({255, 0x81, 0x80}), "a"},
+        // A chord code without a root letter is left out.
+        {"a" + B({255, 0x80, 0x85, 0x83}) + "b", "ab"},
+        // LF and 13 outside a notation segment, and bytes with no code, are copied.
+        {"a\nb\rc" + B({17, 31}), "a\nb\rc" + B({17, 31})},
+        // A notation segment without its LF ends at the end of the line.
+        {"x\tc4", "x\\Kc4;"},
+        {"\t\n", "\\K;"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EncodeMarkup(c.edit), c.stored) << testing::PrintToString(c.edit);
+}
+
+TEST(Markup, ChordBytesStayInsideTheContinuationRange)
+{
+    // Every byte of a chord's code after its mark is 0x80..0xBF, so stepping over a UTF-8 character steps over a
+    // whole chord.
+    const std::string edit = DecodeMarkup("\\GH+m7/E-;");
+    ASSERT_EQ(edit.size(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(edit[0]), 0xFF);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(static_cast<unsigned char>(edit[i]) & 0xC0, 0x80);
+}

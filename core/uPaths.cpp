@@ -1,0 +1,163 @@
+#include "core/uPaths.h"
+
+#include "core/uRoutines.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+bool IsDriveLetterPath(const std::string &path)
+{
+    const auto c = static_cast<unsigned char>(path.empty() ? 0 : path[0]);
+    return path.size() >= 2 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && path[1] == ':';
+}
+
+// Finds name among the entries of the existing folder dir, ignoring case; empty when none.
+QString MatchEntry(const QString &dir, const QString &name)
+{
+    const QDir d(dir);
+    const QStringList entries = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return {};
+}
+
+} // namespace
+
+std::string UnixSeparators(const std::string &path)
+{
+    std::string out = path;
+    for (char &c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::string WindowsSeparators(const std::string &path)
+{
+    std::string out = path;
+    for (char &c : out)
+        if (c == '/')
+            c = '\\';
+    return out;
+}
+
+bool IsForeignPath(const std::string &path)
+{
+    return IsDriveLetterPath(path) || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\');
+}
+
+bool IsAbsolutePath(const std::string &path)
+{
+    return IsForeignPath(path) || (!path.empty() && IsSeparator(path[0]));
+}
+
+bool EndsWithDelimiter(const std::string &path)
+{
+    return !path.empty() && IsSeparator(path.back());
+}
+
+std::string IncludeTrailingDelimiter(const std::string &path)
+{
+    return EndsWithDelimiter(path) ? path : path + "/";
+}
+
+std::string ExtractFilePath(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string ExtractFileName(const std::string &path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ChangeFileExt(const std::string &path, const std::string &ext)
+{
+    const size_t nameStart = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (nameStart != std::string::npos && dot < nameStart))
+        return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string ExpandFileName(const std::string &name, const std::string &baseDir)
+{
+    if (IsForeignPath(name))
+        return UnixSeparators(name);
+    const std::string unixName = UnixSeparators(name);
+    const QString joined = IsAbsolutePath(unixName) ? QStr(unixName)
+                                                    : QStr(IncludeTrailingDelimiter(UnixSeparators(baseDir)) + unixName);
+    std::string out = StdStr(QDir::cleanPath(joined));
+    if (EndsWithDelimiter(name) && !EndsWithDelimiter(out))
+        out += '/';
+    return out;
+}
+
+std::string ExistingPath(const std::string &path)
+{
+    if (path.empty() || IsForeignPath(path))
+        return {};
+    if (QFileInfo::exists(QStr(path)))
+        return path;
+    QString current = "/";
+    const QStringList parts = QStr(path).split('/', Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        const QString exact = QDir(current).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            current = exact;
+            continue;
+        }
+        const QString match = MatchEntry(current, part);
+        if (match.isEmpty())
+            return {};
+        current = QDir(current).filePath(match);
+    }
+    std::string out = StdStr(current);
+    if (EndsWithDelimiter(path) && !EndsWithDelimiter(out))
+        out += '/';
+    return out;
+}
+
+std::string ProgramDir()
+{
+    return IncludeTrailingDelimiter(StdStr(QCoreApplication::applicationDirPath()));
+}
+
+std::string ResolveFilePath(const std::string &baseFile, const std::string &name, const std::string &programDir)
+{
+    if (name.empty())
+        return {};
+    if (IsAbsolutePath(name)) {
+        const std::string expanded = ExpandFileName(name, {});
+        const std::string found = ExistingPath(expanded);
+        return found.empty() ? expanded : found;
+    }
+    const std::string first = ExpandFileName(name, ExtractFilePath(UnixSeparators(baseFile)));
+    for (const std::string &candidate : {first, ExpandFileName(name, programDir),
+                                         ExpandFileName(name, StdStr(QDir::currentPath()))}) {
+        const std::string found = ExistingPath(candidate);
+        if (!found.empty())
+            return found;
+    }
+    return first;
+}
+
+std::string RelativePath(const std::string &path, const std::string &baseDir)
+{
+    if (!IsAbsolutePath(path) || IsForeignPath(path))
+        return WindowsSeparators(path);
+    QString rel = QDir(QStr(UnixSeparators(baseDir))).relativeFilePath(QStr(UnixSeparators(path)));
+    if (rel.isEmpty())
+        rel = "."; // the folder itself; a bare delimiter would read back as the root
+    if (EndsWithDelimiter(path) && !rel.endsWith('/'))
+        rel += '/';
+    return WindowsSeparators(StdStr(rel));
+}

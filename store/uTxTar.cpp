@@ -1,0 +1,240 @@
+#include "store/uTxTar.h"
+
+#include <algorithm>
+
+namespace {
+
+// At most n bytes of s, cut back to the start of a character so the result stays UTF-8.
+std::string CutBytes(const std::string &s, size_t n)
+{
+    if (s.size() <= n)
+        return s;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+        --n;
+    return s.substr(0, n);
+}
+
+// n spaces, then what follows the first n bytes of title, at most 9999 bytes of it.
+std::string Spaced(const std::string &title, size_t n)
+{
+    const std::string rest = title.size() > n ? title.substr(n) : std::string();
+    return std::string(n, ' ') + CutBytes(rest, 9999);
+}
+
+// Inserts item at index of list; an index outside 0..count appends.
+template <typename T> T *InsertAt(std::vector<std::unique_ptr<T>> &list, std::unique_ptr<T> item, int index)
+{
+    T *added = item.get();
+    if (index < 0 || index > static_cast<int>(list.size()))
+        list.push_back(std::move(item));
+    else
+        list.insert(list.begin() + index, std::move(item));
+    return added;
+}
+
+} // namespace
+
+// ---- tTxBase ---------------------------------------------------------------------------------------------
+
+tTxBase::tTxBase(std::string name) : Name(std::move(name)) {}
+tTxBase::~tTxBase() = default;
+
+std::string tTxBase::Title() const { return Name; }
+std::string tTxBase::LongTitle() const { return Name; }
+std::string tTxBase::SpacedTitle() const { return Name; }
+std::string tTxBase::SpacedLongTitle() const { return Name; }
+std::string tTxBase::FullTitle() const { return Name; }
+std::string tTxBase::SpacedFullTitle() const { return Name; }
+std::string tTxBase::CaptionTitle() const { return Name; }
+
+void tTxBase::SetId(uint32_t id)
+{
+    Id = id;
+    HasId = true;
+}
+
+void tTxBase::ClearId()
+{
+    Id = 0;
+    HasId = false;
+}
+
+// ---- tLiteralBase ----------------------------------------------------------------------------------------
+
+tLiteralBase::~tLiteralBase() = default;
+
+std::string tLiteralBase::PlainLine(int i) const
+{
+    return StripEscapes(Lines.at(static_cast<size_t>(i)));
+}
+
+void tLiteralBase::DropTrailingEmptyLines()
+{
+    while (!Lines.empty() && Trim(Lines.back()).empty())
+        Lines.pop_back();
+}
+
+// ---- tVersszak -------------------------------------------------------------------------------------------
+
+tVersszak::~tVersszak() = default;
+
+tKotet *tVersszak::Store() const { return Song ? Song->Store : nullptr; }
+std::string tVersszak::SongName() const { return Song ? Song->Name : std::string(); }
+std::string tVersszak::StoreShortName() const { return Store() ? Store()->ShortName : std::string(); }
+
+std::string tVersszak::Title() const
+{
+    return Name.empty() ? SongName() : SongName() + "/" + Name;
+}
+
+std::string tVersszak::LongTitle() const
+{
+    return Lines.empty() ? Title() : Title() + " (" + PlainLine(0) + ")";
+}
+
+std::string tVersszak::SpacedTitle() const { return Spaced(Title(), SongName().size()); }
+std::string tVersszak::SpacedLongTitle() const { return Spaced(LongTitle(), SongName().size()); }
+std::string tVersszak::FullTitle() const { return StoreShortName() + ": " + LongTitle(); }
+
+std::string tVersszak::SpacedFullTitle() const
+{
+    return std::string(StoreShortName().size() + 2, ' ') + SpacedLongTitle();
+}
+
+std::string tVersszak::CaptionTitle() const { return StoreShortName() + ": " + Title(); }
+
+void tVersszak::SetId(uint32_t id)
+{
+    tLiteralBase::SetId(id);
+    if (Store())
+        Store()->InvalidateIdIndex();
+}
+
+void tVersszak::ClearId()
+{
+    tLiteralBase::ClearId();
+    if (Store())
+        Store()->InvalidateIdIndex();
+}
+
+std::string tVersszak::GetSoundFile() const
+{
+    return !SoundFile.empty() || !Song ? SoundFile : Song->SoundFile;
+}
+
+std::string tVersszak::GetFotoFile() const
+{
+    return !FotoFile.empty() || !Song ? FotoFile : Song->FotoFile;
+}
+
+// ---- tVers -----------------------------------------------------------------------------------------------
+
+tVers::tVers(std::string name) : tTxBase(std::move(name)) {}
+tVers::~tVers() = default;
+
+tVersszak *tVers::AddVersszak(std::unique_ptr<tVersszak> verse, int index)
+{
+    verse->Song = this;
+    tVersszak *added = InsertAt(m_verses, std::move(verse), index);
+    if (Store)
+        Store->InvalidateIdIndex();
+    return added;
+}
+
+// ---- tKotet ----------------------------------------------------------------------------------------------
+
+tKotet::tKotet() = default;
+tKotet::~tKotet() = default;
+
+tVers *tKotet::AddVers(std::unique_ptr<tVers> song, int index)
+{
+    song->Store = this;
+    tVers *added = InsertAt(m_songs, std::move(song), index);
+    InvalidateIdIndex();
+    return added;
+}
+
+tVersszak *tKotet::FindVerseById(uint32_t id) const
+{
+    if (!m_idIndexValid) {
+        m_idIndex.clear();
+        for (const auto &song : m_songs)
+            for (int v = 0; v < song->VersszakCount(); ++v)
+                m_idIndex.try_emplace(song->GetVersszak(v)->Id, song->GetVersszak(v)); // the first one wins
+        m_idIndexValid = true;
+    }
+    const auto it = m_idIndex.find(id);
+    return it == m_idIndex.end() ? nullptr : it->second;
+}
+
+// ---- slide-list copies -----------------------------------------------------------------------------------
+
+tTxBase *CloneItem(const tTxBase *item)
+{
+    if (!item)
+        return nullptr;
+    if (auto *verse = dynamic_cast<const tVersszak *>(item))
+        return const_cast<tVersszak *>(verse); // verses are shared with their song, never copied
+    if (dynamic_cast<const tKep *>(item))
+        return new tKep(item->Name);
+    if (dynamic_cast<const tText *>(item))
+        return new tText(item->Name);
+    if (dynamic_cast<const tTxSeparator *>(item))
+        return new tTxSeparator(item->Name);
+    if (auto *jump = dynamic_cast<const tTxGoto *>(item)) {
+        auto *copy = new tTxGoto(jump->Name);
+        copy->RepeatCount = jump->RepeatCount;
+        copy->JumpCounter = jump->JumpCounter;
+        return copy;
+    }
+    if (auto *literal = dynamic_cast<const tLiteral *>(item)) {
+        auto *copy = new tLiteral();
+        copy->Name = literal->Name;
+        copy->Lines = literal->Lines;
+        copy->Comments = literal->Comments;
+        return copy;
+    }
+    return nullptr;
+}
+
+void FreeItem(tTxBase *item)
+{
+    if (!item || dynamic_cast<tVersszak *>(item))
+        return;
+    delete item;
+}
+
+// ---- plain text ------------------------------------------------------------------------------------------
+
+std::string StripEscapes(const std::string &line)
+{
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] != '\\') {
+            out += line[i];
+            continue;
+        }
+        if (++i >= line.size())
+            break; // a backslash at the end of the line
+        const char c = line[i];
+        switch (c) {
+        case '(': case ')': case 'B': case 'I': case 'S': case 'U': case 'b': case 'i': case 's': case 'u':
+            break;
+        case '.':
+            out += ' ';
+            break;
+        case '_':
+            out += '-';
+            break;
+        case 'G': case 'K': case '?': {
+            const size_t end = line.find(';', i);
+            i = end == std::string::npos ? line.size() : end;
+            break;
+        }
+        default:
+            out += c;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,398 @@
+// Reading and writing song-store files (".lmr") and their side files (".lmz").
+#include "store/uTxTar.h"
+
+#include "core/uPaths.h"
+#include "store/uTxTarSave.h"
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+// ---- reading ---------------------------------------------------------------------------------------------
+
+tResult ReadFileBytes(const std::string &path, QByteArray &bytes)
+{
+    QFile file(QStr(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return tResult::Failure(tResultCode::OpenFailed, path + "\nfájl nem nyitható meg!");
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
+    return tResult::Success();
+}
+
+void SplitLines(std::string_view text, std::vector<std::string> &lines)
+{
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        size_t stop = end;
+        while (stop > start && static_cast<unsigned char>(text[stop - 1]) < 33)
+            --stop;
+        lines.push_back(Utf8OrLatin2(std::string(text.substr(start, stop - start))));
+        start = end + 1;
+    }
+}
+
+bool ParseInt32(const std::string &text, int32_t &value)
+{
+    bool ok = false;
+    const int v = QByteArray::fromStdString(text).toInt(&ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+// The state of reading one store file.
+class tStoreReader {
+public:
+    explicit tStoreReader(tKotet &store) : m_store(store) {}
+
+    void Line(const std::string &line)
+    {
+        const char tag = line.empty() ? ' ' : line[0];
+        const std::string value = line.empty() ? std::string() : line.substr(1);
+        switch (tag) {
+        case 'N': HeaderField(m_store.Name, Trim(value)); break;
+        case 'R': HeaderField(m_store.ShortName, Trim(value)); break;
+        case 'S':
+            PendingToStore();
+            ParseInt32(Trim(value), m_store.SortNo);
+            break;
+        case 'C': m_store.Group = Trim(value); break;
+        case 'P': m_store.Private = true; break;
+        case ';': m_pending.Add(value); break;
+        case '>':
+            NewSong(Trim(value));
+            m_heldEmpty = 0;
+            break;
+        case '/':
+            NewVerse(Trim(value));
+            m_heldEmpty = 0;
+            break;
+        case '#':
+            // A verse that already has its id ends here: a later verse without a name is written as "#" alone.
+            if (!m_verse || m_verse->HasId) {
+                NewVerse({});
+                m_heldEmpty = 0;
+            }
+            m_verse->SetId(HexToInt(value));
+            break;
+        case ' ': TextLine(value); break;
+        case '+': Continuation(Trim(value)); break;
+        default: break; // unknown tags and control characters
+        }
+    }
+
+private:
+    void HeaderField(std::string &field, const std::string &value)
+    {
+        PendingToStore();
+        field = value;
+    }
+
+    void PendingToStore()
+    {
+        for (int i = 0; i < m_pending.GetCount(); ++i)
+            m_store.Comments.Add(m_pending.GetLine(i));
+        m_pending.Clear();
+        m_storeComments = false;
+    }
+
+    // Pending comments go to the store before the first song or verse, else to the new item.
+    void TakePending(tTxBase &item)
+    {
+        if (m_storeComments)
+            PendingToStore();
+        else
+            item.Comments.Assign(m_pending);
+        m_pending.Clear();
+        m_storeComments = false;
+    }
+
+    void NewSong(const std::string &title)
+    {
+        auto song = std::make_unique<tVers>(title);
+        TakePending(*song);
+        m_song = m_store.AddVers(std::move(song));
+        m_verse = nullptr;
+    }
+
+    void NewVerse(const std::string &name)
+    {
+        if (!m_song)
+            NewSong({});
+        auto verse = std::make_unique<tVersszak>();
+        verse->Name = name;
+        TakePending(*verse);
+        m_verse = m_song->AddVersszak(std::move(verse));
+    }
+
+    void TextLine(const std::string &text)
+    {
+        if (text.empty()) {
+            ++m_heldEmpty; // kept only when another text line of the verse follows
+            return;
+        }
+        if (!m_verse)
+            NewVerse({});
+        m_verse->Lines.insert(m_verse->Lines.end(), static_cast<size_t>(m_heldEmpty), std::string());
+        m_heldEmpty = 0;
+        m_verse->Lines.push_back(text);
+        for (int i = 0; i < m_pending.GetCount(); ++i)
+            m_verse->Comments.Add(m_pending.GetLine(i));
+        m_pending.Clear();
+        m_storeComments = false;
+    }
+
+    void Continuation(const std::string &text)
+    {
+        if (!m_verse || text.empty())
+            return;
+        if (m_verse->Lines.empty())
+            m_verse->Lines.push_back(text); // nothing to continue: keep the text as the first line
+        else
+            m_verse->Lines.back() += " " + text;
+    }
+
+    tKotet &m_store;
+    tVers *m_song = nullptr;
+    tVersszak *m_verse = nullptr;
+    int m_heldEmpty = 0;
+    tTxtLines m_pending;
+    bool m_storeComments = true;
+};
+
+// The side-file entry "<hex id> <value>".
+bool SplitEntry(const std::string &rest, uint32_t &id, std::string &value)
+{
+    const size_t space = rest.find(' ');
+    if (space == std::string::npos)
+        return false;
+    id = HexToInt(rest.substr(0, space));
+    value = rest.substr(space + 1);
+    return true;
+}
+
+void ReadSideFile(tKotet &store, const std::string &sidePath)
+{
+    std::vector<std::string> lines;
+    if (!ReadTextLines(sidePath, lines))
+        return; // a missing or unreadable side file only means no links
+    std::string soundBase = store.FileName;
+    std::string fotoBase = store.FileName;
+    for (const std::string &line : lines) {
+        if (line.empty())
+            continue;
+        const char tag = line[0];
+        const std::string rest = line.substr(1);
+        if (tag == 'B' || tag == 'b') {
+            std::string &dir = tag == 'B' ? store.SoundDir : store.FotoDir;
+            std::string &base = tag == 'B' ? soundBase : fotoBase;
+            dir = IncludeTrailingDelimiter(UnixSeparators(rest));
+            base = ExpandFileName(dir, ExtractFilePath(base));
+            continue;
+        }
+        uint32_t id = 0;
+        std::string value;
+        if (!SplitEntry(rest, id, value))
+            continue;
+        tVersszak *verse = store.FindVerseById(id);
+        if (!verse)
+            continue;
+        switch (tag) {
+        case 'Z': verse->Song->SoundFile = ResolveFilePath(soundBase, value); break;
+        case 'F': verse->Song->FotoFile = ResolveFilePath(fotoBase, value); break;
+        case 'z': verse->SoundFile = ResolveFilePath(soundBase, value); break;
+        case 'f': verse->FotoFile = ResolveFilePath(fotoBase, value); break;
+        case 'i': ParseInt32(Trim(value), verse->ForwardMSec); break;
+        default: break;
+        }
+    }
+}
+
+// The side file of a store file; a side file written in another case is found too.
+std::string SideFilePath(const std::string &storePath)
+{
+    const std::string side = ChangeFileExt(storePath, ".lmz");
+    const std::string found = ExistingPath(side);
+    return found.empty() ? side : found;
+}
+
+// ---- writing ---------------------------------------------------------------------------------------------
+
+// Appends tag + value + CR LF; a line break inside the value would start a new tagged line, so it becomes a space.
+void Put(std::string &out, char tag, const std::string &value = {})
+{
+    out += tag;
+    const size_t start = out.size();
+    out += value;
+    for (size_t i = start; i < out.size(); ++i)
+        if (out[i] == '\r' || out[i] == '\n')
+            out[i] = ' ';
+    out += "\r\n";
+}
+
+void PutComments(std::string &out, const tTxtLines &comments)
+{
+    for (int i = 0; i < comments.GetCount(); ++i)
+        Put(out, ';', comments.GetLine(i));
+}
+
+std::string Hex8(uint32_t id)
+{
+    char buf[9];
+    std::snprintf(buf, sizeof buf, "%08X", id);
+    return buf;
+}
+
+std::string StoreText(const tKotet &store)
+{
+    std::string out;
+    PutComments(out, store.Comments);
+    if (!store.Name.empty())
+        Put(out, 'N', store.Name);
+    if (!store.ShortName.empty())
+        Put(out, 'R', store.ShortName);
+    if (store.SortNo != 0)
+        Put(out, 'S', std::to_string(store.SortNo)); // a negative number sorts too, so it is kept
+    if (!store.Group.empty())
+        Put(out, 'C', store.Group);
+    if (store.Private)
+        Put(out, 'P');
+    // A public store's file keeps the unedited text; local variants live in the corrections store.
+    const bool keptCopies = !store.Private;
+    for (int s = 0; s < store.VersCount(); ++s) {
+        const tVers &song = *store.GetVers(s);
+        out += "\r\n";
+        PutComments(out, keptCopies && song.OrigComments ? *song.OrigComments : song.Comments);
+        Put(out, '>', keptCopies && !song.OrigName.empty() ? song.OrigName : song.Name);
+        for (int v = 0; v < song.VersszakCount(); ++v) {
+            const tVersszak &verse = *song.GetVersszak(v);
+            PutComments(out, keptCopies && verse.OrigComments ? *verse.OrigComments : verse.Comments);
+            const std::string &name = keptCopies && !verse.OrigName.empty() ? verse.OrigName : verse.Name;
+            if (!name.empty())
+                Put(out, '/', name);
+            Put(out, '#', Hex8(verse.Id));
+            for (const std::string &line : keptCopies && verse.OrigLines ? *verse.OrigLines : verse.Lines)
+                Put(out, ' ', line);
+        }
+    }
+    return out;
+}
+
+// The side file's lines; empty when the store links nothing.
+std::string SideText(const tKotet &store, const std::string &sideDir)
+{
+    std::string out;
+    std::string soundBase = sideDir;
+    std::string fotoBase = sideDir;
+    const auto putDir = [&](char tag, const std::string &dir, std::string &base) {
+        if (dir.empty())
+            return;
+        Put(out, tag, RelativePath(IncludeTrailingDelimiter(dir), sideDir));
+        base = ExpandFileName(IncludeTrailingDelimiter(dir), sideDir);
+    };
+    putDir('B', store.SoundDir, soundBase);
+    putDir('b', store.FotoDir, fotoBase);
+    const auto putFile = [&](char tag, uint32_t id, const std::string &file, const std::string &base) {
+        if (!file.empty())
+            Put(out, tag, Hex8(id) + " " + RelativePath(file, base));
+    };
+    for (int s = 0; s < store.VersCount(); ++s) {
+        const tVers &song = *store.GetVers(s);
+        if (song.VersszakCount() == 0)
+            continue;
+        const uint32_t firstId = song.GetVersszak(0)->Id;
+        putFile('Z', firstId, song.SoundFile, soundBase);
+        putFile('F', firstId, song.FotoFile, fotoBase);
+    }
+    for (int s = 0; s < store.VersCount(); ++s) {
+        const tVers &song = *store.GetVers(s);
+        for (int v = 0; v < song.VersszakCount(); ++v) {
+            const tVersszak &verse = *song.GetVersszak(v);
+            putFile('z', verse.Id, verse.SoundFile, soundBase);
+            putFile('f', verse.Id, verse.FotoFile, fotoBase);
+            if (verse.ForwardMSec > 0)
+                Put(out, 'i', Hex8(verse.Id) + " " + std::to_string(verse.ForwardMSec));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// ---- public ----------------------------------------------------------------------------------------------
+
+std::string_view SkipBOM(std::string_view bytes)
+{
+    return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
+}
+
+tResult ReadTextLines(const std::string &path, std::vector<std::string> &lines)
+{
+    lines.clear();
+    QByteArray bytes;
+    tResult result = ReadFileBytes(path, bytes);
+    if (result)
+        SplitLines(SkipBOM(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))), lines);
+    return result;
+}
+
+std::unique_ptr<tLiteral> LoadTextAsLiteral(const std::string &path, bool noTitle)
+{
+    auto literal = std::make_unique<tLiteral>();
+    if (!noTitle)
+        literal->Name = ExtractFileName(path);
+    ReadTextLines(path, literal->Lines);
+    return literal;
+}
+
+tResult tKotet::Load(const std::string &path)
+{
+    FileName = path;
+    const std::string fileName = ExtractFileName(path);
+    Name = "(" + fileName.substr(0, fileName.rfind('.')) + ")";
+    std::vector<std::string> lines;
+    const tResult result = ReadTextLines(path, lines);
+    if (!result)
+        return result;
+    tStoreReader reader(*this);
+    for (const std::string &line : lines)
+        reader.Line(line);
+    ReadSideFile(*this, SideFilePath(path));
+    return result;
+}
+
+tResult tKotet::Save()
+{
+    return Save(DefaultSaveFileOps());
+}
+
+tResult tKotet::Save(tSaveFileOps &ops)
+{
+    if (FileName.empty())
+        return tResult::Success();
+    const std::string temp = ChangeFileExt(FileName, ".$$$");
+    tResult result = ReplaceFileSafely(FileName, temp, ChangeFileExt(FileName, ".bak"), StoreText(*this), ops);
+    if (result) {
+        const std::string side = SideFilePath(FileName);
+        const std::string sideText = SideText(*this, ExtractFilePath(side));
+        const std::string sideBackup = ChangeFileExt(side, ".zbk");
+        if (!sideText.empty())
+            result = ReplaceFileSafely(side, temp, sideBackup, sideText, ops);
+        else if (ops.Exists(side))
+            result = MoveToBackup(side, sideBackup, ops); // links removed: an old side file must not bring them back
+    }
+    if (!result) {
+        ErrorBox(result.Message);
+        return result;
+    }
+    Modified = false;
+    return result;
+}

@@ -1,0 +1,93 @@
+#include "core/uPaths.h"
+
+#include "core/uRoutines.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+TEST(Paths, ForeignAndAbsolute)
+{
+    struct Case { const char *path; bool foreign; bool absolute; };
+    const Case cases[] = {
+        {"C:\\Songs\\a.lmr", true, true}, {"c:/x", true, true}, {"\\\\server\\share\\x", true, true},
+        {"/home/x", false, true},         {"\\x", false, true}, {"Hangok\\a.mp3", false, false},
+        {"a:", true, true},               {"1:\\x", false, false}, {"", false, false},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(IsForeignPath(c.path), c.foreign) << c.path;
+        EXPECT_EQ(IsAbsolutePath(c.path), c.absolute) << c.path;
+    }
+}
+
+TEST(Paths, NameParts)
+{
+    EXPECT_EQ(ExtractFilePath("/a/b/k.lmr"), "/a/b/");
+    EXPECT_EQ(ExtractFilePath("C:\\a\\k.lmr"), "C:\\a\\");
+    EXPECT_EQ(ExtractFilePath("k.lmr"), "");
+    EXPECT_EQ(ExtractFileName("sub\\k.lmr"), "k.lmr");
+    EXPECT_EQ(ChangeFileExt("/a/k.lmr", ".bak"), "/a/k.bak");
+    EXPECT_EQ(ChangeFileExt("/a.d/k", ".lmz"), "/a.d/k.lmz");
+    EXPECT_EQ(ChangeFileExt("/a/k.x.lmr", ".$$$"), "/a/k.x.$$$");
+}
+
+TEST(Paths, ExpandFileName)
+{
+    struct Case { const char *name; const char *base; const char *expanded; };
+    const Case cases[] = {
+        {"..\\Songs", "/P/bin/", "/P/Songs"},
+        {"..\\Songs\\", "/P/bin", "/P/Songs/"},
+        {"Hangok/./x.mp3", "/P/", "/P/Hangok/x.mp3"},
+        {"/abs/../x", "/P/", "/x"},
+        {"C:\\Foreign\\x.jpg", "/P/", "C:/Foreign/x.jpg"},
+        {"", "/P/bin/", "/P/bin"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ExpandFileName(c.name, c.base), c.expanded) << c.name;
+}
+
+TEST(Paths, ExistingPathIgnoresCaseOneComponentAtATime)
+{
+    TempDir dir;
+    dir.write("Énekek/Sub/Fájl.TXT", "x");
+    EXPECT_EQ(ExistingPath(dir.path("Énekek/Sub/Fájl.TXT")), dir.path("Énekek/Sub/Fájl.TXT"));
+    EXPECT_EQ(ExistingPath(dir.path("énekek/SUB/fájl.txt")), dir.path("Énekek/Sub/Fájl.TXT"));
+    EXPECT_EQ(ExistingPath(dir.path("ÉNEKEK/sub/")), dir.path("Énekek/Sub/"));
+    EXPECT_EQ(ExistingPath(dir.path("énekek/nincs.txt")), "");
+    EXPECT_EQ(ExistingPath("C:/x"), "");
+}
+
+TEST(Paths, ResolveFilePathTriesStoreFolderThenProgramThenCurrent)
+{
+    TempDir dir;
+    const std::string base = dir.write("store/k.lmr", "");
+    const std::string program = dir.path("program") + "/";
+    dir.write("program/only-in-program.mp3", "");
+    dir.write("store/both.mp3", "");
+    dir.write("program/both.mp3", "");
+    dir.write("store/Kis.MP3", "");
+    const std::string cwd = StdStr(QDir::currentPath());
+
+    EXPECT_EQ(ResolveFilePath(base, "both.mp3", program), dir.path("store/both.mp3"));
+    EXPECT_EQ(ResolveFilePath(base, "only-in-program.mp3", program), dir.path("program/only-in-program.mp3"));
+    EXPECT_EQ(ResolveFilePath(base, "kis.mp3", program), dir.path("store/Kis.MP3"));
+    EXPECT_EQ(ResolveFilePath(base, "sub\\nowhere.mp3", program), dir.path("store/sub/nowhere.mp3"));
+    EXPECT_EQ(ResolveFilePath(base, "C:\\x\\y.mp3", program), "C:/x/y.mp3");
+    EXPECT_EQ(ResolveFilePath(base, dir.path("STORE/BOTH.mp3"), program), dir.path("store/both.mp3"));
+    EXPECT_EQ(StdStr(QDir::currentPath()), cwd);
+}
+
+TEST(Paths, RelativePathForWriting)
+{
+    struct Case { const char *path; const char *base; const char *written; };
+    const Case cases[] = {
+        {"/P/Hangok/ének.mp3", "/P/", "Hangok\\ének.mp3"},
+        {"/P/Hangok/", "/P/", "Hangok\\"},
+        {"/P/", "/P/", ".\\"},
+        {"/Q/x.mp3", "/P/sub/", "..\\..\\Q\\x.mp3"},
+        {"C:/Foreign/x.jpg", "/P/", "C:\\Foreign\\x.jpg"},
+        {"Hangok/", "/P/", "Hangok\\"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RelativePath(c.path, c.base), c.written) << c.path;
+}

@@ -1,0 +1,484 @@
+#include "store/uTxTar.h"
+
+#include "core/uPaths.h"
+#include "store/uTxTarSave.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kFixtures = std::string(LUMORA_FIXTURES) + "/uTxTar/";
+
+std::string Fixture(const std::string &name) { return TempDir::read(kFixtures + name); }
+
+// Loads the store text (and side text when given) written into a temporary folder as "kotet.lmr".
+struct LoadedStore {
+    TempDir dir;
+    tKotet store;
+    tResult result;
+
+    explicit LoadedStore(const std::string &text, const std::string &side = {})
+    {
+        if (!side.empty())
+            dir.write("kotet.lmz", side);
+        result = store.Load(dir.write("kotet.lmr", text));
+    }
+    std::string Path(const std::string &name) const { return dir.path(name); }
+    std::string Saved() const { return TempDir::read(dir.path("kotet.lmr")); }
+    tVersszak *Verse(int song, int verse) const { return store.GetVers(song)->GetVersszak(verse); }
+};
+
+std::vector<std::string> VerseLines(const tKotet &store, int song, int verse)
+{
+    return store.GetVers(song)->GetVersszak(verse)->Lines;
+}
+
+} // namespace
+
+// ---- reading ---------------------------------------------------------------------------------------------
+
+TEST(TxTarFile, ReadsEveryTag)
+{
+    LoadedStore s(Fixture("alltags.lmr"), Fixture("alltags.lmz"));
+    ASSERT_TRUE(s.result.Ok()) << s.result.Message;
+    const tKotet &k = s.store;
+    EXPECT_EQ(k.Name, "Teszt énektár");
+    EXPECT_EQ(k.ShortName, "TE");
+    EXPECT_EQ(k.SortNo, 3);
+    EXPECT_EQ(k.Group, "Régi énekek");
+    EXPECT_FALSE(k.Private);
+    EXPECT_EQ(k.Comments.Text(), "store comment 1\rstore comment 2");
+    ASSERT_EQ(k.VersCount(), 2);
+
+    const tVers &first = *k.GetVers(0);
+    EXPECT_EQ(first.Name, "Első ének");
+    EXPECT_EQ(first.Comments.Text(), "song comment");
+    ASSERT_EQ(first.VersszakCount(), 2);
+    const tVersszak &v1 = *first.GetVersszak(0);
+    EXPECT_EQ(v1.Name, "1.");
+    EXPECT_EQ(v1.Id, 0xABCDu);
+    EXPECT_EQ(v1.Comments.Text(), "verse comment");
+    EXPECT_EQ(v1.Lines, (std::vector<std::string>{"\\GD;Áldjad én \\Blelkem\\b az \\GA7;Urat", "",
+                                                  " második sor folytatas"}));
+    const tVersszak &v2 = *first.GetVersszak(1);
+    EXPECT_EQ(v2.Id, 1u);
+    EXPECT_EQ(v2.Lines, (std::vector<std::string>{"Latin-2 sor: Szép ősz"}));
+
+    const tVers &second = *k.GetVers(1);
+    ASSERT_EQ(second.VersszakCount(), 2); // two unnamed verses kept apart by their "#" lines
+    EXPECT_EQ(second.GetVersszak(0)->Id, 0x10u);
+    EXPECT_EQ(second.GetVersszak(1)->Comments.Text(), "comment of the second unnamed verse");
+    EXPECT_EQ(VerseLines(k, 1, 1), (std::vector<std::string>{"unnamed second"}));
+
+    // Side file: folders relative to the store file, files relative to them, a drive path kept as it is.
+    EXPECT_EQ(k.SoundDir, "Hangok/");
+    EXPECT_EQ(k.FotoDir, "Kepek/");
+    EXPECT_EQ(first.SoundFile, s.Path("Hangok/ének.mp3"));
+    EXPECT_EQ(first.FotoFile, s.Path("Kepek/háttér.jpg"));
+    EXPECT_EQ(v2.SoundFile, s.Path("Hangok/sub/v2.mp3"));
+    EXPECT_EQ(v2.FotoFile, "C:/Foreign/pic.jpg");
+    EXPECT_EQ(v2.ForwardMSec, 5000);
+    EXPECT_EQ(second.GetVersszak(0)->ForwardMSec, 0); // "abc" is no number
+}
+
+TEST(TxTarFile, ByteOrderMarkMakesNoDifference)
+{
+    const std::string text = "NA\r\n>Ének\r\n/1.\r\n ő\r\n";
+    LoadedStore withBom("\xEF\xBB\xBF" + text);
+    LoadedStore without(text);
+    EXPECT_EQ(withBom.store.Name, "A");
+    EXPECT_EQ(withBom.Verse(0, 0)->Lines, without.Verse(0, 0)->Lines);
+    EXPECT_EQ(withBom.store.GetVers(0)->Name, "Ének");
+}
+
+TEST(TxTarFile, ConvertsLatin2LinesOneByOne)
+{
+    LoadedStore s(">\xC9nek\r\n ő UTF-8\r\n \xF5 Latin-2\r\n");
+    EXPECT_EQ(s.store.GetVers(0)->Name, "Ének");
+    EXPECT_EQ(VerseLines(s.store, 0, 0), (std::vector<std::string>{"ő UTF-8", "ő Latin-2"}));
+}
+
+TEST(TxTarFile, ReadingRules)
+{
+    struct Case {
+        const char *text;
+        std::vector<std::string> lines; // of the first verse
+    };
+    const Case cases[] = {
+        {" a\n \n \n b\n", {"a", "", "", "b"}},
+        {" a\n \n", {"a"}},                      // empty lines at the end of a verse are dropped
+        {"/1.\n \n x\n", {"", "x"}},             // leading empty lines are kept
+        {" x\n+  y  \n", {"x y"}},
+        {"/1.\n+lonely\n x\n", {"lonely", "x"}}, // a continuation with nothing to continue is kept
+        {" x\n+\n", {"x"}},
+        {" a\r\n\tjunk\r\n b", {"a", "b"}},        // a tag below a space is ignored
+        {" a\r\n\x01\r\n b", {"a", "", "b"}},     // blank after trimming: an empty line
+    };
+    for (const Case &c : cases) {
+        LoadedStore s(c.text);
+        ASSERT_EQ(s.store.VersCount(), 1) << c.text;
+        EXPECT_EQ(VerseLines(s.store, 0, 0), c.lines) << c.text;
+    }
+}
+
+TEST(TxTarFile, TextBeforeAnySongMakesAnUnnamedSongAndVerse)
+{
+    LoadedStore s(" szöveg\n");
+    ASSERT_EQ(s.store.VersCount(), 1);
+    EXPECT_EQ(s.store.GetVers(0)->Name, "");
+    EXPECT_EQ(s.Verse(0, 0)->Name, "");
+}
+
+TEST(TxTarFile, CommentsGoWhereTheFileSays)
+{
+    LoadedStore s(";s1\n>Song\n;v1\n/1.\n a\n;v1b\n b\n;v2\n/2.\n c\n;st\nNName\n;lost\n");
+    const tKotet &k = s.store;
+    EXPECT_EQ(k.Comments.Text(), "s1\rst");
+    EXPECT_EQ(k.GetVers(0)->Comments.Text(), "");
+    EXPECT_EQ(s.Verse(0, 0)->Comments.Text(), "v1\rv1b");
+    EXPECT_EQ(s.Verse(0, 1)->Comments.Text(), "v2");
+
+    LoadedStore songComments(";before song\n>Song\n");
+    EXPECT_EQ(songComments.store.Comments.Text(), "before song"); // before the first song: the store's
+    LoadedStore afterHeader("NA\n;c\n>Song\n");
+    EXPECT_EQ(afterHeader.store.GetVers(0)->Comments.Text(), "c");
+}
+
+TEST(TxTarFile, SortNumbers)
+{
+    const std::pair<const char *, int32_t> cases[] = {{"S12", 12}, {"S 7 ", 7}, {"Sabc", 0}, {"S-2", -2}, {"S0", 0}};
+    for (const auto &[line, value] : cases) {
+        LoadedStore s(line);
+        EXPECT_EQ(s.store.SortNo, value) << line;
+    }
+    LoadedStore keep("S5\nSabc\n");
+    EXPECT_EQ(keep.store.SortNo, 5);
+}
+
+TEST(TxTarFile, DefaultNameAndPrivateFlag)
+{
+    TempDir dir;
+    tKotet store;
+    ASSERT_TRUE(store.Load(dir.write("kotet1.lmr", "P\n>A\n x\n")).Ok());
+    EXPECT_EQ(store.Name, "(kotet1)");
+    EXPECT_TRUE(store.Private);
+    EXPECT_EQ(store.FileName, dir.path("kotet1.lmr"));
+    ASSERT_TRUE(store.Save().Ok());
+    EXPECT_EQ(TempDir::read(dir.path("kotet1.lmr")), "N(kotet1)\r\nP\r\n\r\n>A\r\n#00000000\r\n x\r\n");
+}
+
+TEST(TxTarFile, AStoreThatCannotBeOpenedIsAFailedResult)
+{
+    TempDir dir;
+    QDir().mkpath(QStr(dir.path("folder.lmr")));
+    for (const std::string &path : {dir.path("missing.lmr"), dir.path("folder.lmr")}) {
+        tKotet store;
+        const tResult r = store.Load(path);
+        EXPECT_EQ(r.Code, tResultCode::OpenFailed) << path;
+        EXPECT_EQ(r.Message, path + "\nfájl nem nyitható meg!");
+    }
+}
+
+TEST(TxTarFile, SideFileEntriesWithoutVerseAreDropped)
+{
+    LoadedStore s(">A\n#1\n x\n", "z00000002 nincs.mp3\r\nz00000001 van.mp3\r\n");
+    EXPECT_EQ(s.Verse(0, 0)->SoundFile, s.Path("van.mp3"));
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 van.mp3\r\n");
+}
+
+TEST(TxTarFile, SideFileFoundInAnotherCase)
+{
+    TempDir dir;
+    dir.write("KOTET.LMZ", "i00000001 300\r\n");
+    tKotet store;
+    ASSERT_TRUE(store.Load(dir.write("kotet.lmr", ">A\n#1\n x\n")).Ok());
+    EXPECT_EQ(store.GetVers(0)->GetVersszak(0)->ForwardMSec, 300);
+}
+
+TEST(TxTarFile, LinkedFilesFoundInAnotherCase)
+{
+    LoadedStore s(">A\n#1\n x\n", "BHANGOK\\\r\nz00000001 ének.mp3\r\n");
+    s.dir.write("Hangok/Ének.MP3", "x");
+    tKotet again;
+    ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, s.Path("Hangok/Ének.MP3"));
+}
+
+// ---- writing ---------------------------------------------------------------------------------------------
+
+TEST(TxTarFile, WritesBackByteForByte)
+{
+    LoadedStore s(Fixture("alltags.lmr"), Fixture("alltags.lmz"));
+    ASSERT_TRUE(s.result.Ok());
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_EQ(s.Saved(), Fixture("alltags-ref.lmr"));
+    EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), Fixture("alltags-ref.lmz"));
+    EXPECT_FALSE(TempDir::exists(s.Path("kotet.$$$")));
+
+    // What the writer wrote reads back to the same file.
+    tKotet again;
+    ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+    ASSERT_TRUE(again.Save().Ok());
+    EXPECT_EQ(s.Saved(), Fixture("alltags-ref.lmr"));
+    EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), Fixture("alltags-ref.lmz"));
+}
+
+TEST(TxTarFile, SaveKeepsBackups)
+{
+    const std::string original = Fixture("alltags.lmr");
+    const std::string originalSide = Fixture("alltags.lmz");
+    LoadedStore s(original, originalSide);
+    s.store.Modified = true;
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_FALSE(s.store.Modified);
+    EXPECT_EQ(TempDir::read(s.Path("kotet.bak")), original);
+    EXPECT_EQ(TempDir::read(s.Path("kotet.zbk")), originalSide);
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_EQ(TempDir::read(s.Path("kotet.bak")), Fixture("alltags-ref.lmr"));
+    EXPECT_EQ(TempDir::read(s.Path("kotet.zbk")), Fixture("alltags-ref.lmz"));
+}
+
+TEST(TxTarFile, LineBreaksInsideValuesBecomeSpaces)
+{
+    LoadedStore s(">A\n/1.\n x\n");
+    s.store.Name = "két\r\nsor";
+    s.store.GetVers(0)->Name = "dal\ncím";
+    s.Verse(0, 0)->Lines = {"a\rb"};
+    s.Verse(0, 0)->Name = ">hamis";
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_EQ(s.Saved(), "Nkét  sor\r\n\r\n>dal cím\r\n/>hamis\r\n#00000000\r\n a b\r\n");
+    tKotet again;
+    ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+    EXPECT_EQ(again.VersCount(), 1);
+}
+
+TEST(TxTarFile, UnnamedLaterVersesSurviveARoundTrip)
+{
+    tKotet store;
+    TempDir dir;
+    store.FileName = dir.path("k.lmr");
+    tVers *song = store.AddVers(std::make_unique<tVers>("Dal"));
+    for (const char *line : {"első", "második", "harmadik"}) {
+        auto v = std::make_unique<tVersszak>();
+        v->Lines = {line, ""};
+        song->AddVersszak(std::move(v))->SetId(static_cast<uint32_t>(song->VersszakCount() + 1));
+    }
+    ASSERT_TRUE(store.Save().Ok());
+    tKotet again;
+    ASSERT_TRUE(again.Load(store.FileName).Ok());
+    ASSERT_EQ(again.GetVers(0)->VersszakCount(), 3);
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(2)->Lines, (std::vector<std::string>{"harmadik"}));
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(1)->Lines, (std::vector<std::string>{"második"}));
+}
+
+TEST(TxTarFile, PublicStoreWritesKeptCopiesPrivateStoreTheCurrentText)
+{
+    for (const bool isPrivate : {false, true}) {
+        LoadedStore s(";c\n>Dal\n/1.\n#5\n régi\n");
+        s.store.Private = isPrivate;
+        tVers *song = s.store.GetVers(0);
+        tVersszak *verse = s.Verse(0, 0);
+        song->OrigName = song->Name;
+        song->OrigComments = song->Comments;
+        song->Name = "Új dal";
+        song->Comments.Add("új megjegyzés");
+        verse->OrigLines = verse->Lines;
+        verse->OrigName = verse->Name;
+        verse->OrigComments = verse->Comments;
+        verse->Lines = {"új"};
+        verse->Name = "1a.";
+        ASSERT_TRUE(s.store.Save().Ok());
+        const std::string header = isPrivate ? ";c\r\nN(kotet)\r\nP\r\n" : ";c\r\nN(kotet)\r\n";
+        EXPECT_EQ(s.Saved(), isPrivate ? header + "\r\n;új megjegyzés\r\n>Új dal\r\n/1a.\r\n#00000005\r\n új\r\n"
+                                       : header + "\r\n>Dal\r\n/1.\r\n#00000005\r\n régi\r\n");
+    }
+}
+
+TEST(TxTarFile, SoundFolderBesideTheStore)
+{
+    TempDir dir;
+    tKotet store;
+    store.FileName = dir.path("k.lmr");
+    store.SoundDir = dir.path("Hangok") + "/";
+    tVersszak *verse = store.AddVers(std::make_unique<tVers>("A"))->AddVersszak(std::make_unique<tVersszak>());
+    verse->SetId(0x1A);
+    verse->SoundFile = dir.path("Hangok/ének.mp3");
+    store.GetVers(0)->FotoFile = dir.path("kep.jpg");
+    ASSERT_TRUE(store.Save().Ok());
+    EXPECT_EQ(TempDir::read(dir.path("k.lmz")),
+              "BHangok\\\r\nF0000001A kep.jpg\r\nz0000001A ének.mp3\r\n");
+    tKotet again;
+    ASSERT_TRUE(again.Load(store.FileName).Ok());
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, dir.path("Hangok/ének.mp3"));
+}
+
+TEST(TxTarFile, RemovedLinksDoNotComeBack)
+{
+    LoadedStore s(">A\n#1\n x\n", "z00000001 a.mp3\r\n");
+    s.Verse(0, 0)->SoundFile.clear();
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_FALSE(TempDir::exists(s.Path("kotet.lmz")));
+    EXPECT_EQ(TempDir::read(s.Path("kotet.zbk")), "z00000001 a.mp3\r\n");
+    tKotet again;
+    ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, "");
+}
+
+TEST(TxTarFile, StoreWithoutFileNameIsNotSaved)
+{
+    ScriptedUiScope ui;
+    tKotet store;
+    store.Modified = true;
+    EXPECT_TRUE(store.Save().Ok());
+    EXPECT_TRUE(ui.ui.shown.empty());
+}
+
+// ---- save failures ---------------------------------------------------------------------------------------
+
+TEST(TxTarFile, TempFileThatCannotBeCreatedLeavesTheStoreUntouched)
+{
+    ScriptedUiScope ui;
+    const std::string original = ">A\r\n#00000001\r\n x\r\n";
+    LoadedStore s(original);
+    QDir().mkpath(QStr(s.Path("kotet.$$$/inside")));
+    s.store.Modified = true;
+    s.Verse(0, 0)->Lines = {"changed"};
+    const tResult r = s.store.Save();
+    EXPECT_EQ(r.Code, tResultCode::CreateFailed);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
+    EXPECT_EQ(ui.ui.shown[0].text, s.Path("kotet.$$$") + "\nfájl nem hozható létre! Létezik és írható a könyvtár?");
+    EXPECT_EQ(s.Saved(), original);
+    EXPECT_FALSE(TempDir::exists(s.Path("kotet.bak")));
+    EXPECT_TRUE(s.store.Modified);
+}
+
+namespace {
+
+// The real file system, failing the chosen step once.
+enum class FailStep { CreateTemp, WriteTemp, RemoveBackup, MoveToBackup, MoveIntoPlace, MoveIntoPlaceAndBack };
+
+
+class FailingOps : public tSaveFileOps {
+public:
+    explicit FailingOps(FailStep step) : m_step(step) {}
+
+    tWriteError WriteFile(const std::string &path, const std::string &bytes) override
+    {
+        if (m_step == FailStep::CreateTemp)
+            return tWriteError::Create;
+        if (m_step == FailStep::WriteTemp) {
+            tSaveFileOps::WriteFile(path, bytes.substr(0, bytes.size() / 2)); // a half-written file
+            return tWriteError::Write;
+        }
+        return tSaveFileOps::WriteFile(path, bytes);
+    }
+    bool Remove(const std::string &path) override
+    {
+        if (m_step == FailStep::RemoveBackup && path.ends_with(".bak"))
+            return false;
+        return tSaveFileOps::Remove(path);
+    }
+    bool Rename(const std::string &from, const std::string &to) override
+    {
+        if (m_step == FailStep::MoveToBackup && to.ends_with(".bak"))
+            return false;
+        if ((m_step == FailStep::MoveIntoPlace || m_step == FailStep::MoveIntoPlaceAndBack) && from.ends_with(".$$$"))
+            return false;
+        if (m_step == FailStep::MoveIntoPlaceAndBack && from.ends_with(".bak"))
+            return false;
+        return tSaveFileOps::Rename(from, to);
+    }
+
+private:
+    FailStep m_step;
+};
+
+struct FailCase {
+    FailStep step;
+    tResultCode code;
+    const char *messageEnd;
+};
+
+void PrintTo(const FailCase &c, std::ostream *os) { *os << "step " << static_cast<int>(c.step); }
+
+class TxTarFileSaveFailure : public testing::TestWithParam<FailCase> {};
+
+} // namespace
+
+TEST_P(TxTarFileSaveFailure, KeepsTheOldFileAndReports)
+{
+    const FailCase c = GetParam();
+    ScriptedUiScope ui;
+    const std::string original = ">A\r\n#00000001\r\n x\r\n";
+    LoadedStore s(original);
+    s.dir.write("kotet.bak", "old backup");
+    s.store.Modified = true;
+    s.Verse(0, 0)->Lines = {"changed"};
+    FailingOps ops(c.step);
+    const tResult r = s.store.Save(ops);
+    EXPECT_EQ(r.Code, c.code);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_TRUE(ui.ui.shown[0].text.ends_with(c.messageEnd)) << ui.ui.shown[0].text;
+    EXPECT_TRUE(s.store.Modified);
+    EXPECT_FALSE(TempDir::exists(s.Path("kotet.$$$")));
+    if (c.step == FailStep::MoveIntoPlaceAndBack) {
+        // Nothing is lost: the old text is in the backup, as the message says.
+        EXPECT_EQ(TempDir::read(s.Path("kotet.bak")), original);
+    } else {
+        EXPECT_EQ(s.Saved(), original);
+    }
+    // The next save without faults writes the change.
+    ui.ui.shown.clear();
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_NE(s.Saved().find(" changed\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, TxTarFileSaveFailure,
+    testing::Values(
+        FailCase{FailStep::CreateTemp, tResultCode::CreateFailed, "fájl nem hozható létre! Létezik és írható a könyvtár?"},
+        FailCase{FailStep::WriteTemp, tResultCode::WriteFailed, "fájl írása sikertelen! Van elég hely a lemezen?"},
+        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed, "régi biztonsági másolat nem törölhető!"},
+        FailCase{FailStep::MoveToBackup, tResultCode::RenameFailed, "fájl nem nevezhető át biztonsági másolattá!"},
+        FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed, "Az előző változat megmaradt."},
+        FailCase{FailStep::MoveIntoPlaceAndBack, tResultCode::RenameFailed,
+                 "az előző változat is csak a biztonsági másolatban van meg!"}));
+
+TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
+{
+    ScriptedUiScope ui;
+    LoadedStore s(">A\n#1\n x\n", "z00000001 a.mp3\r\n");
+    s.store.Modified = true;
+    // The store file goes through; the side file's last rename fails and the old side file stays.
+    class SideFails : public tSaveFileOps {
+        bool Rename(const std::string &from, const std::string &to) override
+        {
+            return to.ends_with(".lmz") && from.ends_with(".$$$") ? false : tSaveFileOps::Rename(from, to);
+        }
+    } ops;
+    s.Verse(0, 0)->SoundFile = s.Path("b.mp3");
+    EXPECT_FALSE(s.store.Save(ops).Ok());
+    EXPECT_TRUE(s.store.Modified);
+    EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 a.mp3\r\n");
+    EXPECT_EQ(ui.ui.shown.size(), 1u);
+}
+
+// ---- text files ------------------------------------------------------------------------------------------
+
+TEST(TxTarFile, LoadTextAsLiteral)
+{
+    TempDir dir;
+    const std::string path = dir.write("ima.txt", "\xEF\xBB\xBFMiatyánk  \r\n\xE9s\r\n\r\nvége");
+    const auto literal = LoadTextAsLiteral(path);
+    EXPECT_EQ(literal->Name, "ima.txt");
+    EXPECT_EQ(literal->Lines, (std::vector<std::string>{"Miatyánk", "és", "", "vége"}));
+    EXPECT_EQ(LoadTextAsLiteral(path, true)->Name, "");
+    const auto missing = LoadTextAsLiteral(dir.path("nincs.txt"));
+    EXPECT_EQ(missing->Name, "nincs.txt");
+    EXPECT_TRUE(missing->Lines.empty());
+}

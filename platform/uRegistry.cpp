@@ -1,0 +1,436 @@
+#include "platform/uRegistry.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char *kHeader = "Windows Registry Editor Version 5.00";
+
+struct tValue {
+    std::string name;
+    tRegType type = tRegType::None;
+    int32_t number = 0;
+    std::string text;
+};
+
+bool SameName(const std::string &a, const std::string &b)
+{
+    return QString::compare(QString::fromUtf8(a.data(), qsizetype(a.size())),
+                            QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+// "A\B\C" -> {A, B, C}; a leading backslash is allowed, empty parts make the path invalid (empty result).
+std::vector<std::string> SplitPath(const std::string &path)
+{
+    std::vector<std::string> parts;
+    size_t pos = (!path.empty() && path[0] == '\\') ? 1 : 0;
+    if (pos >= path.size())
+        return {};
+    while (true) {
+        const size_t next = path.find('\\', pos);
+        std::string part = path.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
+        if (part.empty())
+            return {};
+        parts.push_back(std::move(part));
+        if (next == std::string::npos)
+            return parts;
+        pos = next + 1;
+    }
+}
+
+std::string Quote(const std::string &s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\r': out += "\\r"; break;
+        case '\n': out += "\\n"; break;
+        default: out += c;
+        }
+    }
+    return out + '"';
+}
+
+// Reads a quoted text starting at line[pos] == '"'; pos ends after the closing quote. False when unterminated.
+bool Unquote(const std::string &line, size_t &pos, std::string &out)
+{
+    out.clear();
+    for (++pos; pos < line.size(); ++pos) {
+        char c = line[pos];
+        if (c == '"') {
+            ++pos;
+            return true;
+        }
+        if (c == '\\' && pos + 1 < line.size()) {
+            c = line[++pos];
+            out += c == 'r' ? '\r' : c == 'n' ? '\n' : c;
+        } else {
+            out += c;
+        }
+    }
+    return false;
+}
+
+bool ParseDword(const std::string &digits, int32_t &out)
+{
+    if (digits.empty() || digits.size() > 8)
+        return false;
+    uint32_t v = 0;
+    for (char c : digits) {
+        const int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (d < 0)
+            return false;
+        v = v << 4 | uint32_t(d);
+    }
+    out = int32_t(v);
+    return true;
+}
+
+// Parses one value line ("name"="text" or "name"=dword:hex); nullopt when damaged or of an unknown type.
+std::optional<tValue> ParseValue(const std::string &line)
+{
+    tValue v;
+    size_t pos = 0;
+    if (line.empty() || line[0] != '"' || !Unquote(line, pos, v.name) || pos >= line.size() || line[pos] != '=')
+        return std::nullopt;
+    ++pos;
+    if (pos < line.size() && line[pos] == '"') {
+        if (!Unquote(line, pos, v.text) || pos != line.size())
+            return std::nullopt;
+        v.type = tRegType::String;
+        return v;
+    }
+    const std::string prefix = "dword:";
+    if (line.compare(pos, prefix.size(), prefix) != 0 || !ParseDword(line.substr(pos + prefix.size()), v.number))
+        return std::nullopt;
+    v.type = tRegType::Dword;
+    return v;
+}
+
+std::string TrimLine(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+struct tRegistry::tKey {
+    std::string name;
+    std::vector<tValue> values;
+    std::vector<std::unique_ptr<tKey>> children;
+
+    tKey *Child(const std::string &childName) const
+    {
+        for (const auto &c : children)
+            if (SameName(c->name, childName))
+                return c.get();
+        return nullptr;
+    }
+    tKey *AddChild(const std::string &childName)
+    {
+        if (tKey *c = Child(childName))
+            return c;
+        children.push_back(std::make_unique<tKey>());
+        children.back()->name = childName;
+        return children.back().get();
+    }
+    tValue *Value(const std::string &valueName)
+    {
+        for (auto &v : values)
+            if (SameName(v.name, valueName))
+                return &v;
+        return nullptr;
+    }
+    tValue &SetValue(const std::string &valueName)
+    {
+        if (tValue *v = Value(valueName))
+            return *v;
+        values.emplace_back();
+        values.back().name = valueName;
+        return values.back();
+    }
+};
+
+tRegistry::tRegistry(std::string file)
+    : m_file(std::move(file)), m_root(std::make_unique<tKey>())
+{
+}
+
+tRegistry::~tRegistry() = default;
+
+std::string tRegistry::DefaultFile()
+{
+    QString dir = qEnvironmentVariable("LUMORA_CONFIG_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Lumora";
+    return (dir + "/registry.reg").toStdString();
+}
+
+void tRegistry::Fail(const std::string &message)
+{
+    m_lastError = message;
+    qWarning().noquote() << "Registry:" << QString::fromStdString(message);
+}
+
+bool tRegistry::Load()
+{
+    m_lastError.clear();
+    QFile f(QString::fromStdString(m_file));
+    if (!f.exists()) {
+        m_root = std::make_unique<tKey>();
+        return true;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        Fail("cannot read " + m_file + ": " + f.errorString().toStdString());
+        return false;
+    }
+    FromText(f.readAll().toStdString());
+    return true;
+}
+
+void tRegistry::FromText(const std::string &text)
+{
+    m_root = std::make_unique<tKey>();
+    tKey *current = nullptr;
+    size_t start = 0;
+    int lineNo = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = TrimLine(text.substr(start, end - start));
+        start = end + 1;
+        ++lineNo;
+        if (line.empty() || line[0] == ';' || (lineNo == 1 && line == kHeader))
+            continue;
+        if (line.front() == '[' && line.back() == ']') {
+            const std::string path = line.substr(1, line.size() - 2);
+            current = (!path.empty() && path[0] != '-' && CreateKey(path)) ? Find(path) : nullptr;
+            if (!current)
+                qWarning().noquote() << "Registry: line" << lineNo << "skipped, bad key:" << QString::fromStdString(line);
+            continue;
+        }
+        const auto value = ParseValue(line);
+        if (!value || !current) {
+            qWarning().noquote() << "Registry: line" << lineNo << "skipped:" << QString::fromStdString(line);
+            continue;
+        }
+        current->SetValue(value->name) = *value;
+    }
+}
+
+std::string tRegistry::ToText() const
+{
+    std::string out = std::string(kHeader) + "\n\n";
+    // Keys that only hold subkeys are implied by them; every other key gets its own block.
+    auto write = [&out](const auto &self, const tKey &key, const std::string &path) -> void {
+        if (!key.values.empty() || key.children.empty()) {
+            out += "[" + path + "]\n";
+            for (const auto &v : key.values)
+                out += Quote(v.name) + "=" +
+                       (v.type == tRegType::String ? Quote(v.text)
+                                                   : QString::asprintf("dword:%08x", uint32_t(v.number)).toStdString()) +
+                       "\n";
+            out += "\n";
+        }
+        for (const auto &c : key.children)
+            self(self, *c, path + "\\" + c->name);
+    };
+    for (const auto &c : m_root->children)
+        write(write, *c, c->name);
+    return out;
+}
+
+bool tRegistry::Save()
+{
+    m_lastError.clear();
+    const QString target = QString::fromStdString(m_file);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            Fail("cannot create " + folder.toStdString() + ": " + std::strerror(errno));
+            return false;
+        }
+    }
+    std::string tmp = m_file + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data()); // created with mode 0600
+    if (fd < 0) {
+        Fail("cannot create a temporary file beside " + m_file + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::string text = ToText();
+    size_t done = 0;
+    while (done < text.size() && m_failAt != tRegSaveStep::Write) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    std::string error;
+    if (done != text.size())
+        error = "cannot write " + tmp;
+    else if (m_failAt == tRegSaveStep::Flush || ::fsync(fd) != 0)
+        error = "cannot flush " + tmp;
+    ::close(fd);
+    if (error.empty() && (m_failAt == tRegSaveStep::Rename || ::rename(tmp.c_str(), m_file.c_str()) != 0))
+        error = "cannot replace " + m_file;
+    if (!error.empty()) {
+        ::unlink(tmp.c_str());
+        Fail(error);
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+tRegistry::tKey *tRegistry::Find(const std::string &path) const
+{
+    const auto parts = SplitPath(path);
+    if (parts.empty())
+        return nullptr;
+    tKey *key = m_root.get();
+    for (const auto &p : parts)
+        if (!(key = key->Child(p)))
+            return nullptr;
+    return key;
+}
+
+bool tRegistry::KeyExists(const std::string &path) const
+{
+    return Find(path) != nullptr;
+}
+
+bool tRegistry::CreateKey(const std::string &path)
+{
+    const auto parts = SplitPath(path);
+    if (parts.empty())
+        return false;
+    tKey *key = m_root.get();
+    for (const auto &p : parts)
+        key = key->AddChild(p);
+    return true;
+}
+
+bool tRegistry::DeleteKey(const std::string &path)
+{
+    auto parts = SplitPath(path);
+    tKey *key = Find(path);
+    if (!key || !key->children.empty())
+        return false;
+    parts.pop_back();
+    tKey *parent = m_root.get();
+    for (const auto &p : parts)
+        parent = parent->Child(p);
+    std::erase_if(parent->children, [key](const auto &c) { return c.get() == key; });
+    return true;
+}
+
+std::vector<std::string> tRegistry::SubKeys(const std::string &path) const
+{
+    std::vector<std::string> names;
+    if (const tKey *key = Find(path))
+        for (const auto &c : key->children)
+            names.push_back(c->name);
+    return names;
+}
+
+std::vector<std::string> tRegistry::ValueNames(const std::string &path) const
+{
+    std::vector<std::string> names;
+    if (const tKey *key = Find(path))
+        for (const auto &v : key->values)
+            names.push_back(v.name);
+    return names;
+}
+
+bool tRegistry::ValueExists(const std::string &path, const std::string &name) const
+{
+    return ValueType(path, name) != tRegType::None;
+}
+
+tRegType tRegistry::ValueType(const std::string &path, const std::string &name) const
+{
+    tKey *key = Find(path);
+    const tValue *v = key ? key->Value(name) : nullptr;
+    return v ? v->type : tRegType::None;
+}
+
+std::optional<int32_t> tRegistry::ReadInt(const std::string &path, const std::string &name) const
+{
+    tKey *key = Find(path);
+    const tValue *v = key ? key->Value(name) : nullptr;
+    if (!v || v->type != tRegType::Dword)
+        return std::nullopt;
+    return v->number;
+}
+
+std::optional<std::string> tRegistry::ReadString(const std::string &path, const std::string &name) const
+{
+    tKey *key = Find(path);
+    const tValue *v = key ? key->Value(name) : nullptr;
+    if (!v || v->type != tRegType::String)
+        return std::nullopt;
+    return v->text;
+}
+
+void tRegistry::WriteInt(const std::string &path, const std::string &name, int32_t value)
+{
+    if (!CreateKey(path))
+        return;
+    tValue &v = Find(path)->SetValue(name);
+    v.type = tRegType::Dword;
+    v.number = value;
+    v.text.clear();
+}
+
+void tRegistry::WriteString(const std::string &path, const std::string &name, const std::string &value)
+{
+    if (!CreateKey(path))
+        return;
+    tValue &v = Find(path)->SetValue(name);
+    v.type = tRegType::String;
+    v.text = value;
+    v.number = 0;
+}
+
+bool tRegistry::DeleteValue(const std::string &path, const std::string &name)
+{
+    tKey *key = Find(path);
+    if (!key)
+        return false;
+    return std::erase_if(key->values, [&name](const tValue &v) { return SameName(v.name, name); }) > 0;
+}
+
+bool DeleteRegKeyTree(tRegistry &registry, const std::string &parent, const std::string &name)
+{
+    const std::string path = parent.empty() ? name : parent + "\\" + name;
+    if (!registry.KeyExists(path))
+        return false;
+    for (const auto &sub : registry.SubKeys(path))
+        DeleteRegKeyTree(registry, path, sub);
+    return registry.DeleteKey(path);
+}

@@ -1,0 +1,161 @@
+#include "platform/uRegistry.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+const std::string kLumora = "Software\\Lumora";
+
+std::string Fixture(const std::string &name)
+{
+    return TempDir::read(std::string(LUMORA_FIXTURES) + "/uRegistry/" + name);
+}
+
+int Mode(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+} // namespace
+
+TEST(Registry, HandWrittenFileIsWrittenBackUnchanged)
+{
+    const std::string text = Fixture("handwritten.reg");
+    tRegistry reg("");
+    reg.FromText(text);
+    EXPECT_EQ(reg.ToText(), text);
+    EXPECT_EQ(reg.ReadString(kLumora, "NetDir"), "C:\\Közös\\\"dia\"");
+    EXPECT_EQ(reg.ReadInt(kLumora, "HKey"), -100);
+    EXPECT_EQ(reg.ReadString(kLumora, "Empty"), "");
+    EXPECT_TRUE(reg.KeyExists(kLumora + "\\Profil0\\F1")); // empty keys are kept
+    EXPECT_TRUE(reg.KeyExists("Software\\Other"));
+}
+
+TEST(Registry, DamagedLinesAreSkipped)
+{
+    tRegistry reg("");
+    reg.FromText(Fixture("damaged.reg"));
+    EXPECT_EQ(reg.ValueNames(kLumora), std::vector<std::string>{"Good"});
+    EXPECT_EQ(reg.ReadInt(kLumora, "Good"), 42);
+    EXPECT_FALSE(reg.KeyExists("Software\\Gone"));
+    EXPECT_EQ(reg.SubKeys("Software"), std::vector<std::string>{"Lumora"});
+    EXPECT_EQ(reg.ReadString(kLumora + "\\Sub", "Last"), "ok");
+}
+
+TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase)
+{
+    tRegistry reg("");
+    reg.WriteInt("\\Software\\Lumora\\Profil0", "FontSize", 70);
+    EXPECT_EQ(reg.ReadInt("software\\LUMORA\\profil0", "fontsize"), 70);
+    reg.WriteInt(kLumora + "\\PROFIL0", "FONTSIZE", 12);
+    EXPECT_EQ(reg.ValueNames(kLumora + "\\Profil0"), std::vector<std::string>{"FontSize"});
+    EXPECT_EQ(reg.SubKeys(kLumora), std::vector<std::string>{"Profil0"});
+    EXPECT_EQ(reg.ReadInt(kLumora + "\\Profil0", "FontSize"), 12);
+}
+
+TEST(Registry, ValuesOfAnotherTypeReadAsAbsent)
+{
+    tRegistry reg("");
+    reg.WriteString(kLumora, "Count", "12");
+    EXPECT_EQ(reg.ValueType(kLumora, "Count"), tRegType::String);
+    EXPECT_FALSE(reg.ReadInt(kLumora, "Count"));
+    reg.WriteInt(kLumora, "Count", 12);
+    EXPECT_FALSE(reg.ReadString(kLumora, "Count"));
+    EXPECT_EQ(reg.ValueType(kLumora, "Missing"), tRegType::None);
+    EXPECT_TRUE(reg.DeleteValue(kLumora, "count"));
+    EXPECT_FALSE(reg.ValueExists(kLumora, "Count"));
+    EXPECT_FALSE(reg.DeleteValue(kLumora, "Count"));
+}
+
+TEST(Registry, KeysAreListedAndDeleted)
+{
+    tRegistry reg("");
+    reg.CreateKey(kLumora + "\\Profil0\\F1");
+    reg.CreateKey(kLumora + "\\Profil0\\F2");
+    reg.WriteString(kLumora + "\\Profil0\\F2", "kep", "a.jpg");
+    reg.CreateKey(kLumora + "\\Profil1");
+    EXPECT_EQ(reg.SubKeys(kLumora), (std::vector<std::string>{"Profil0", "Profil1"}));
+    EXPECT_FALSE(reg.DeleteKey(kLumora + "\\Profil0")) << "a key with subkeys stays";
+    EXPECT_TRUE(DeleteRegKeyTree(reg, kLumora, "profil0"));
+    EXPECT_FALSE(reg.KeyExists(kLumora + "\\Profil0"));
+    EXPECT_FALSE(DeleteRegKeyTree(reg, kLumora, "Profil0")) << "a missing key gives false";
+    EXPECT_EQ(reg.SubKeys(kLumora), std::vector<std::string>{"Profil1"});
+    EXPECT_FALSE(reg.CreateKey("Software\\\\Bad"));
+    EXPECT_FALSE(reg.CreateKey(""));
+}
+
+TEST(Registry, TextSurvivesEscapes)
+{
+    tRegistry reg("");
+    const std::string odd = "a\"b\\c\r\nd]=[e";
+    reg.WriteString(kLumora, "we\"ird", odd);
+    tRegistry back("");
+    back.FromText(reg.ToText());
+    EXPECT_EQ(back.ReadString(kLumora, "we\"ird"), odd);
+}
+
+TEST(Registry, SaveAndLoadThroughTheFile)
+{
+    TempDir dir;
+    const std::string file = dir.path("cfg/Lumora/registry.reg");
+    tRegistry reg(file);
+    reg.WriteInt(kLumora, "CommPort", 3);
+    ASSERT_TRUE(reg.Save()) << reg.LastError();
+    EXPECT_EQ(Mode(file), 0600);
+    EXPECT_EQ(Mode(dir.path("cfg/Lumora")), 0700);
+    tRegistry again(file);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.ReadInt(kLumora, "CommPort"), 3);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(dir.path("cfg/Lumora"))).dir().entryList(QDir::Files).size(), 0);
+}
+
+TEST(Registry, MissingFileLoadsEmpty)
+{
+    TempDir dir;
+    tRegistry reg(dir.path("none/registry.reg"));
+    reg.WriteInt(kLumora, "X", 1);
+    EXPECT_TRUE(reg.Load());
+    EXPECT_FALSE(reg.KeyExists(kLumora));
+}
+
+TEST(Registry, FailedSaveLeavesTheOldFileWhole)
+{
+    for (tRegSaveStep step : {tRegSaveStep::Write, tRegSaveStep::Flush, tRegSaveStep::Rename}) {
+        TempDir dir;
+        const std::string file = dir.path("registry.reg");
+        tRegistry reg(file);
+        reg.WriteString(kLumora, "Name", "old");
+        ASSERT_TRUE(reg.Save());
+        const std::string before = TempDir::read(file);
+
+        reg.WriteString(kLumora, "Name", "new");
+        reg.InjectSaveFailure(step);
+        EXPECT_FALSE(reg.Save()) << int(step);
+        EXPECT_FALSE(reg.LastError().empty());
+        EXPECT_EQ(TempDir::read(file), before) << int(step);
+        EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files),
+                  QStringList{"registry.reg"}) << "no temporary file is left behind";
+
+        reg.InjectSaveFailure(tRegSaveStep::None);
+        EXPECT_TRUE(reg.Save());
+        tRegistry again(file);
+        again.Load();
+        EXPECT_EQ(again.ReadString(kLumora, "Name"), "new");
+    }
+}
+
+TEST(Registry, ConfigDirOverride)
+{
+    qputenv("LUMORA_CONFIG_DIR", "/tmp/lumora-x");
+    EXPECT_EQ(tRegistry::DefaultFile(), "/tmp/lumora-x/registry.reg");
+    qunsetenv("LUMORA_CONFIG_DIR");
+    qputenv("XDG_CONFIG_HOME", "/tmp/xdg");
+    EXPECT_EQ(tRegistry::DefaultFile(), "/tmp/xdg/Lumora/registry.reg");
+    qunsetenv("XDG_CONFIG_HOME");
+}

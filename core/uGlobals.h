@@ -1,0 +1,300 @@
+#pragma once
+// The one settings object: machine-wide settings, the current profile and the profile list, the loaded song
+// stores, remembered window places and the ini folders. Every setter compares, stores and notifies.
+
+#include "core/uHotKeys.h"
+#include "core/uProfil.h"
+#include "core/uRoutines.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class tKotet;
+class tMonitorSource;
+class tRegistry;
+
+// The loaded song stores in their display order; the list owns its stores.
+using tKotetList = std::vector<std::unique_ptr<tKotet>>;
+
+// Left, top, right, bottom, as windows and margins are stored.
+struct tRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    bool operator==(const tRect &) const = default;
+};
+
+// The part this PC plays; chosen by the command line for one run and never stored.
+namespace PcRole {
+constexpr int32_t StandAlone = 0;
+constexpr int32_t Controller = 1;
+constexpr int32_t Projector = 2;
+} // namespace PcRole
+
+// The machine-wide settings with their defaults.
+struct tGlobalVars {
+    int32_t CommPort = 0;
+    bool CommDown = true;
+    std::array<int32_t, 8> CommBtn{1, 15, 16, 0, 0, 0, 0, 0}; // action codes of inputs 1..8
+    std::array<int32_t, 2> CommSign{0, 0};                    // signal codes of outputs 1..2
+    int32_t CommRep = 2;
+    int32_t CommRep1 = 5;
+    int32_t CommType = 0;
+    int32_t Role = PcRole::StandAlone; // not stored
+    bool DualOnControl = false;
+    bool ForcedDual = false; // not stored
+    std::string NetDir = "C:\\";
+    int32_t EndProg = 0;
+    int32_t EndAsk = 0;
+    std::array<std::string, 6> IPnum{};
+    std::array<int32_t, 6> IPport{1024, 1024, 1024, 1024, 1024, 1024};
+    int32_t RecIPport = 1024;
+    bool NetOnIP = true;
+    bool HasNet = false;
+    int32_t ScrCtrl = 0;
+    int32_t ScrProj = 0;
+    int32_t ScrFoto = 0;
+    int32_t ScrRot = 0;
+    bool HideCursor = true;
+    bool SyncPoint = false;
+    tRect Border;
+    bool UseBorderRect = false;
+    int32_t HKey = 0;
+    int32_t SerialPort = 0;
+    int32_t SerialBaud = 0;
+    tTxtLines SerialOn, SerialOff, SerialBlank, SerialProj;
+    bool SerialAskOn = false;
+    bool SerialAskOff = false;
+    bool SerialOffProj = true;
+    bool SerialOnProj = true;
+    bool SerialNetAsk = false;
+    bool SerialNetAskOn = false;
+    bool SerialFlowControl = true;
+    bool ScholaMode = false;
+    bool KorusMode = false;
+    bool ForcedSchola = false; // not stored
+    bool ForcedKorus = false;  // not stored
+    bool UseAkkord = false;
+    bool TavAkkord = false;
+    bool ForcedAkkord = false; // not stored
+    bool UseKotta = true;
+    bool TavKotta = true;
+    bool ShowKotta = true;    // not stored
+    bool ForcedKotta = false; // not stored
+    int32_t FotoFormUsage = 0;
+    bool LargeBtns = false;
+    int32_t SaveCnt = 0;
+    int32_t KottaCnt = 0;
+    // Run as a program with its arguments, never through a shell.
+    std::string ShutdownCmd = "systemctl poweroff";
+    int32_t MqttId = 0;
+    std::string MqttU, MqttP, MqttC; // scrambled
+};
+
+// Remembered window places, written by the windows themselves when they close. A state is 0 or 2 (maximised).
+struct tWindowPlaces {
+    tRect MainRect;
+    int32_t MainState = 0;
+    tRect FotoRect;
+    int32_t FotoState = 0;
+    tRect AddRect;
+    int32_t AddState = 0;
+    tRect Add1Rect;
+    int32_t Add1State = 0;
+    tRect EditorRect;
+    bool EditorMax = false;
+};
+
+// Who re-applies the settings after a change, in the order they are told.
+enum class tSettingsReceiver { ProjectionWindow = 0, MainWindow = 1, LinkHub = 2, PhotoWindow = 3, MainMenu = 4 };
+
+class tGlobals : public QObject {
+    Q_OBJECT
+public:
+    // fontFamilies: the installed font families, for the default font. The new object becomes Globals().
+    explicit tGlobals(std::vector<std::string> fontFamilies = {}, QObject *parent = nullptr);
+    ~tGlobals() override;
+
+    static std::string ChooseDefaultFont(const std::vector<std::string> &fontFamilies);
+    const std::string &DefaultFont() const { return m_defaultFont; }
+    const std::vector<std::string> &FontFamilies() const { return m_fontFamilies; }
+
+    void SetDirectories(const std::string &exeDir, const std::string &storeDir, const std::string &iniDiaDir,
+                        const std::string &breviarDir);
+    const std::string &ExeDir() const { return m_exeDir; }
+    const std::string &StoreDir() const { return m_storeDir; }
+    const std::string &IniDiaDir() const { return m_iniDiaDir; }
+    const std::string &BreviarDir() const { return m_breviarDir; }
+
+    // Monitors for the Scr* corrections and FitRectToMonitor; without a source there is one monitor of no size.
+    void SetMonitorSource(const tMonitorSource *monitors) { m_monitors = monitors; }
+
+    void SetDefaults();
+
+    // ---- change notification
+    void BeginUpdate();
+    void EndUpdate();
+    void NotifyChanged();
+    // Tells the registered receivers, in their order, to re-read the settings.
+    void SettingsChanged();
+    // Registers fn for slot; when context is given, the slot empties itself once context is destroyed.
+    void RegisterReceiver(tSettingsReceiver slot, std::function<void()> fn, QObject *context = nullptr);
+    void UnregisterReceiver(tSettingsReceiver slot);
+
+    // ---- machine-wide settings: read through Vars(), changed through the setters
+    const tGlobalVars &Vars() const { return m_vars; }
+    // The script lists and the forced flags are written directly and notify nothing.
+    tTxtLines &SerialOn() { return m_vars.SerialOn; }
+    tTxtLines &SerialOff() { return m_vars.SerialOff; }
+    tTxtLines &SerialBlank() { return m_vars.SerialBlank; }
+    tTxtLines &SerialProj() { return m_vars.SerialProj; }
+    void SetForcedDual(bool on) { m_vars.ForcedDual = on; }
+    void SetForcedSchola(bool on) { m_vars.ForcedSchola = on; }
+    void SetForcedKorus(bool on) { m_vars.ForcedKorus = on; }
+    void SetForcedAkkord(bool on) { m_vars.ForcedAkkord = on; }
+    void SetForcedKotta(bool on) { m_vars.ForcedKotta = on; }
+    // An option is on when it is stored on or forced by the command line.
+    bool DualOn() const { return m_vars.DualOnControl || m_vars.ForcedDual; }
+    bool ScholaOn() const { return m_vars.ScholaMode || m_vars.ForcedSchola; }
+    bool KorusOn() const { return m_vars.KorusMode || m_vars.ForcedKorus; }
+    bool AkkordOn() const { return m_vars.UseAkkord || m_vars.ForcedAkkord; }
+    bool KottaOn() const { return m_vars.UseKotta || m_vars.ForcedKotta; }
+
+    void SetCommPort(int32_t v) { Change(m_vars.CommPort, v); }
+    void SetCommDown(bool v) { Change(m_vars.CommDown, v); }
+    // Inputs n = 1..8 and outputs n = 1..2; other n change nothing and read 0 (or "?0").
+    void SetCommBtn(int n, int32_t code);
+    int32_t GetCommBtn(int n) const;
+    void SetCommSign(int n, int32_t code);
+    int32_t GetCommSign(int n) const;
+    std::string GetCommBtnCode(int n) const;
+    std::string GetCommSignCode(int n) const;
+    // By 4-letter code; a text that is no code changes nothing.
+    void SetCommBtnCode(int n, const std::string &code);
+    void SetCommSignCode(int n, const std::string &code);
+    void SetCommRep(int32_t v) { Change(m_vars.CommRep, v); }
+    void SetCommRep1(int32_t v) { Change(m_vars.CommRep1, v); }
+    void SetCommType(int32_t v) { Change(m_vars.CommType, v); }
+    void SetRole(int32_t v) { Change(m_vars.Role, v); }
+    bool IsProjectorPc() const { return m_vars.Role == PcRole::Projector; }
+    void SetDualOnControl(bool v) { Change(m_vars.DualOnControl, v); }
+    void SetNetDir(const std::string &v) { Change(m_vars.NetDir, v); }
+    void SetEndProg(int32_t v) { Change(m_vars.EndProg, v); }
+    void SetEndAsk(int32_t v) { Change(m_vars.EndAsk, v); }
+    // Links n = 1..6; other n change nothing and read "" and 0.
+    void SetIPnum(int n, const std::string &address);
+    std::string GetIPnum(int n) const;
+    void SetIPport(int n, int32_t port);
+    int32_t GetIPport(int n) const;
+    void SetRecIPport(int32_t v) { Change(m_vars.RecIPport, v); }
+    void SetNetOnIP(bool v) { Change(m_vars.NetOnIP, v); }
+    void SetHasNet(bool v) { Change(m_vars.HasNet, v); }
+    // A monitor index that is not present reads, and is stored, as 0 (the first monitor).
+    void SetScrCtrl(int32_t v) { Change(m_vars.ScrCtrl, PresentMonitor(v)); }
+    void SetScrProj(int32_t v) { Change(m_vars.ScrProj, PresentMonitor(v)); }
+    void SetScrFoto(int32_t v) { Change(m_vars.ScrFoto, PresentMonitor(v)); }
+    int32_t GetScrCtrl() const { return PresentMonitor(m_vars.ScrCtrl); }
+    int32_t GetScrProj() const { return PresentMonitor(m_vars.ScrProj); }
+    int32_t GetScrFoto() const { return PresentMonitor(m_vars.ScrFoto); }
+    void SetScrRot(int32_t v) { Change(m_vars.ScrRot, v); }
+    void SetHideCursor(bool v) { Change(m_vars.HideCursor, v); }
+    void SetSyncPoint(bool v) { Change(m_vars.SyncPoint, v); }
+    void SetBorder(const tRect &v) { Change(m_vars.Border, v); }
+    void SetUseBorderRect(bool v) { Change(m_vars.UseBorderRect, v); }
+    void SetHKey(int32_t v) { Change(m_vars.HKey, v); }
+    void SetSerialPort(int32_t v) { Change(m_vars.SerialPort, v); }
+    void SetSerialBaud(int32_t v) { Change(m_vars.SerialBaud, v); }
+    void SetSerialAskOn(bool v) { Change(m_vars.SerialAskOn, v); }
+    void SetSerialAskOff(bool v) { Change(m_vars.SerialAskOff, v); }
+    void SetSerialOffProj(bool v) { Change(m_vars.SerialOffProj, v); }
+    void SetSerialOnProj(bool v) { Change(m_vars.SerialOnProj, v); }
+    void SetSerialNetAsk(bool v) { Change(m_vars.SerialNetAsk, v); }
+    void SetSerialNetAskOn(bool v) { Change(m_vars.SerialNetAskOn, v); }
+    void SetSerialFlowControl(bool v) { Change(m_vars.SerialFlowControl, v); }
+    void SetScholaMode(bool v) { Change(m_vars.ScholaMode, v); }
+    void SetKorusMode(bool v) { Change(m_vars.KorusMode, v); }
+    void SetUseAkkord(bool v) { Change(m_vars.UseAkkord, v); }
+    void SetTavAkkord(bool v) { Change(m_vars.TavAkkord, v); }
+    void SetUseKotta(bool v) { Change(m_vars.UseKotta, v); }
+    void SetTavKotta(bool v) { Change(m_vars.TavKotta, v); }
+    void SetShowKotta(bool v) { Change(m_vars.ShowKotta, v); }
+    void SetFotoFormUsage(int32_t v) { Change(m_vars.FotoFormUsage, v); }
+    void SetLargeBtns(bool v) { Change(m_vars.LargeBtns, v); }
+    void SetSaveCnt(int32_t v) { Change(m_vars.SaveCnt, v); }
+    void SetKottaCnt(int32_t v) { Change(m_vars.KottaCnt, v); }
+    void SetShutdownCmd(const std::string &v) { Change(m_vars.ShutdownCmd, v); }
+    void SetMqttId(int32_t v) { Change(m_vars.MqttId, v); }
+    void SetMqttU(const std::string &v) { Change(m_vars.MqttU, v); }
+    void SetMqttP(const std::string &v) { Change(m_vars.MqttP, v); }
+    void SetMqttC(const std::string &v) { Change(m_vars.MqttC, v); }
+
+    // ---- song stores (identity comparison)
+    void SetKotetList(std::shared_ptr<tKotetList> list);
+    tKotetList *KotetList() const { return m_kotetList.get(); }
+    int KotetCount() const { return m_kotetList ? int(m_kotetList->size()) : 0; }
+
+    // ---- profiles
+    const tProfil &Profil() const { return m_profil; }
+    const tProfiles &Profiles() const { return m_profiles; }
+    int32_t ProfilCount() const { return int32_t(m_profiles.size()); }
+    int32_t ProfilIndex() const { return m_profilIndex; }
+    int32_t StartProfilIndex() const { return m_startProfilIndex; }
+
+    // ---- hot keys and window places
+    tHotKeyTable &HotKeys() { return m_hotKeys; }
+    const tHotKeyTable &HotKeys() const { return m_hotKeys; }
+    tWindowPlaces &Windows() { return m_windows; }
+    const tWindowPlaces &Windows() const { return m_windows; }
+
+    // A window's first rectangle: its own bounds unless a saved one (non-zero right and bottom) exists, widened
+    // and heightened to the window's minimum size.
+    static tRect FormStartRect(const tRect &formBounds, const tRect &saved, int32_t minWidth, int32_t minHeight);
+    // Shifts (and if need be shrinks) rect onto monitor (GetScrCtrl when negative).
+    tRect FitRectToMonitor(const tRect &rect, int monitor) const;
+
+private:
+    template <typename T> void Change(T &field, const T &value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        NotifyChanged();
+    }
+    int32_t PresentMonitor(int32_t index) const;
+    int MonitorCount() const;
+
+    tProfil m_profil;
+    tGlobalVars m_vars;
+    tProfiles m_profiles;
+    int32_t m_profilIndex = -1;
+    int32_t m_startProfilIndex = -1;
+    std::shared_ptr<tKotetList> m_kotetList;
+    tWindowPlaces m_windows;
+    tHotKeyTable m_hotKeys;
+    std::string m_defaultFont;
+    std::vector<std::string> m_fontFamilies;
+    std::string m_exeDir, m_storeDir, m_iniDiaDir, m_breviarDir;
+    const tMonitorSource *m_monitors = nullptr;
+    bool m_changed = false;
+    bool m_updating = false;
+
+    struct tReceiver {
+        std::function<void()> fn;
+        QPointer<QObject> context;
+        bool hasContext = false;
+    };
+    std::array<tReceiver, 5> m_receivers;
+
+    tGlobals *m_previous = nullptr;
+};
+
+// The settings object in force (the last one created and not yet destroyed), or null before there is one.
+tGlobals *Globals();

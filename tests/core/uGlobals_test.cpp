@@ -1,0 +1,247 @@
+#include "core/uGlobals.h"
+
+#include "core/uRemoteCmds.h"
+#include "platform/uMonitorSource.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class tFixedMonitors final : public tMonitorSource {
+public:
+    explicit tFixedMonitors(std::vector<QRect> screens) : m_screens(std::move(screens)) {}
+    int Count() const override { return int(m_screens.size()); }
+    QRect Bounds(int i) const override { return i >= 0 && i < Count() ? m_screens[size_t(i)] : QRect(); }
+
+private:
+    std::vector<QRect> m_screens;
+};
+
+// Counts SettingsChanged and records the order the receivers were told in.
+class GlobalsTest : public ::testing::Test {
+protected:
+    GlobalsTest()
+    {
+        g.RegisterReceiver(tSettingsReceiver::MainMenu, [this] { order += "menu "; ++changes; });
+    }
+    tGlobals g;
+    int changes = 0;
+    std::string order;
+};
+
+} // namespace
+
+TEST_F(GlobalsTest, DefaultsOfTheMachineWideSettings)
+{
+    const tGlobalVars &v = g.Vars();
+    EXPECT_TRUE(v.CommDown);
+    EXPECT_EQ(v.CommBtn, (std::array<int32_t, 8>{1, 15, 16, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(g.GetCommBtnCode(1), "PRSW");
+    EXPECT_EQ(g.GetCommBtnCode(2), "NEXT");
+    EXPECT_EQ(g.GetCommBtnCode(3), "BACK");
+    EXPECT_EQ(g.GetCommSignCode(2), "SNUL");
+    EXPECT_EQ(v.CommRep, 2);
+    EXPECT_EQ(v.CommRep1, 5);
+    EXPECT_EQ(v.NetDir, "C:\\");
+    EXPECT_EQ(g.GetIPport(6), 1024);
+    EXPECT_EQ(v.RecIPport, 1024);
+    EXPECT_TRUE(v.NetOnIP && v.HideCursor && v.SerialOffProj && v.SerialOnProj && v.SerialFlowControl);
+    EXPECT_TRUE(v.UseKotta && v.TavKotta && v.ShowKotta);
+    EXPECT_FALSE(v.HasNet || v.UseAkkord || v.ScholaMode || v.KorusMode || v.DualOnControl);
+    EXPECT_EQ(v.ShutdownCmd, "systemctl poweroff");
+    EXPECT_EQ(v.Border, tRect{});
+    EXPECT_EQ(v.SerialOn.GetCount(), 0);
+    EXPECT_EQ(g.ProfilCount(), 1);
+    EXPECT_EQ(g.Profiles()[0].Name, "(általános)");
+    EXPECT_EQ(g.Profiles()[0].Flags, 63u);
+    EXPECT_EQ(g.Profil(), g.Profiles()[0]);
+    EXPECT_EQ(g.ProfilIndex(), -1);
+    EXPECT_EQ(g.StartProfilIndex(), -1);
+    EXPECT_EQ(g.KotetList(), nullptr);
+    EXPECT_EQ(Globals(), &g);
+}
+
+TEST_F(GlobalsTest, SettersNotifyOnlyOnChange)
+{
+    g.SetHideCursor(true);
+    g.SetNetDir("C:\\");
+    g.SetBorder(tRect{});
+    EXPECT_EQ(changes, 0);
+    g.SetHideCursor(false);
+    g.SetNetDir("/srv/dia");
+    g.SetBorder(tRect{0, 0, 0, 1});
+    g.SetEndProg(int32_t(CmdShutdownPc));
+    EXPECT_EQ(changes, 4);
+    EXPECT_FALSE(g.Vars().HideCursor);
+    EXPECT_EQ(g.Vars().Border.Bottom, 1);
+}
+
+TEST_F(GlobalsTest, ForcedFlagsTurnOptionsOnWithoutNotification)
+{
+    EXPECT_FALSE(g.AkkordOn());
+    g.SetForcedAkkord(true);
+    g.SetForcedDual(true);
+    EXPECT_TRUE(g.AkkordOn());
+    EXPECT_TRUE(g.DualOn());
+    EXPECT_FALSE(g.Vars().UseAkkord);
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(GlobalsTest, OneNotificationPerBatch)
+{
+    g.BeginUpdate();
+    for (int i = 1; i <= 10; ++i)
+        g.SetCommPort(i);
+    EXPECT_EQ(changes, 0);
+    g.EndUpdate();
+    EXPECT_EQ(changes, 1);
+
+    g.BeginUpdate();
+    g.EndUpdate();
+    EXPECT_EQ(changes, 1) << "a batch without a change tells nobody";
+    g.EndUpdate();
+    EXPECT_EQ(changes, 1) << "EndUpdate without an update does nothing";
+}
+
+TEST_F(GlobalsTest, UpdateIsAFlagNotACounter)
+{
+    g.BeginUpdate();
+    g.SetHasNet(true);
+    g.BeginUpdate(); // clears the pending change mark
+    g.EndUpdate();
+    EXPECT_EQ(changes, 0);
+    g.SetHasNet(false);
+    EXPECT_EQ(changes, 1) << "after the first EndUpdate a change notifies at once";
+}
+
+TEST_F(GlobalsTest, ReceiversAreToldInTheirOrder)
+{
+    g.RegisterReceiver(tSettingsReceiver::PhotoWindow, [this] { order += "photo "; });
+    g.RegisterReceiver(tSettingsReceiver::ProjectionWindow, [this] { order += "projection "; });
+    g.RegisterReceiver(tSettingsReceiver::LinkHub, [this] { order += "hub "; });
+    g.RegisterReceiver(tSettingsReceiver::MainWindow, [this] { order += "main "; });
+    g.SetScrRot(1);
+    EXPECT_EQ(order, "projection main hub photo menu ");
+}
+
+TEST_F(GlobalsTest, AReceiverIsDroppedWithItsObject)
+{
+    auto *window = new QObject;
+    g.RegisterReceiver(tSettingsReceiver::MainWindow, [this] { order += "main "; }, window);
+    g.SetScrRot(1);
+    delete window;
+    g.SetScrRot(2);
+    EXPECT_EQ(order, "main menu menu ");
+    g.UnregisterReceiver(tSettingsReceiver::MainMenu);
+    g.SetScrRot(3);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(GlobalsTest, NestedChangeFromAReceiverNotifiesAgain)
+{
+    g.RegisterReceiver(tSettingsReceiver::MainWindow, [this] { g.SetSaveCnt(g.Vars().SaveCnt + 1 > 1 ? 1 : 1); });
+    g.SetKottaCnt(5);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(GlobalsTest, IndexedSettingsIgnoreOutOfRange)
+{
+    struct Case { int n; bool valid; };
+    for (const Case c : {Case{0, false}, Case{1, true}, Case{6, true}, Case{7, false}, Case{-1, false}}) {
+        g.SetIPnum(c.n, "10.0.0.1");
+        g.SetIPport(c.n, 2000);
+        EXPECT_EQ(g.GetIPnum(c.n), c.valid ? "10.0.0.1" : "") << c.n;
+        EXPECT_EQ(g.GetIPport(c.n), c.valid ? 2000 : 0) << c.n;
+    }
+    EXPECT_EQ(changes, 4);
+    g.SetCommBtn(9, 5);
+    g.SetCommSign(3, 1);
+    EXPECT_EQ(g.GetCommBtn(9), 0);
+    EXPECT_EQ(g.GetCommSign(0), 0);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(GlobalsTest, ButtonsByTheirCodes)
+{
+    g.SetCommBtnCode(4, "FB12");
+    EXPECT_EQ(g.GetCommBtn(4), 34);
+    g.SetCommBtnCode(4, "fb12");
+    g.SetCommBtnCode(4, "XXXX");
+    EXPECT_EQ(g.GetCommBtn(4), 34) << "a text that is no action code leaves the input unchanged";
+    g.SetCommSignCode(1, "SLCK");
+    EXPECT_EQ(g.GetCommSign(1), 7);
+    g.SetCommBtn(5, 99);
+    EXPECT_EQ(g.GetCommBtnCode(5), "?99");
+}
+
+TEST_F(GlobalsTest, MonitorThatWentAwayReadsAsTheFirst)
+{
+    tFixedMonitors two({QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)});
+    g.SetMonitorSource(&two);
+    g.SetScrProj(1);
+    EXPECT_EQ(g.GetScrProj(), 1);
+    g.SetScrProj(5);
+    EXPECT_EQ(g.Vars().ScrProj, 0);
+    EXPECT_EQ(g.GetScrProj(), 0);
+
+    tFixedMonitors one({QRect(0, 0, 1024, 768)});
+    g.SetScrFoto(1);
+    g.SetMonitorSource(&one);
+    EXPECT_EQ(g.Vars().ScrFoto, 1);
+    EXPECT_EQ(g.GetScrFoto(), 0);
+    g.SetMonitorSource(nullptr);
+}
+
+TEST_F(GlobalsTest, FormStartRect)
+{
+    const tRect own{10, 20, 110, 220};
+    EXPECT_EQ(tGlobals::FormStartRect(own, tRect{5, 5, 0, 300}, 0, 0), own) << "saved right 0 is ignored";
+    EXPECT_EQ(tGlobals::FormStartRect(own, tRect{5, 5, 50, 300}, 0, 0), (tRect{5, 5, 50, 300}));
+    EXPECT_EQ(tGlobals::FormStartRect(own, tRect{5, 5, 50, 30}, 200, 100), (tRect{5, 5, 205, 105}));
+}
+
+TEST_F(GlobalsTest, FitRectToMonitor)
+{
+    tFixedMonitors monitors({QRect(0, 0, 1024, 768), QRect(1024, 0, 800, 600)});
+    g.SetMonitorSource(&monitors);
+    struct Case { tRect in; int monitor; tRect out; };
+    const Case cases[] = {
+        {{0, 0, 2000, 500}, 0, {0, 0, 1024, 500}},          // wider than the monitor
+        {{-50, -10, 150, 90}, 0, {0, 0, 200, 100}},         // shifted right and down
+        {{900, 700, 1100, 800}, 0, {824, 668, 1024, 768}},  // shifted left and up
+        {{0, 0, 100, 100}, 1, {1024, 0, 1124, 100}},        // onto the second monitor
+        {{0, 0, 100, 100}, -1, {0, 0, 100, 100}},           // negative: the main window's monitor
+        {{10, 10, 20, 20}, 7, {10, 10, 20, 20}},            // no such monitor: unchanged
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(g.FitRectToMonitor(c.in, c.monitor), c.out) << c.in.Left << "," << c.in.Right << " on " << c.monitor;
+    g.SetMonitorSource(nullptr);
+}
+
+TEST(GlobalsFont, DefaultFontChoice)
+{
+    struct Case { std::vector<std::string> fonts; std::string chosen; };
+    const Case cases[] = {
+        {{"DejaVu Sans", "Arial", "Liberation Sans"}, "Arial"},
+        {{"DejaVu Sans", "Liberation Sans", "Sans"}, "Liberation Sans"},
+        {{"DejaVu Sans", "Sans"}, "Sans"},
+        {{"DejaVu Serif", "DejaVu Sans"}, "DejaVu Serif"},
+        {{}, "Sans"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(tGlobals::ChooseDefaultFont(c.fonts), c.chosen);
+}
+
+TEST(GlobalsLifetime, NewestInstanceIsTheGlobalOne)
+{
+    EXPECT_EQ(Globals(), nullptr);
+    {
+        tGlobals outer;
+        {
+            tGlobals inner;
+            EXPECT_EQ(Globals(), &inner);
+        }
+        EXPECT_EQ(Globals(), &outer);
+    }
+    EXPECT_EQ(Globals(), nullptr);
+}

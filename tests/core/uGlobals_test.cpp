@@ -2,6 +2,7 @@
 
 #include "core/uRemoteCmds.h"
 #include "platform/uMonitorSource.h"
+#include "store/uTxTar.h"
 
 #include <gtest/gtest.h>
 
@@ -244,4 +245,21 @@ TEST(GlobalsLifetime, NewestInstanceIsTheGlobalOne)
         EXPECT_EQ(Globals(), &outer);
     }
     EXPECT_EQ(Globals(), nullptr);
+}
+
+TEST(GlobalsStores, StoreListByIdentity)
+{
+    tGlobals g;
+    int changes = 0;
+    g.RegisterReceiver(tSettingsReceiver::MainMenu, [&changes] { ++changes; });
+    auto list = std::make_shared<tKotetList>();
+    list->push_back(std::make_unique<tKotet>());
+    g.SetKotetList(list);
+    g.SetKotetList(list);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(g.KotetList(), list.get());
+    EXPECT_EQ(g.KotetCount(), 1);
+    g.SetKotetList(std::make_shared<tKotetList>());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(g.KotetCount(), 0);
 }

@@ -149,7 +149,7 @@ public:
     void RegisterReceiver(tSettingsReceiver slot, std::function<void()> fn, QObject *context = nullptr);
     void UnregisterReceiver(tSettingsReceiver slot);
 
-    // ---- machine-wide settings: read through Vars(), changed through the setters
+    // ---- machine-wide settings: one getter and setter each; Vars() reads the whole record
     const tGlobalVars &Vars() const { return m_vars; }
     // The script lists and the forced flags are written directly and notify nothing.
     tTxtLines &SerialOn() { return m_vars.SerialOn; }
@@ -169,7 +169,9 @@ public:
     bool KottaOn() const { return m_vars.UseKotta || m_vars.ForcedKotta; }
 
     void SetCommPort(int32_t v) { Change(m_vars.CommPort, v); }
+    int32_t GetCommPort() const { return m_vars.CommPort; }
     void SetCommDown(bool v) { Change(m_vars.CommDown, v); }
+    bool GetCommDown() const { return m_vars.CommDown; }
     // Inputs n = 1..8 and outputs n = 1..2; other n change nothing and read 0 (or "?0").
     void SetCommBtn(int n, int32_t code);
     int32_t GetCommBtn(int n) const;
@@ -181,22 +183,33 @@ public:
     void SetCommBtnCode(int n, const std::string &code);
     void SetCommSignCode(int n, const std::string &code);
     void SetCommRep(int32_t v) { Change(m_vars.CommRep, v); }
+    int32_t GetCommRep() const { return m_vars.CommRep; }
     void SetCommRep1(int32_t v) { Change(m_vars.CommRep1, v); }
+    int32_t GetCommRep1() const { return m_vars.CommRep1; }
     void SetCommType(int32_t v) { Change(m_vars.CommType, v); }
+    int32_t GetCommType() const { return m_vars.CommType; }
     void SetRole(int32_t v) { Change(m_vars.Role, v); }
+    int32_t GetRole() const { return m_vars.Role; }
     bool IsProjectorPc() const { return m_vars.Role == PcRole::Projector; }
     void SetDualOnControl(bool v) { Change(m_vars.DualOnControl, v); }
+    bool GetDualOnControl() const { return m_vars.DualOnControl; }
     void SetNetDir(const std::string &v) { Change(m_vars.NetDir, v); }
+    const std::string &GetNetDir() const { return m_vars.NetDir; }
     void SetEndProg(int32_t v) { Change(m_vars.EndProg, v); }
+    int32_t GetEndProg() const { return m_vars.EndProg; }
     void SetEndAsk(int32_t v) { Change(m_vars.EndAsk, v); }
+    int32_t GetEndAsk() const { return m_vars.EndAsk; }
     // Links n = 1..6; other n change nothing and read "" and 0.
     void SetIPnum(int n, const std::string &address);
     std::string GetIPnum(int n) const;
     void SetIPport(int n, int32_t port);
     int32_t GetIPport(int n) const;
     void SetRecIPport(int32_t v) { Change(m_vars.RecIPport, v); }
+    int32_t GetRecIPport() const { return m_vars.RecIPport; }
     void SetNetOnIP(bool v) { Change(m_vars.NetOnIP, v); }
+    bool GetNetOnIP() const { return m_vars.NetOnIP; }
     void SetHasNet(bool v) { Change(m_vars.HasNet, v); }
+    bool GetHasNet() const { return m_vars.HasNet; }
     // A monitor index that is not present reads, and is stored, as 0 (the first monitor).
     void SetScrCtrl(int32_t v) { Change(m_vars.ScrCtrl, PresentMonitor(v)); }
     void SetScrProj(int32_t v) { Change(m_vars.ScrProj, PresentMonitor(v)); }
@@ -205,36 +218,67 @@ public:
     int32_t GetScrProj() const { return PresentMonitor(m_vars.ScrProj); }
     int32_t GetScrFoto() const { return PresentMonitor(m_vars.ScrFoto); }
     void SetScrRot(int32_t v) { Change(m_vars.ScrRot, v); }
+    int32_t GetScrRot() const { return m_vars.ScrRot; }
     void SetHideCursor(bool v) { Change(m_vars.HideCursor, v); }
+    bool GetHideCursor() const { return m_vars.HideCursor; }
     void SetSyncPoint(bool v) { Change(m_vars.SyncPoint, v); }
+    bool GetSyncPoint() const { return m_vars.SyncPoint; }
     void SetBorder(const tRect &v) { Change(m_vars.Border, v); }
+    const tRect &GetBorder() const { return m_vars.Border; }
     void SetUseBorderRect(bool v) { Change(m_vars.UseBorderRect, v); }
+    bool GetUseBorderRect() const { return m_vars.UseBorderRect; }
     void SetHKey(int32_t v) { Change(m_vars.HKey, v); }
+    int32_t GetHKey() const { return m_vars.HKey; }
     void SetSerialPort(int32_t v) { Change(m_vars.SerialPort, v); }
+    int32_t GetSerialPort() const { return m_vars.SerialPort; }
     void SetSerialBaud(int32_t v) { Change(m_vars.SerialBaud, v); }
+    int32_t GetSerialBaud() const { return m_vars.SerialBaud; }
     void SetSerialAskOn(bool v) { Change(m_vars.SerialAskOn, v); }
+    bool GetSerialAskOn() const { return m_vars.SerialAskOn; }
     void SetSerialAskOff(bool v) { Change(m_vars.SerialAskOff, v); }
+    bool GetSerialAskOff() const { return m_vars.SerialAskOff; }
     void SetSerialOffProj(bool v) { Change(m_vars.SerialOffProj, v); }
+    bool GetSerialOffProj() const { return m_vars.SerialOffProj; }
     void SetSerialOnProj(bool v) { Change(m_vars.SerialOnProj, v); }
+    bool GetSerialOnProj() const { return m_vars.SerialOnProj; }
     void SetSerialNetAsk(bool v) { Change(m_vars.SerialNetAsk, v); }
+    bool GetSerialNetAsk() const { return m_vars.SerialNetAsk; }
     void SetSerialNetAskOn(bool v) { Change(m_vars.SerialNetAskOn, v); }
+    bool GetSerialNetAskOn() const { return m_vars.SerialNetAskOn; }
     void SetSerialFlowControl(bool v) { Change(m_vars.SerialFlowControl, v); }
+    bool GetSerialFlowControl() const { return m_vars.SerialFlowControl; }
     void SetScholaMode(bool v) { Change(m_vars.ScholaMode, v); }
+    bool GetScholaMode() const { return m_vars.ScholaMode; }
     void SetKorusMode(bool v) { Change(m_vars.KorusMode, v); }
+    bool GetKorusMode() const { return m_vars.KorusMode; }
     void SetUseAkkord(bool v) { Change(m_vars.UseAkkord, v); }
+    bool GetUseAkkord() const { return m_vars.UseAkkord; }
     void SetTavAkkord(bool v) { Change(m_vars.TavAkkord, v); }
+    bool GetTavAkkord() const { return m_vars.TavAkkord; }
     void SetUseKotta(bool v) { Change(m_vars.UseKotta, v); }
+    bool GetUseKotta() const { return m_vars.UseKotta; }
     void SetTavKotta(bool v) { Change(m_vars.TavKotta, v); }
+    bool GetTavKotta() const { return m_vars.TavKotta; }
     void SetShowKotta(bool v) { Change(m_vars.ShowKotta, v); }
+    bool GetShowKotta() const { return m_vars.ShowKotta; }
     void SetFotoFormUsage(int32_t v) { Change(m_vars.FotoFormUsage, v); }
+    int32_t GetFotoFormUsage() const { return m_vars.FotoFormUsage; }
     void SetLargeBtns(bool v) { Change(m_vars.LargeBtns, v); }
+    bool GetLargeBtns() const { return m_vars.LargeBtns; }
     void SetSaveCnt(int32_t v) { Change(m_vars.SaveCnt, v); }
+    int32_t GetSaveCnt() const { return m_vars.SaveCnt; }
     void SetKottaCnt(int32_t v) { Change(m_vars.KottaCnt, v); }
+    int32_t GetKottaCnt() const { return m_vars.KottaCnt; }
     void SetShutdownCmd(const std::string &v) { Change(m_vars.ShutdownCmd, v); }
+    const std::string &GetShutdownCmd() const { return m_vars.ShutdownCmd; }
     void SetMqttId(int32_t v) { Change(m_vars.MqttId, v); }
+    int32_t GetMqttId() const { return m_vars.MqttId; }
     void SetMqttU(const std::string &v) { Change(m_vars.MqttU, v); }
+    const std::string &GetMqttU() const { return m_vars.MqttU; }
     void SetMqttP(const std::string &v) { Change(m_vars.MqttP, v); }
+    const std::string &GetMqttP() const { return m_vars.MqttP; }
     void SetMqttC(const std::string &v) { Change(m_vars.MqttC, v); }
+    const std::string &GetMqttC() const { return m_vars.MqttC; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

@@ -263,3 +263,65 @@ TEST(GlobalsStores, StoreListByIdentity)
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(g.KotetCount(), 0);
 }
+
+// Every plain setting: its default, and a setter that stores, notifies once and reads back through its getter.
+TEST_F(GlobalsTest, EverySettingHasDefaultGetterAndSetter)
+{
+    using BoolSet = void (tGlobals::*)(bool);
+    using BoolGet = bool (tGlobals::*)() const;
+    struct BoolCase { const char *name; BoolSet set; BoolGet get; bool def; };
+#define B(n, d) BoolCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
+    const BoolCase bools[] = {
+        B(CommDown, true),       B(DualOnControl, false), B(NetOnIP, true),        B(HasNet, false),
+        B(HideCursor, true),     B(SyncPoint, false),     B(UseBorderRect, false), B(SerialAskOn, false),
+        B(SerialAskOff, false),  B(SerialOffProj, true),  B(SerialOnProj, true),   B(SerialNetAsk, false),
+        B(SerialNetAskOn, false), B(SerialFlowControl, true), B(ScholaMode, false), B(KorusMode, false),
+        B(UseAkkord, false),     B(TavAkkord, false),     B(UseKotta, true),       B(TavKotta, true),
+        B(ShowKotta, true),      B(LargeBtns, false),
+    };
+#undef B
+    for (const auto &c : bools) {
+        const int before = changes;
+        EXPECT_EQ((g.*c.get)(), c.def) << c.name;
+        (g.*c.set)(c.def);
+        (g.*c.set)(!c.def);
+        EXPECT_EQ((g.*c.get)(), !c.def) << c.name;
+        EXPECT_EQ(changes, before + 1) << c.name;
+    }
+
+    using IntSet = void (tGlobals::*)(int32_t);
+    using IntGet = int32_t (tGlobals::*)() const;
+    struct IntCase { const char *name; IntSet set; IntGet get; int32_t def; };
+#define I(n, d) IntCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
+    const IntCase ints[] = {
+        I(CommPort, 0),  I(CommRep, 2),    I(CommRep1, 5),   I(CommType, 0),      I(Role, 0),
+        I(EndProg, 0),   I(EndAsk, 0),     I(RecIPport, 1024), I(ScrCtrl, 0),     I(ScrProj, 0),
+        I(ScrFoto, 0),   I(ScrRot, 0),     I(HKey, 0),       I(SerialPort, 0),    I(SerialBaud, 0),
+        I(FotoFormUsage, 0), I(SaveCnt, 0), I(KottaCnt, 0),  I(MqttId, 0),
+    };
+#undef I
+    for (const auto &c : ints) {
+        const int before = changes;
+        EXPECT_EQ((g.*c.get)(), c.def) << c.name;
+        (g.*c.set)(c.def);
+        (g.*c.set)(c.def == 0 ? -1 : 0); // -1 is present on any monitor count
+        EXPECT_EQ((g.*c.get)(), c.def == 0 ? -1 : 0) << c.name;
+        EXPECT_EQ(changes, before + 1) << c.name;
+    }
+
+    using TextSet = void (tGlobals::*)(const std::string &);
+    using TextGet = const std::string &(tGlobals::*)() const;
+    struct TextCase { const char *name; TextSet set; TextGet get; const char *def; };
+#define T(n, d) TextCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
+    const TextCase texts[] = {T(NetDir, "C:\\"), T(ShutdownCmd, "systemctl poweroff"), T(MqttU, ""), T(MqttP, ""),
+                              T(MqttC, "")};
+#undef T
+    for (const auto &c : texts) {
+        const int before = changes;
+        EXPECT_EQ((g.*c.get)(), c.def) << c.name;
+        (g.*c.set)(c.def);
+        (g.*c.set)("ő");
+        EXPECT_EQ((g.*c.get)(), "ő") << c.name;
+        EXPECT_EQ(changes, before + 1) << c.name;
+    }
+}

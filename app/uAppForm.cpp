@@ -1,0 +1,202 @@
+#include "app/uAppForm.h"
+
+#include "app/uSplash.h"
+#include "core/uGlobals.h"
+#include "core/uRoutines.h"
+#include "links/uHttps.h"
+#include "platform/uUiServices.h"
+
+#include <QDebug>
+#include <QInputDialog>
+#include <exception>
+
+// ---- error report
+
+void tAppErrorReport::AppException(const std::string &message) const
+{
+    const std::string text = IsValidUTF8(message) ? message : AnsiToUTF8(message);
+    qWarning().noquote() << "AppException:" << QStr(text);
+    if (m_showError)
+        m_showError(text);
+    else
+        MsgBox(text, "HIBA!", MsgIcons::Stop);
+}
+
+tLumoraApplication::tLumoraApplication(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool tLumoraApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        m_errorReport.AppException(e.what());
+    } catch (...) {
+        m_errorReport.AppException("Ismeretlen hiba.");
+    }
+    return false;
+}
+
+// ---- the start-up sequence
+
+tStartUp::tStartUp(tGlobals &globals, const tCommandLine &commandLine, tStartUpEnv env)
+    : m_globals(globals), m_commandLine(commandLine), m_env(std::move(env))
+{
+}
+
+bool tStartUp::Run()
+{
+    m_env.Progress(0, "Betöltés...");
+    // The notation glyphs are loaded here once the notation renderer is built.
+
+    m_env.Progress(10, "Hálózat...");
+    LoadTls();
+    // The link hub (tNetwork), the broker client (tMQTT_IO) and the button interface (tCommBtns) are created
+    // here, in that order, once they are built.
+
+    m_env.Progress(20, "Kötetek...");
+    // Every song store is loaded here, the splash moving between 20 and 80 one file at a time.
+
+    m_env.Progress(80, "Parancssor...");
+    ApplyCommandLine();
+    if (!LoadSettings())
+        return false;
+
+    m_env.Progress(90, "Ablakok...");
+    if (m_env.CreateWindows)
+        m_env.CreateWindows();
+    m_env.Progress(100, "Főablak...");
+    return true;
+}
+
+void tStartUp::LoadTls()
+{
+    // A second attempt, as a first load can fail while the system is still busy starting.
+    m_tlsLoaded = m_env.LoadTls() || m_env.LoadTls();
+    if (!m_tlsLoaded)
+        ErrorBox("Internet SSL kapcsolat sikertelen!");
+}
+
+void tStartUp::ApplyCommandLine()
+{
+    // The role and the forced flags hold for this run only; nothing of it reaches the registry.
+    m_globals.SetRole(static_cast<int32_t>(m_commandLine.Role()));
+    const tForcedOptions &forced = m_commandLine.Forced();
+    if (forced.Dual)
+        m_globals.SetForcedDual(true);
+    if (forced.Schola)
+        m_globals.SetForcedSchola(true);
+    if (forced.Korus)
+        m_globals.SetForcedKorus(true);
+    if (forced.Akkord)
+        m_globals.SetForcedAkkord(true);
+    if (forced.Kotta)
+        m_globals.SetForcedKotta(true);
+}
+
+bool tStartUp::LoadSettings()
+{
+    // The symbol-scan thread starts here once the symbol picker is built.
+    // The registry settings are read here once their persistence is built.
+    if (!m_globals.IsProjectorPc()) {
+        const int chosen = m_env.SelectProfil(m_globals.StartProfilIndex());
+        if (chosen < 0)
+            return false;
+        // The chosen profile is made current here once profiles are built.
+    }
+    if (m_globals.Vars().MqttId == 0)
+        ObtainMqttId();
+    return true;
+}
+
+void tStartUp::ObtainMqttId()
+{
+    if (!m_tlsLoaded || !m_env.Https)
+        return;
+    qDebug("HTTP Client create");
+    qDebug("HTTP Client GET");
+    const tHttpsResult answer = m_env.Https->Get(QUrl(m_env.WebServiceUrl + "/mqtt/generate_id.php"));
+    qDebug("HTTP Client finished.");
+    // Any failure is silent: the id stays 0 and the next start asks again.
+    if (const int id = MqttIdFromAnswer(answer))
+        m_globals.SetMqttId(id);
+}
+
+int tStartUp::MqttIdFromAnswer(const tHttpsResult &answer)
+{
+    if (!answer.Ok())
+        return 0;
+    bool isNumber = false;
+    const int id = answer.Body.trimmed().toInt(&isNumber, 10);
+    return isNumber && InRange(id, kMinMqttId, kMaxMqttId) ? id : 0;
+}
+
+// ---- the anchor form
+
+const char *const tAppForm::kWebServiceUrl = "https://lumora64.example";
+
+tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppErrorReport &errorReport)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      m_globals(globals),
+      m_commandLine(commandLine),
+      m_errorReport(errorReport)
+{
+    setObjectName("AppForm");
+    setStyleSheet("background: black;");
+    setEnabled(false);
+    setGeometry(0, 0, 1, 1);
+}
+
+tAppForm::~tAppForm()
+{
+    m_errorReport.SetMainWindow({});
+}
+
+bool tAppForm::FormCreate()
+{
+    m_splash = std::make_unique<TSplashForm>();
+    m_splash->show();
+
+    tHttpsClient https;
+    tStartUpEnv env;
+    env.Progress = TSplashForm::SetProgress;
+    env.LoadTls = tHttpsClient::TlsAvailable;
+    env.SelectProfil = [this](int startIndex) { return SelectProfil(startIndex); };
+    env.Https = &https;
+    env.WebServiceUrl = QString::fromLatin1(kWebServiceUrl);
+    env.CreateWindows = [this] { CreateWindows(); };
+    const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
+
+    if (started && m_mainWindow)
+        m_mainWindow->show();
+    m_splash.reset();
+    if (started && m_mainWindow) {
+        m_mainWindow->activateWindow();
+        m_mainWindow->setFocus();
+    }
+    return started;
+}
+
+void tAppForm::CreateWindows()
+{
+    // The serial-control window (tSerialIOForm) is created here first, once it is built.
+    // The main window (TMainForm) comes next; until it is built the store listing stands in for it.
+    // The projection window (tProjektedForm) is created last, once it is built: its creation shows slide 0.
+}
+
+int tAppForm::SelectProfil(int startIndex)
+{
+    // A stand-in for the profile selection dialog: the list of profile names when there is a choice to make.
+    const int count = m_globals.ProfilCount();
+    if (count < 2 || startIndex >= 0)
+        return InRange(startIndex, 0, count - 1) ? startIndex : 0;
+    QStringList names;
+    for (const tProfil &profil : m_globals.Profiles())
+        names << QStr(profil.Name);
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(nullptr, "Válasszon profilt!", QString(), names, 0, false, &ok);
+    return ok ? int(names.indexOf(chosen)) : -1;
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The start-up of the program: the sequence that brings every part up in one fixed order behind the splash
+// window, the anchor form that owns what it creates, and the application-wide error report.
+
+#include "app/uCommandLine.h"
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+class tGlobals;
+class tHttpsClient;
+class TSplashForm;
+struct tHttpsResult;
+
+// Splash progress: position 0..100 and the text under the bar.
+using tProgressFn = std::function<void(int, const std::string &)>;
+
+// The application-wide error handler: the main window's error panel once it exists, a box "HIBA!" before.
+class tAppErrorReport {
+public:
+    using tShowError = std::function<void(const std::string &)>;
+    // The main window's error report; empty while there is no main window.
+    void SetMainWindow(tShowError showError) { m_showError = std::move(showError); }
+    // A text not valid as UTF-8 is taken as the ANSI code page (old messages from the system).
+    void AppException(const std::string &message) const;
+
+private:
+    tShowError m_showError;
+};
+
+// The application: an exception escaping an event handler is reported instead of ending the program.
+class tLumoraApplication : public QApplication {
+public:
+    tLumoraApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+    tAppErrorReport &ErrorReport() { return m_errorReport; }
+
+private:
+    tAppErrorReport m_errorReport;
+};
+
+// What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
+struct tStartUpEnv {
+    tProgressFn Progress;
+    // One attempt to load the TLS library.
+    std::function<bool()> LoadTls;
+    // The profile selection: the start profile in, the chosen index or -1 (cancelled) out.
+    std::function<int(int)> SelectProfil;
+    // The broker-id request goes through this client to the maker's web service ("https://host[:port]").
+    tHttpsClient *Https = nullptr;
+    QString WebServiceUrl;
+    // Creates the serial-control, main and projection windows, in that order.
+    std::function<void()> CreateWindows;
+};
+
+// The start-up sequence, without windows of its own.
+class tStartUp {
+public:
+    static constexpr int kMinMqttId = 100000;
+    static constexpr int kMaxMqttId = 999999;
+
+    tStartUp(tGlobals &globals, const tCommandLine &commandLine, tStartUpEnv env);
+
+    // Runs the sequence to its end. False when the profile selection was cancelled: the sequence stops there, so
+    // the program ends before its event loop and never works under a profile nobody chose.
+    bool Run();
+
+    bool TlsLoaded() const { return m_tlsLoaded; }
+    // The broker id in a web-service answer, or 0 when the answer holds none.
+    static int MqttIdFromAnswer(const tHttpsResult &answer);
+
+private:
+    void LoadTls();
+    void ApplyCommandLine();
+    bool LoadSettings();
+    void ObtainMqttId();
+
+    tGlobals &m_globals;
+    const tCommandLine &m_commandLine;
+    tStartUpEnv m_env;
+    bool m_tlsLoaded = false;
+};
+
+// The hidden anchor form: it runs the start-up behind the splash window and owns, for the whole run, what the
+// start-up creates. Qt needs no hidden main form, so it is never shown; it keeps the ownership and the order.
+class tAppForm : public QWidget {
+    Q_OBJECT
+public:
+    // The maker's web service, asked for the broker id.
+    static const char *const kWebServiceUrl;
+
+    tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppErrorReport &errorReport);
+    ~tAppForm() override;
+
+    // The start-up sequence; false when the profile selection was cancelled (nothing more was created).
+    bool FormCreate();
+
+private:
+    void CreateWindows();
+    int SelectProfil(int startIndex);
+
+    tGlobals &m_globals;
+    const tCommandLine &m_commandLine;
+    tAppErrorReport &m_errorReport;
+    std::unique_ptr<TSplashForm> m_splash; // for the start-up only
+    // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
+    // the button interface, then the serial-control window, the main window and the projection window. Until
+    // the main window is built, a window listing the loaded song stores stands in for it.
+    std::unique_ptr<QWidget> m_mainWindow;
+};

@@ -1,0 +1,69 @@
+#include "app/uDebugLog.h"
+
+#include "core/uRoutines.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QtGlobal>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex g_lock; // the sender and symbol-scan threads log too
+std::unique_ptr<QFile> g_file;
+QtMessageHandler g_previous = nullptr;
+
+const char *LevelMark(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg: return "D";
+    case QtInfoMsg: return "I";
+    case QtWarningMsg: return "W";
+    case QtCriticalMsg: return "E";
+    case QtFatalMsg: return "F";
+    }
+    return "?";
+}
+
+void WriteLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        if (g_file) {
+            const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                                 QLatin1Char(' ') + QLatin1String(LevelMark(type)) + QLatin1Char(' ') + message +
+                                 QLatin1Char('\n');
+            g_file->write(line.toUtf8());
+            g_file->flush(); // a crash must not lose the lines that lead to it
+        }
+    }
+    // Warnings and worse still reach the terminal.
+    if (type != QtDebugMsg && type != QtInfoMsg && g_previous)
+        g_previous(type, context, message);
+}
+
+} // namespace
+
+bool tDebugLog::Start(const std::string &path)
+{
+    auto file = std::make_unique<QFile>(QStr(path));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_file = std::move(file);
+    const QtMessageHandler before = qInstallMessageHandler(WriteLine);
+    if (before != WriteLine)
+        g_previous = before;
+    return true;
+}
+
+void tDebugLog::Stop()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_file)
+        return;
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+    g_file.reset();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The debug log chosen with "--debug-log FILE": every log line of the program (forms and components name
+// themselves, "AppForm.OnActivate") goes into that file with the time it was written.
+
+#include <string>
+
+class tDebugLog {
+public:
+    // Appends to path from now on, from any thread; false (and nothing changed) when the file cannot be opened.
+    static bool Start(const std::string &path);
+    // Puts the previous message handler back and closes the file.
+    static void Stop();
+};

@@ -1,0 +1,301 @@
+#include "app/uAppForm.h"
+
+#include "app/uSplash.h"
+#include "core/uGlobals.h"
+#include "links/uHttps.h"
+#include "tests/support/HttpsTestServer.h"
+#include "tests/support/ScriptedUiServices.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Runs the start-up over doubles and records what it did, in order.
+class StartUpRun {
+public:
+    tGlobals globals;
+    ScriptedUiScope ui;
+    std::vector<std::string> events;
+    std::deque<bool> tlsAnswers{true};
+    int tlsAttempts = 0;
+    int profileAnswer = 0;
+    std::vector<int> profileAsked;
+
+    tStartUpEnv Env(tHttpsClient *https = nullptr, const QString &webService = {})
+    {
+        tStartUpEnv env;
+        env.Progress = [this](int position, const std::string &text) {
+            events.push_back(std::to_string(position) + " " + text);
+        };
+        env.LoadTls = [this] {
+            ++tlsAttempts;
+            const bool ok = tlsAnswers.empty() ? true : tlsAnswers.front();
+            if (!tlsAnswers.empty())
+                tlsAnswers.pop_front();
+            return ok;
+        };
+        env.SelectProfil = [this](int start) {
+            profileAsked.push_back(start);
+            events.push_back("profile");
+            return profileAnswer;
+        };
+        env.CreateWindows = [this] { events.push_back("windows"); };
+        env.Https = https;
+        env.WebServiceUrl = webService;
+        return env;
+    }
+
+    bool Run(const std::vector<std::string> &args, tHttpsClient *https = nullptr, const QString &webService = {})
+    {
+        const tCommandLine cmd(args);
+        tStartUp startUp(globals, cmd, Env(https, webService));
+        return startUp.Run();
+    }
+};
+
+TEST(uAppForm, SplashShowsEachStepInOrder)
+{
+    StartUpRun run;
+    ASSERT_TRUE(run.Run({}));
+    const std::vector<std::string> expected{"0 Betöltés...",   "10 Hálózat...", "20 Kötetek...", "80 Parancssor...",
+                                            "profile",         "90 Ablakok...", "windows",       "100 Főablak..."};
+    EXPECT_EQ(run.events, expected);
+    EXPECT_TRUE(run.ui.ui.shown.empty());
+}
+
+struct tRoleCase {
+    const char *name;
+    std::vector<std::string> args;
+    int32_t role;
+    bool dual, schola, korus, akkord, kotta;
+};
+void PrintTo(const tRoleCase &c, std::ostream *os) { *os << c.name; }
+
+class StartUpRoles : public ::testing::TestWithParam<tRoleCase> {};
+
+TEST_P(StartUpRoles, RoleAndSwitchesHoldForTheRun)
+{
+    const tRoleCase &c = GetParam();
+    StartUpRun run;
+    ASSERT_TRUE(run.Run(c.args));
+    const tGlobalVars &v = run.globals.Vars();
+    EXPECT_EQ(v.Role, c.role);
+    EXPECT_EQ(v.ForcedDual, c.dual);
+    EXPECT_EQ(v.ForcedSchola, c.schola);
+    EXPECT_EQ(v.ForcedKorus, c.korus);
+    EXPECT_EQ(v.ForcedAkkord, c.akkord);
+    EXPECT_EQ(v.ForcedKotta, c.kotta);
+    // The stored options themselves stay as they were.
+    const tGlobalVars defaults;
+    EXPECT_EQ(v.DualOnControl, defaults.DualOnControl);
+    EXPECT_EQ(v.ScholaMode, defaults.ScholaMode);
+    EXPECT_EQ(v.KorusMode, defaults.KorusMode);
+    EXPECT_EQ(v.UseAkkord, defaults.UseAkkord);
+    EXPECT_EQ(v.UseKotta, defaults.UseKotta);
+    // A projector PC never asks for a profile; every other PC does.
+    EXPECT_EQ(run.profileAsked.size(), c.role == PcRole::Projector ? 0u : 1u);
+    EXPECT_EQ(run.events.back(), "100 Főablak...");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    uAppForm, StartUpRoles,
+    ::testing::Values(
+        tRoleCase{"standAlone", {}, PcRole::StandAlone, false, false, false, false, false},
+        tRoleCase{"standAloneAllOptions", {"-dual", "/SCHOLA", "-Korus", "/akkord", "-KOTTA"}, PcRole::StandAlone,
+                  true, true, true, true, true},
+        tRoleCase{"controller", {"/VEZERLO"}, PcRole::Controller, false, false, false, false, false},
+        tRoleCase{"controllerDual", {"-vezerlo", "/dual"}, PcRole::Controller, true, false, false, false, false},
+        tRoleCase{"controllerSzkolaKotta", {"-VEZERLO", "-szkola", "/kotta"}, PcRole::Controller, false, true,
+                  false, false, true},
+        tRoleCase{"projector", {"-vetito"}, PcRole::Projector, false, false, false, false, false},
+        tRoleCase{"projectorKorusAkkord", {"/VETITO", "-korus", "-akkord"}, PcRole::Projector, false, false, true,
+                  true, false},
+        tRoleCase{"bothRolesMakeController", {"-VeTiTo", "/vezerlo"}, PcRole::Controller, false, false, false,
+                  false, false},
+        tRoleCase{"songOrderFileIsNoSwitch", {"/home/x/ma.dia", "-dual"}, PcRole::StandAlone, true, false, false,
+                  false, false}));
+
+TEST(uAppForm, ProfileSelectionStartsFromTheStoredStartProfile)
+{
+    StartUpRun run;
+    ASSERT_TRUE(run.Run({}));
+    ASSERT_EQ(run.profileAsked.size(), 1u);
+    EXPECT_EQ(run.profileAsked[0], run.globals.StartProfilIndex());
+}
+
+TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
+{
+    StartUpRun run;
+    run.profileAnswer = -1;
+    EXPECT_FALSE(run.Run({}));
+    const std::vector<std::string> expected{"0 Betöltés...", "10 Hálózat...", "20 Kötetek...", "80 Parancssor...",
+                                            "profile"};
+    EXPECT_EQ(run.events, expected);
+    EXPECT_EQ(run.globals.Vars().MqttId, 0);
+}
+
+struct tTlsCase {
+    const char *name;
+    std::deque<bool> answers;
+    int attempts;
+    bool loaded;
+};
+void PrintTo(const tTlsCase &c, std::ostream *os) { *os << c.name; }
+
+class StartUpTls : public ::testing::TestWithParam<tTlsCase> {};
+
+TEST_P(StartUpTls, TriesTwiceAndWarnsOnce)
+{
+    const tTlsCase &c = GetParam();
+    StartUpRun run;
+    run.tlsAnswers = c.answers;
+    const tCommandLine cmd({});
+    tStartUp startUp(run.globals, cmd, run.Env());
+    ASSERT_TRUE(startUp.Run());
+    EXPECT_EQ(run.tlsAttempts, c.attempts);
+    EXPECT_EQ(startUp.TlsLoaded(), c.loaded);
+    if (c.loaded) {
+        EXPECT_TRUE(run.ui.ui.shown.empty());
+    } else {
+        ASSERT_EQ(run.ui.ui.shown.size(), 1u);
+        EXPECT_EQ(run.ui.ui.shown[0].text, "Internet SSL kapcsolat sikertelen!");
+        EXPECT_EQ(run.ui.ui.shown[0].caption, "Hiba történt!");
+    }
+    // The start-up goes on either way.
+    EXPECT_EQ(run.events.back(), "100 Főablak...");
+}
+
+INSTANTIATE_TEST_SUITE_P(uAppForm, StartUpTls,
+                         ::testing::Values(tTlsCase{"loadsAtOnce", {true}, 1, true},
+                                           tTlsCase{"loadsAtSecondTry", {false, true}, 2, true},
+                                           tTlsCase{"neverLoads", {false, false}, 2, false}));
+
+// ---- the broker id over the loopback HTTPS server
+
+class StartUpMqttId : public ::testing::Test {
+protected:
+    HttpsTestServer server;
+    tHttpsClient https;
+    StartUpRun run;
+
+    void SetUp() override
+    {
+        ASSERT_GT(server.Port(), 0);
+        https.AddCaCertificates(server.Ca());
+    }
+    bool Start() { return run.Run({}, &https, server.BaseUrl()); }
+};
+
+TEST_F(StartUpMqttId, StoresTheIdTheWebServiceGives)
+{
+    server.Serve("/mqtt/generate_id.php", "123456");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(run.globals.Vars().MqttId, 123456);
+    EXPECT_TRUE(run.ui.ui.shown.empty());
+}
+
+TEST_F(StartUpMqttId, AnswersThatHoldNoIdStoreNothingAndSayNothing)
+{
+    struct tAnswer {
+        QByteArray body;
+        int status;
+    };
+    for (const tAnswer &a : {tAnswer{"99999", 200}, tAnswer{"1000000", 200}, tAnswer{"szó", 200},
+                             tAnswer{"", 200}, tAnswer{"123456", 404}, tAnswer{"123456", 500}}) {
+        server.Serve("/mqtt/generate_id.php", a.body, a.status);
+        EXPECT_TRUE(Start());
+        EXPECT_EQ(run.globals.Vars().MqttId, 0) << a.body.toStdString() << " " << a.status;
+    }
+    EXPECT_TRUE(run.ui.ui.shown.empty());
+}
+
+TEST_F(StartUpMqttId, UntrustedServerStoresNothing)
+{
+    server.Serve("/mqtt/generate_id.php", "123456");
+    tHttpsClient untrusting;
+    ASSERT_TRUE(run.Run({}, &untrusting, server.BaseUrl()));
+    EXPECT_EQ(run.globals.Vars().MqttId, 0);
+    EXPECT_TRUE(run.ui.ui.shown.empty());
+}
+
+TEST_F(StartUpMqttId, AStoredIdIsKept)
+{
+    server.Serve("/mqtt/generate_id.php", "222222");
+    run.globals.SetMqttId(654321);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(run.globals.Vars().MqttId, 654321);
+}
+
+TEST_F(StartUpMqttId, NoRequestWithoutTls)
+{
+    server.Serve("/mqtt/generate_id.php", "123456");
+    run.tlsAnswers = {false, false};
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(run.globals.Vars().MqttId, 0);
+}
+
+TEST(uAppFormMqttId, OnlyASixDigitAnswerOf200IsAnId)
+{
+    const auto answer = [](int status, const QByteArray &body) {
+        tHttpsResult r;
+        r.Status = status;
+        r.Body = body;
+        return tStartUp::MqttIdFromAnswer(r);
+    };
+    EXPECT_EQ(answer(200, "100000"), 100000);
+    EXPECT_EQ(answer(200, "999999\r\n"), 999999);
+    EXPECT_EQ(answer(200, "99999"), 0);
+    EXPECT_EQ(answer(200, "1000000"), 0);
+    EXPECT_EQ(answer(200, "-123456"), 0);
+    EXPECT_EQ(answer(200, "12345x"), 0);
+    EXPECT_EQ(answer(200, "0x1E240"), 0);
+    EXPECT_EQ(answer(301, "123456"), 0);
+}
+
+// ---- the application-wide error report
+
+TEST(uAppFormErrors, BeforeTheMainWindowABoxTitledHibaShowsTheText)
+{
+    ScriptedUiScope ui;
+    tAppErrorReport report;
+    report.AppException("Nem tal\xE1lhat\xF3: \xE9nek.lmr"); // Windows-1250
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "HIBA!");
+    EXPECT_EQ(ui.ui.shown[0].text, "Nem található: ének.lmr");
+    EXPECT_EQ(ui.ui.shown[0].flags & MsgIcons::IconMask, MsgIcons::Stop);
+}
+
+TEST(uAppFormErrors, OnceTheMainWindowExistsItsErrorReportTakesTheText)
+{
+    ScriptedUiScope ui;
+    tAppErrorReport report;
+    std::vector<std::string> panel;
+    report.SetMainWindow([&panel](const std::string &text) { panel.push_back(text); });
+    report.AppException("\xD5sz"); // Windows-1250 "Ő"
+    report.AppException("már UTF-8: ő");
+    EXPECT_TRUE(ui.ui.shown.empty());
+    EXPECT_EQ(panel, (std::vector<std::string>{"Ősz", "már UTF-8: ő"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(uAppFormAnchor, StartsBehindTheSplashAndFreesIt)
+{
+    ScriptedUiScope ui;
+    tGlobals globals;
+    globals.SetMqttId(123456); // a stored id: nothing is asked of the web service
+    const tCommandLine cmd({"-dual"});
+    tAppErrorReport errors;
+    tAppForm anchor(globals, cmd, errors);
+    EXPECT_EQ(anchor.geometry(), QRect(0, 0, 1, 1));
+    EXPECT_FALSE(anchor.isEnabled());
+    EXPECT_TRUE(anchor.FormCreate());
+    EXPECT_EQ(TSplashForm::Instance(), nullptr);
+    EXPECT_TRUE(globals.Vars().ForcedDual);
+    EXPECT_TRUE(ui.ui.shown.empty());
+}
+
+} // namespace

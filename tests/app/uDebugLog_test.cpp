@@ -1,0 +1,53 @@
+#include "app/uDebugLog.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDebug>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+TEST(uDebugLog, WritesEachLogLineWithTimeAndLevel)
+{
+    TempDir dir;
+    const std::string file = dir.path("debug.log");
+    ASSERT_TRUE(tDebugLog::Start(file));
+    qDebug() << "AppForm.OnActivate";
+    qInfo("HTTP Client GET");
+    std::thread([] { qDebug("NetThread#1 woke"); }).join();
+    tDebugLog::Stop();
+    qDebug("after the end");
+
+    const std::string text = TempDir::read(file);
+    EXPECT_NE(text.find(" D AppForm.OnActivate\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" I HTTP Client GET\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" D NetThread#1 woke\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("after the end"), std::string::npos) << text;
+    // Every line starts with the date and time: "yyyy-MM-dd HH:mm:ss.zzz".
+    EXPECT_EQ(text[4], '-');
+    EXPECT_EQ(text[19], '.');
+}
+
+TEST(uDebugLog, AppendsToAnEarlierLog)
+{
+    TempDir dir;
+    const std::string file = dir.write("debug.log", "earlier run\n");
+    ASSERT_TRUE(tDebugLog::Start(file));
+    qDebug("AppForm.OnAppMinimize");
+    tDebugLog::Stop();
+    const std::string text = TempDir::read(file);
+    EXPECT_EQ(text.rfind("earlier run\n", 0), 0u);
+    EXPECT_NE(text.find("AppForm.OnAppMinimize"), std::string::npos);
+}
+
+TEST(uDebugLog, AFileThatCannotBeOpenedChangesNothing)
+{
+    TempDir dir;
+    dir.write("folder/x", "");
+    EXPECT_FALSE(tDebugLog::Start(dir.path("folder")));
+    EXPECT_FALSE(tDebugLog::Start(dir.path("missing/sub/debug.log")));
+    tDebugLog::Stop(); // harmless without a log
+}
+
+} // namespace

@@ -102,7 +102,7 @@ uint64_t HexToInt64(const std::string &text) { return HexValue<uint64_t>(text); 
 
 // ---- UTF-8 and code pages --------------------------------------------------------------------------------
 
-bool IsValidUTF8(const std::string &text)
+bool IsValidUTF8(std::string_view text)
 {
     int pending = 0;
     for (unsigned char b : text) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines, so the
@@ -32,7 +33,7 @@ private:
 uint32_t HexToInt(const std::string &text);
 uint64_t HexToInt64(const std::string &text);
 
-bool IsValidUTF8(const std::string &text);
+bool IsValidUTF8(std::string_view text);
 // ISO 8859-2 (Hungarian Latin-2) to UTF-8; every byte from 0x80 up is converted.
 std::string Latin2ToUTF8(const std::string &text);
 // Windows-1250, the ANSI code page of Hungarian Windows, to UTF-8.

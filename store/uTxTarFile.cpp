@@ -24,8 +24,12 @@ tResult ReadFileBytes(const std::string &path, QByteArray &bytes)
     return tResult::Success();
 }
 
-void SplitLines(std::string_view text, std::vector<std::string> &lines)
+// Calls fn with each line of text (after the byte-order mark): trailing characters below 33 removed, a line that
+// is not UTF-8 converted from Latin-2. The view is valid during the call only.
+template <typename Fn> void ForEachTextLine(std::string_view text, Fn fn)
 {
+    text = SkipBOM(text);
+    std::string converted;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -34,18 +38,38 @@ void SplitLines(std::string_view text, std::vector<std::string> &lines)
         size_t stop = end;
         while (stop > start && static_cast<unsigned char>(text[stop - 1]) < 33)
             --stop;
-        lines.push_back(Utf8OrLatin2(std::string(text.substr(start, stop - start))));
+        const std::string_view line = text.substr(start, stop - start);
+        if (IsValidUTF8(line)) {
+            fn(line);
+        } else {
+            converted = Latin2ToUTF8(std::string(line));
+            fn(std::string_view(converted));
+        }
         start = end + 1;
     }
 }
 
-bool ParseInt32(const std::string &text, int32_t &value)
+std::string_view TrimView(std::string_view s)
+{
+    while (!s.empty() && static_cast<unsigned char>(s.front()) < 33)
+        s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) < 33)
+        s.remove_suffix(1);
+    return s;
+}
+
+bool ParseInt32(std::string_view text, int32_t &value)
 {
     bool ok = false;
-    const int v = QByteArray::fromStdString(text).toInt(&ok);
+    const int v = QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())).toInt(&ok);
     if (ok)
         value = v;
     return ok;
+}
+
+std::string_view BytesView(const QByteArray &bytes)
+{
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
 // The state of reading one store file.
@@ -53,26 +77,26 @@ class tStoreReader {
 public:
     explicit tStoreReader(tKotet &store) : m_store(store) {}
 
-    void Line(const std::string &line)
+    void Line(std::string_view line)
     {
         const char tag = line.empty() ? ' ' : line[0];
-        const std::string value = line.empty() ? std::string() : line.substr(1);
+        const std::string_view value = line.empty() ? line : line.substr(1);
         switch (tag) {
-        case 'N': HeaderField(m_store.Name, Trim(value)); break;
-        case 'R': HeaderField(m_store.ShortName, Trim(value)); break;
+        case 'N': HeaderField(m_store.Name, TrimView(value)); break;
+        case 'R': HeaderField(m_store.ShortName, TrimView(value)); break;
         case 'S':
             PendingToStore();
-            ParseInt32(Trim(value), m_store.SortNo);
+            ParseInt32(TrimView(value), m_store.SortNo);
             break;
-        case 'C': m_store.Group = Trim(value); break;
+        case 'C': m_store.Group = TrimView(value); break;
         case 'P': m_store.Private = true; break;
-        case ';': m_pending.Add(value); break;
+        case ';': m_pending.Add(std::string(value)); break;
         case '>':
-            NewSong(Trim(value));
+            NewSong(std::string(TrimView(value)));
             m_heldEmpty = 0;
             break;
         case '/':
-            NewVerse(Trim(value));
+            NewVerse(std::string(TrimView(value)));
             m_heldEmpty = 0;
             break;
         case '#':
@@ -81,16 +105,16 @@ public:
                 NewVerse({});
                 m_heldEmpty = 0;
             }
-            m_verse->SetId(HexToInt(value));
+            m_verse->SetId(HexToInt(std::string(value)));
             break;
         case ' ': TextLine(value); break;
-        case '+': Continuation(Trim(value)); break;
+        case '+': Continuation(TrimView(value)); break;
         default: break; // unknown tags and control characters
         }
     }
 
 private:
-    void HeaderField(std::string &field, const std::string &value)
+    void HeaderField(std::string &field, std::string_view value)
     {
         PendingToStore();
         field = value;
@@ -133,7 +157,7 @@ private:
         m_verse = m_song->AddVersszak(std::move(verse));
     }
 
-    void TextLine(const std::string &text)
+    void TextLine(std::string_view text)
     {
         if (text.empty()) {
             ++m_heldEmpty; // kept only when another text line of the verse follows
@@ -143,21 +167,23 @@ private:
             NewVerse({});
         m_verse->Lines.insert(m_verse->Lines.end(), static_cast<size_t>(m_heldEmpty), std::string());
         m_heldEmpty = 0;
-        m_verse->Lines.push_back(text);
+        m_verse->Lines.emplace_back(text);
         for (int i = 0; i < m_pending.GetCount(); ++i)
             m_verse->Comments.Add(m_pending.GetLine(i));
         m_pending.Clear();
         m_storeComments = false;
     }
 
-    void Continuation(const std::string &text)
+    void Continuation(std::string_view text)
     {
         if (!m_verse || text.empty())
             return;
-        if (m_verse->Lines.empty())
-            m_verse->Lines.push_back(text); // nothing to continue: keep the text as the first line
-        else
-            m_verse->Lines.back() += " " + text;
+        if (m_verse->Lines.empty()) {
+            m_verse->Lines.emplace_back(text); // nothing to continue: keep the text as the first line
+        } else {
+            m_verse->Lines.back() += ' ';
+            m_verse->Lines.back() += text;
+        }
     }
 
     tKotet &m_store;
@@ -168,53 +194,51 @@ private:
     bool m_storeComments = true;
 };
 
-// The side-file entry "<hex id> <value>".
-bool SplitEntry(const std::string &rest, uint32_t &id, std::string &value)
-{
-    const size_t space = rest.find(' ');
-    if (space == std::string::npos)
-        return false;
-    id = HexToInt(rest.substr(0, space));
-    value = rest.substr(space + 1);
-    return true;
-}
+// Reads the side-file lines into the store's links.
+class tSideReader {
+public:
+    explicit tSideReader(tKotet &store) : m_store(store), m_soundBase(store.FileName), m_fotoBase(store.FileName) {}
 
-void ReadSideFile(tKotet &store, const std::string &sidePath)
-{
-    std::vector<std::string> lines;
-    if (!ReadTextLines(sidePath, lines))
-        return; // a missing or unreadable side file only means no links
-    std::string soundBase = store.FileName;
-    std::string fotoBase = store.FileName;
-    for (const std::string &line : lines) {
+    void Line(std::string_view line)
+    {
         if (line.empty())
-            continue;
+            return;
         const char tag = line[0];
-        const std::string rest = line.substr(1);
+        const std::string_view rest = line.substr(1);
         if (tag == 'B' || tag == 'b') {
-            std::string &dir = tag == 'B' ? store.SoundDir : store.FotoDir;
-            std::string &base = tag == 'B' ? soundBase : fotoBase;
-            dir = IncludeTrailingDelimiter(UnixSeparators(rest));
-            base = ExpandFileName(dir, ExtractFilePath(base));
-            continue;
+            Folder(tag == 'B' ? m_store.SoundDir : m_store.FotoDir, tag == 'B' ? m_soundBase : m_fotoBase, rest);
+            return;
         }
-        uint32_t id = 0;
-        std::string value;
-        if (!SplitEntry(rest, id, value))
-            continue;
-        tVersszak *verse = store.FindVerseById(id);
+        // "<hex id> <value>"
+        const size_t space = rest.find(' ');
+        if (space == std::string_view::npos)
+            return;
+        tVersszak *verse = m_store.FindVerseById(HexToInt(std::string(rest.substr(0, space))));
         if (!verse)
-            continue;
+            return;
+        const std::string value(rest.substr(space + 1));
         switch (tag) {
-        case 'Z': verse->Song->SoundFile = ResolveFilePath(soundBase, value); break;
-        case 'F': verse->Song->FotoFile = ResolveFilePath(fotoBase, value); break;
-        case 'z': verse->SoundFile = ResolveFilePath(soundBase, value); break;
-        case 'f': verse->FotoFile = ResolveFilePath(fotoBase, value); break;
-        case 'i': ParseInt32(Trim(value), verse->ForwardMSec); break;
+        case 'Z': verse->Song->SoundFile = ResolveFilePath(m_soundBase, value); break;
+        case 'F': verse->Song->FotoFile = ResolveFilePath(m_fotoBase, value); break;
+        case 'z': verse->SoundFile = ResolveFilePath(m_soundBase, value); break;
+        case 'f': verse->FotoFile = ResolveFilePath(m_fotoBase, value); break;
+        case 'i': ParseInt32(TrimView(value), verse->ForwardMSec); break;
         default: break;
         }
     }
-}
+
+private:
+    // A base folder, relative to the previous one.
+    static void Folder(std::string &dir, std::string &base, std::string_view value)
+    {
+        dir = IncludeTrailingDelimiter(UnixSeparators(std::string(value)));
+        base = ExpandFileName(dir, ExtractFilePath(base));
+    }
+
+    tKotet &m_store;
+    std::string m_soundBase;
+    std::string m_fotoBase;
+};
 
 // The side file of a store file; a side file written in another case is found too.
 std::string SideFilePath(const std::string &storePath)
@@ -340,7 +364,7 @@ tResult ReadTextLines(const std::string &path, std::vector<std::string> &lines)
     QByteArray bytes;
     tResult result = ReadFileBytes(path, bytes);
     if (result)
-        SplitLines(SkipBOM(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))), lines);
+        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { lines.emplace_back(line); });
     return result;
 }
 
@@ -358,14 +382,17 @@ tResult tKotet::Load(const std::string &path)
     FileName = path;
     const std::string fileName = ExtractFileName(path);
     Name = "(" + fileName.substr(0, fileName.rfind('.')) + ")";
-    std::vector<std::string> lines;
-    const tResult result = ReadTextLines(path, lines);
+    QByteArray bytes;
+    const tResult result = ReadFileBytes(path, bytes);
     if (!result)
         return result;
     tStoreReader reader(*this);
-    for (const std::string &line : lines)
-        reader.Line(line);
-    ReadSideFile(*this, SideFilePath(path));
+    ForEachTextLine(BytesView(bytes), [&](std::string_view line) { reader.Line(line); });
+    // A missing or unreadable side file only means no links.
+    if (ReadFileBytes(SideFilePath(path), bytes)) {
+        tSideReader side(*this);
+        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { side.Line(line); });
+    }
     return result;
 }
 

@@ -482,3 +482,23 @@ TEST(TxTarFile, LoadTextAsLiteral)
     EXPECT_EQ(missing->Name, "nincs.txt");
     EXPECT_TRUE(missing->Lines.empty());
 }
+
+// ---- the bundled demo stores -----------------------------------------------------------------------------
+
+TEST(TxTarFile, DemoStoresAreInTheWritersForm)
+{
+    const std::string demo = std::string(LUMORA_SOURCE_DIR) + "/resources/demo/";
+    for (const char *name : {"zsoltarok", "regi_enekek", "karacsony"}) {
+        TempDir dir;
+        const std::string text = TempDir::read(demo + name + ".lmr");
+        const std::string side = TempDir::read(demo + name + ".lmz");
+        if (!side.empty())
+            dir.write("s.lmz", side);
+        tKotet withSide;
+        ASSERT_TRUE(withSide.Load(dir.write("s.lmr", text)).Ok()) << name;
+        EXPECT_GT(withSide.VersCount(), 0) << name;
+        ASSERT_TRUE(withSide.Save().Ok());
+        EXPECT_EQ(TempDir::read(dir.path("s.lmr")), text) << name;
+        EXPECT_EQ(TempDir::read(dir.path("s.lmz")), side) << name;
+    }
+}

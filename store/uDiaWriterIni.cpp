@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -94,6 +95,23 @@ bool tDiaIni::ReadBool(const std::string &section, const std::string &key) const
 {
     const auto text = Value(section, key);
     return text && !text->empty() && (*text)[0] == '1';
+}
+
+int tDiaIni::KeyCount(const std::string &section) const
+{
+    const tSection *s = Find(section);
+    return s ? static_cast<int>(s->Values.size()) : 0;
+}
+
+int32_t tDiaIni::HighestNumberedSection() const
+{
+    int32_t highest = 0;
+    for (const tSection &s : m_sections) {
+        int32_t n = 0;
+        if (ParseDiaInt(s.Name, n) && std::to_string(n) == s.Name)
+            highest = std::max(highest, n);
+    }
+    return highest;
 }
 
 std::vector<std::string> tDiaIni::Sections() const

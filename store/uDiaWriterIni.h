@@ -27,6 +27,10 @@ public:
     int32_t ReadInteger(const std::string &section, const std::string &key, int32_t def) const;
     // True when the value's first character is "1".
     bool ReadBool(const std::string &section, const std::string &key) const;
+    // How many distinct keys the section holds (0 when it is absent).
+    int KeyCount(const std::string &section) const;
+    // The largest section name that is a positive decimal number; 0 when there is none.
+    int32_t HighestNumberedSection() const;
     // The section names in file order, each once.
     std::vector<std::string> Sections() const;
 

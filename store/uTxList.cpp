@@ -16,6 +16,49 @@ void ResetItemProperties(tTxListItemProperties &p) { p = tTxListItemProperties()
 
 void ClearCommonProperties(tCommonProperties &p) { p = tCommonProperties(); }
 
+namespace {
+
+// The fields a song order and a row share, laid over target where they are set.
+template <typename T> void Overlay(tCommonProperties &target, const T &layer)
+{
+    if (layer.BkColor != ColorNotSet)
+        target.BkColor = layer.BkColor;
+    if (layer.TxColor != ColorNotSet)
+        target.TxColor = layer.TxColor;
+    if (layer.HiColor != ColorNotSet)
+        target.HiColor = layer.HiColor;
+    if (!layer.FontName.empty())
+        target.FontName = layer.FontName;
+    if (layer.FontSize > 0)
+        target.FontSize = layer.FontSize;
+    if (layer.TitleSize > 0)
+        target.TitleSize = layer.TitleSize;
+    if (layer.Indent > 0)
+        target.Indent = layer.Indent - 1; // stored plus one, so that 0 can mean "not set"
+    if (layer.Spacing > 0)
+        target.Spacing = layer.Spacing;
+    if (layer.FontBold != 0)
+        target.FontBold = layer.FontBold;
+    if (layer.HCenter != 0)
+        target.HCenter = layer.HCenter;
+    if (layer.VCenter != 0)
+        target.VCenter = layer.VCenter;
+}
+
+} // namespace
+
+tCommonProperties ResolveDisplayProperties(const tCommonProperties &profile, const tCommonProperties &songOrder,
+                                           const tTxListItemProperties *row)
+{
+    tCommonProperties resolved = profile;
+    Overlay(resolved, songOrder);
+    if (songOrder.OffColor != ColorNotSet) // rows have no off colour
+        resolved.OffColor = songOrder.OffColor;
+    if (row)
+        Overlay(resolved, *row);
+    return resolved;
+}
+
 // ---- tTxList: rows ----------------------------------------------------------------------------------------
 
 tTxList::~tTxList()

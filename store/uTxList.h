@@ -9,7 +9,6 @@
 #include <vector>
 
 class tTxBase;
-struct tProfil;
 
 // Colours are Windows colour values (0x00BBGGRR); this one means "not set".
 constexpr int32_t ColorNotSet = 0x20000000;
@@ -83,9 +82,9 @@ struct tCommonProperties {
 void ClearCommonProperties(tCommonProperties &p);
 
 // The properties a slide is shown with: the profile's, over them the song order's where set, over those the row's
-// where set (row may be null when no row is current). Every field of the result is set; its Indent is the indent
-// itself, not plus one.
-tCommonProperties ResolveDisplayProperties(const tProfil &profil, const tCommonProperties &songOrder,
+// where set (row is null when no row is current). profile holds the profile's values with every field set, the
+// indent as it is and the tri-states 1 or 2; so does the result.
+tCommonProperties ResolveDisplayProperties(const tCommonProperties &profile, const tCommonProperties &songOrder,
                                            const tTxListItemProperties *row);
 
 struct tTxListItem {

@@ -281,3 +281,52 @@ TEST(TxList, ClearCommonProperties)
     EXPECT_EQ(p.FontName, "");
     EXPECT_EQ(p.FontSize + p.TitleSize + p.Indent + p.Spacing + p.FontBold + p.HCenter + p.VCenter, 0);
 }
+
+TEST(TxList, DisplayPropertyResolution)
+{
+    // The profile's values: every field set, the indent as it is.
+    const tCommonProperties profile{0x000000, 0xFFFFFF, 0x00FFFF, 0x000001, "DejaVu Sans", 70, 12, 2, 100, 1, 1, 2};
+    tCommonProperties unset;
+    ClearCommonProperties(unset);
+    const tTxListItemProperties noRow;
+
+    struct Case {
+        const char *what;
+        tCommonProperties songOrder;
+        tTxListItemProperties row;
+        bool hasRow;
+        tCommonProperties expected;
+    };
+    auto order = [&](auto change) { tCommonProperties p = unset; change(p); return p; };
+    auto row = [&](auto change) { tTxListItemProperties p; change(p); return p; };
+    auto result = [&](auto change) { tCommonProperties p = profile; change(p); return p; };
+    const Case cases[] = {
+        {"nothing set", unset, noRow, true, profile},
+        {"no current row", unset, noRow, false, profile},
+        {"song order colours", order([](auto &p) { p.BkColor = 0x10; p.TxColor = 0; p.HiColor = 0x30; p.OffColor = 0x40; }),
+         noRow, true, result([](auto &p) { p.BkColor = 0x10; p.TxColor = 0; p.HiColor = 0x30; p.OffColor = 0x40; })},
+        {"row colour over song order", order([](auto &p) { p.BkColor = 0x10; }), row([](auto &p) { p.BkColor = 0x99; }),
+         true, result([](auto &p) { p.BkColor = 0x99; })},
+        {"row ignored without a current row", order([](auto &p) { p.BkColor = 0x10; }),
+         row([](auto &p) { p.BkColor = 0x99; }), false, result([](auto &p) { p.BkColor = 0x10; })},
+        {"font name", order([](auto &p) { p.FontName = "A"; }), row([](auto &p) { p.FontName = "B"; }), true,
+         result([](auto &p) { p.FontName = "B"; })},
+        {"numbers 0 and below are not set", order([](auto &p) { p.FontSize = -1; p.TitleSize = 0; p.Spacing = 150; }),
+         row([](auto &p) { p.FontSize = 0; p.Spacing = -3; }), true, result([](auto &p) { p.Spacing = 150; })},
+        {"row numbers", unset, row([](auto &p) { p.FontSize = 40; p.TitleSize = 20; p.Spacing = 130; }), true,
+         result([](auto &p) { p.FontSize = 40; p.TitleSize = 20; p.Spacing = 130; })},
+        {"indent stored plus one", order([](auto &p) { p.Indent = 6; }), noRow, true,
+         result([](auto &p) { p.Indent = 5; })},
+        {"row indent 1 is an indent of 0 over the song order's", order([](auto &p) { p.Indent = 6; }),
+         row([](auto &p) { p.Indent = 1; }), true, result([](auto &p) { p.Indent = 0; })},
+        {"row indent 0 leaves the song order's", order([](auto &p) { p.Indent = 6; }), row([](auto &p) { p.Indent = 0; }),
+         true, result([](auto &p) { p.Indent = 5; })},
+        {"tri-states", order([](auto &p) { p.FontBold = 2; p.HCenter = 2; p.VCenter = 1; }),
+         row([](auto &p) { p.FontBold = 1; p.HCenter = 0; }), true,
+         result([](auto &p) { p.FontBold = 1; p.HCenter = 2; p.VCenter = 1; })},
+        {"row colour 0 (black) is set", unset, row([](auto &p) { p.TxColor = 0; }), true,
+         result([](auto &p) { p.TxColor = 0; })},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ResolveDisplayProperties(profile, c.songOrder, c.hasRow ? &c.row : nullptr), c.expected) << c.what;
+}

@@ -1,6 +1,7 @@
 #include "store/uMarkup.h"
 
 #include "store/uAkkord.h"
+#include "store/uTxTar.h"
 
 #include <gtest/gtest.h>
 
@@ -132,4 +133,64 @@ TEST(Markup, ChordBytesStayInsideTheContinuationRange)
     EXPECT_EQ(static_cast<unsigned char>(edit[0]), 0xFF);
     for (size_t i = 1; i < 4; ++i)
         EXPECT_EQ(static_cast<unsigned char>(edit[i]) & 0xC0, 0x80);
+}
+
+namespace {
+
+// The plain text of an editor line by the meaning of each code: characters with a look of their own become what
+// they show, the rest of the codes vanish.
+std::string PlainOfEditLine(const std::string &edit)
+{
+    std::string out;
+    for (size_t i = 0; i < edit.size(); ++i) {
+        const auto c = static_cast<unsigned char>(edit[i]);
+        if (c == 6 || c == 11)
+            out += ' ';
+        else if (c == 7 || c == 8)
+            out += '-';
+        else if (c == 9)
+            i = std::min(edit.find('\n', i), edit.size());
+        else if (c == 255)
+            i += 3;
+        else if (c > 16 || c == 10 || c == 13)
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Markup, StripEscapesAgreesWithTheCodes)
+{
+    // On lines in canonical spelling the plain text of the stored form and of the editor form are the same.
+    const std::string lines[] = {
+        "\\Bbold\\b \\\\ text",
+        "a\\-b",
+        "a\\.b\\_c",
+        "\\Kxx;\\GC;text",
+        "x\\GDm/F;y",
+        "\\(Ma\\)ri-a\\ \\I\\U\\S\\s\\u\\i vége",
+        "\\K;üres",
+        "Áldás ő ű \\\\\\\\ két",
+        "",
+    };
+    for (const auto &line : lines) {
+        ASSERT_EQ(EncodeMarkup(DecodeMarkup(line)), line) << "not canonical: " << line;
+        EXPECT_EQ(StripEscapes(line), PlainOfEditLine(DecodeMarkup(line))) << line;
+    }
+    // Where the stored form is not canonical the two part on purpose: unknown extensions and chords the parser
+    // rejects vanish from the plain text but leave a letter in the editor.
+    struct Case { std::string line; std::string plain; std::string edit; };
+    const Case differ[] = {
+        {"\\?xyz;abc", "abc", "xabc"},
+        {"\\Gxyz;rest", "rest", "Grest"},
+    };
+    for (const auto &c : differ) {
+        EXPECT_EQ(StripEscapes(c.line), c.plain);
+        EXPECT_EQ(DecodeMarkup(c.line), c.edit);
+    }
+    // Both drop a lone backslash at the end and keep the letter of an unknown code.
+    EXPECT_EQ(StripEscapes("end\\"), "end");
+    EXPECT_EQ(StripEscapes("\\q"), "q");
+    EXPECT_EQ(DecodeMarkup("\\q"), "q");
 }

@@ -443,3 +443,32 @@ TEST(DiaWriter, FailedSaveReportsAndLeavesNothing)
     EXPECT_FALSE(TempDir::exists(f.dir.path("nincs")));
     EXPECT_TRUE(TempDir::exists(f.dir.path("kepek/bg.jpg")));
 }
+
+TEST(DiaWriter, DemoSongOrderLoadsOverTheDemoStores)
+{
+    const std::string demo = std::string(LUMORA_SOURCE_DIR) + "/resources/demo/";
+    std::vector<std::unique_ptr<tKotet>> stores;
+    tStoresLookup lookup;
+    for (const char *name : {"regi_enekek.lmr", "karacsony.lmr", "zsoltarok.lmr"}) {
+        stores.push_back(std::make_unique<tKotet>());
+        ASSERT_TRUE(stores.back()->Load(demo + name).Ok()) << name;
+        lookup.Stores.push_back(stores.back().get());
+    }
+    tTxList list;
+    const tDiaLoadResult r = LoadDia(demo + "demo.dia", list, lookup, {true, true}, demo);
+    std::vector<std::string> kinds;
+    for (const std::string &row : Rows(list))
+        kinds.push_back(row.substr(0, row.find_first_of("|#")));
+    EXPECT_EQ(kinds, (std::vector<std::string>{
+                         "separator:Kezdőének", "verse:1.", "verse:R", "verse:2.", "separator:Zsoltár", "verse:1.",
+                         "literal:Könyörgés", "kep:" + demo + "kepek/oltar.png",
+                         "text:" + demo + "szoveg/hirdetesek.txt", "goto:Zsoltár",
+                         "hiba:Nincs \"Nincs ilyen kötet: Szent István királyról/1.\""}));
+    EXPECT_EQ(r.ErrorReport, "Betöltési hibák:\r11.dia Nincs \"Nincs ilyen kötet: Szent István királyról/1.\"");
+    EXPECT_EQ(static_cast<tVersszak *>(list.GetTx(3))->Song->Name, "Mennyből az angyal");
+    EXPECT_EQ(list.GetFotoFile(5), demo + "kepek/oltar.png");
+    EXPECT_TRUE(list.GetSkipped(8));
+    EXPECT_EQ(r.Props.VCenter, 2);
+    for (int i = 0; i < list.GetCount(); ++i)
+        FreeItem(list.GetTx(i));
+}

@@ -15,7 +15,9 @@ struct tGlyphInfo {
     int height;
 };
 
-// Sizes in units; where the renderer gives units per staff space, the picture keeps that proportion.
+// Sizes in units; where the renderer gives units per staff space, the picture keeps that proportion. An
+// articulation is centred one space from its note, so its ink stays under a space tall; the fermatas keep theirs
+// in the half of the box away from the note.
 constexpr std::array<tGlyphInfo, GlyphCount> Infos{{
     {"C clef", 122, 196},       {"F clef", 102, 143},        {"G clef", 102, 270},
     {"do clef", 19, 60},        {"flat", 26, 103},           {"sharp", 32, 112},
@@ -29,9 +31,9 @@ constexpr std::array<tGlyphInfo, GlyphCount> Infos{{
     {"6/4", 58, 170},           {"6/8", 58, 170},            {"3/8", 58, 170},
     {"eighth flag up", 53, 165}, {"eighth flag down", 58, 162}, {"sixteenth flag up", 60, 182},
     {"sixteenth flag down", 62, 160}, {"tenuto", 62, 9},     {"marcato", 135, 100},
-    {"martellato", 90, 110},    {"fermata above", 210, 120}, {"fermata below", 190, 110},
-    {"mordent", 180, 80},       {"double mordent", 250, 86}, {"trill", 110, 100},
-    {"double trill", 220, 105}, {"tuplet 3", 39, 84},        {"tuplet 5", 38, 85},
+    {"martellato", 90, 92},     {"fermata above", 210, 200}, {"fermata below", 190, 180},
+    {"mordent", 180, 80},       {"double mordent", 250, 86}, {"trill", 80, 72},
+    {"double trill", 160, 76}, {"tuplet 3", 39, 84},        {"tuplet 5", 38, 85},
 }};
 
 std::unique_ptr<std::array<QImage, GlyphCount>> LoadedGlyphs;
@@ -400,15 +402,15 @@ QPainterPath Outline(tGlyph glyph)
     case tGlyph::Flag16Down: return Fit(Flag16(), QSizeF(60, 182), QSizeF(62, 160), true);
     case tGlyph::Tenuto: return Rect(0, 0, 62, 9);
     case tGlyph::Marcato: return Stroke(Polyline({{12, 14}, {112, 50}, {12, 86}}), 14, Qt::FlatCap, Qt::MiterJoin);
-    case tGlyph::Martellato: return Stroke(Polyline({{10, 106}, {45, 22}, {80, 106}}), 14, Qt::FlatCap, Qt::MiterJoin);
+    case tGlyph::Martellato: return Stroke(Polyline({{12, 86}, {45, 18}, {78, 86}}), 14, Qt::FlatCap, Qt::MiterJoin);
     case tGlyph::FermataAbove: return FermataArc();
-    case tGlyph::FermataBelow: return Fit(FermataArc(), QSizeF(210, 120), QSizeF(190, 110), true);
+    case tGlyph::FermataBelow: return Fit(FermataArc(), QSizeF(210, 120), QSizeF(190, 110), true).translated(0, 70);
     case tGlyph::Mordent:
         return Zigzag({{4, 50}, {34, 18}, {70, 58}, {106, 18}, {142, 58}, {176, 26}}, 88, 80);
     case tGlyph::DoubleMordent:
         return Zigzag({{4, 54}, {34, 20}, {70, 62}, {106, 20}, {142, 62}, {178, 20}, {214, 62}, {246, 28}}, 124, 86);
-    case tGlyph::Trill: return TrillLetters();
-    case tGlyph::DoubleTrill: return DoubleTrill();
+    case tGlyph::Trill: return Fit(TrillLetters(), QSizeF(110, 100), QSizeF(80, 72));
+    case tGlyph::DoubleTrill: return Fit(DoubleTrill(), QSizeF(220, 105), QSizeF(160, 76));
     case tGlyph::Tuplet3: return TupletDigit('3', QSizeF(39, 84));
     case tGlyph::Tuplet5: return TupletDigit('5', QSizeF(38, 85));
     }

@@ -9,6 +9,17 @@ bool OneOf(char c, const char *set) { return c != '\0' && std::strchr(set, c) !=
 
 std::optional<tKottaToken> Make(tKottaTokenKind kind) { return tKottaToken{kind}; }
 
+// A token whose argument is one of a closed set of characters, stored as that set's enum.
+template <typename E>
+std::optional<tKottaToken> Choice(tKottaTokenKind kind, char arg, const char *allowed, E tKottaToken::*field)
+{
+    if (!OneOf(arg, allowed))
+        return std::nullopt;
+    auto t = Make(kind);
+    (*t).*field = static_cast<E>(arg);
+    return t;
+}
+
 // Offsets of the letters within an octave group, which runs from G up to F.
 int LetterOffset(char lower)
 {
@@ -141,20 +152,8 @@ std::optional<tKottaToken> Token(char kind, char arg)
         t->bar = OneOf(arg, "|.><:'!") ? static_cast<tBarKind>(arg) : tBarKind::Single;
         return t;
     }
-    case 'm': {
-        if (!OneOf(arg, " b0kBK"))
-            return std::nullopt;
-        auto t = Make(tKottaTokenKind::Accidental);
-        t->accidental = static_cast<tAccidental>(arg);
-        return t;
-    }
-    case 'a': {
-        if (!OneOf(arg, " -.>^KtTmM"))
-            return std::nullopt;
-        auto t = Make(tKottaTokenKind::Articulation);
-        t->articulation = static_cast<tArticulation>(arg);
-        return t;
-    }
+    case 'm': return Choice(tKottaTokenKind::Accidental, arg, " b0kBK", &tKottaToken::accidental);
+    case 'a': return Choice(tKottaTokenKind::Articulation, arg, " -.>^KtTmM", &tKottaToken::articulation);
     case '[':
     case ']': return Bracket(kind, arg);
     case '(':

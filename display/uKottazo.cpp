@@ -144,9 +144,9 @@ void tKottazo::Finish(tCanvas *canvas)
         DrawStaffLines(canvas);
 }
 
-QImage tKottazo::TintBitmap(const QImage &source, const tCanvas &target)
+QImage tKottazo::TintBitmap(const QImage &source, const QColor &forBlack, const QColor &forWhite)
 {
-    const QColor pen = target.PenColor(), brush = target.BrushColor();
+    const QColor &pen = forBlack, &brush = forWhite;
     QRgb ramp[256];
     for (int i = 0; i < 256; ++i) {
         auto mix = [i](int from, int to) { return from + (to - from) * i / 255; };

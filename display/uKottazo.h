@@ -65,8 +65,9 @@ public:
     void SaveState() { m_saved = m_data; }
     void RestoreState() { m_data = m_saved; }
 
-    // Recolours a black-on-white rendering: black becomes the target's pen colour, white its brush colour.
-    static QImage TintBitmap(const QImage &source, const tCanvas &target);
+    // Recolours a black-on-white rendering along a ramp from forBlack to forWhite, by each pixel's grey level
+    // (callers pass the target canvas's pen and brush colours).
+    static QImage TintBitmap(const QImage &source, const QColor &forBlack, const QColor &forWhite);
 
     // Geometry: staff position k (-2 .. 8), line distance, spacing unit, line thickness, line count.
     int P(int k) const { return m_p[k + 2]; }

@@ -116,6 +116,8 @@ TEST_F(uKottazo, RendersRepresentativeLines)
     };
     const QImage image = RenderRows(rows, 1400, 120);
     ASSERT_TRUE(image.save(RenderPath("sample-lines.png")));
+    // The size a verse line gets on a projected slide.
+    ASSERT_TRUE(RenderRows(rows, 800, 64).save(RenderPath("sample-lines-small.png")));
 }
 
 TEST(uKottazoGeometry, StaffPositionsFollowTheBandHeight)
@@ -439,10 +441,7 @@ TEST(uKottazoTint, RampRunsFromPenToBrush)
     source.setPixel(0, 0, qRgb(0, 0, 0));
     source.setPixel(1, 0, qRgb(255, 255, 255));
     source.setPixel(2, 0, qRgb(128, 128, 128));
-    tRecordingCanvas target;
-    target.SetPenColor(QColor(255, 255, 0));
-    target.SetBrushColor(QColor(0, 0, 255));
-    const QImage tinted = tKottazo::TintBitmap(source, target);
+    const QImage tinted = tKottazo::TintBitmap(source, QColor(255, 255, 0), QColor(0, 0, 255));
     EXPECT_EQ(tinted.pixelColor(0, 0), QColor(255, 255, 0));
     EXPECT_EQ(tinted.pixelColor(1, 0), QColor(0, 0, 255));
     EXPECT_EQ(tinted.pixelColor(2, 0), QColor(127, 127, 128));

@@ -1,0 +1,220 @@
+#pragma once
+// The projection window: shows the current slide full-screen on the projection monitor, keeps new slides back
+// while locked ("Rögzítés") and tells the links what it shows. tProjektion is its logic, run by tests without it.
+
+#include "display/uProjektedFrame.h"
+#include "store/uTxList.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QScreen;
+class tGlobals;
+class tLiteral;
+class tLiteralBase;
+class tTxBase;
+
+// Where the projection sends what it shows: the link hub and the broker client.
+class tProjectionPublisher {
+public:
+    virtual ~tProjectionPublisher() = default;
+    virtual void SendPic(const std::string &fileName) = 0;
+    virtual void SendText(const tLiteralBase &item, const std::string &nextLine) = 0;
+    virtual void StateChanged() = 0;
+    virtual void BlankChanged() = 0;
+};
+
+// The main window as the projection sees it.
+class tProjectionHost {
+public:
+    virtual ~tProjectionHost() = default;
+    virtual bool IsClosing() const = 0;
+    virtual void CloseProgram() = 0;
+    virtual void ShowDia(int row) = 0;
+    virtual void BringToFront() = 0;
+    virtual bool MainScreenMode() const = 0;
+    virtual void SetMainScreenMode(bool on) = 0;
+    virtual void KeyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
+    virtual void KeyPress(const std::string &utf8) = 0;
+    // The main window's error panel: failures that must not stop an unattended projector with a dialog.
+    virtual void ReportError(const std::string &text) = 0;
+};
+
+// Lays out a text slide (a free text or a verse) into the back buffer and keeps its word highlight.
+class tTextSlidePainter {
+public:
+    virtual ~tTextSlidePainter() = default;
+    // repaintOnly: paint again with the layout of the last full call (after a highlight change).
+    virtual void Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props,
+                      const std::string &footer, bool repaintOnly) = 0;
+    virtual int HighlightPos() const = 0;
+    // Clamped to the words of the last painting.
+    virtual void SetHighlightPos(int pos) = 0;
+};
+
+// The settings the projection copies whenever they change.
+struct tProjectionSettings {
+    int32_t Role = 0;
+    bool DualOn = false;
+    bool HideCursor = true;
+    bool HideMain = false;
+    int32_t ScrProj = 0;
+    tFrameGeometry Geometry;
+    bool SyncPoint = false;
+    bool UseTransitions = false;
+    int32_t MaxTransTime = 500;
+    bool ShowBlankPic = true;
+    int32_t BgMode = 1;
+    int32_t StretchMode = 2;
+    int32_t BackTransPerc = 0;
+    int32_t BlankTransPerc = 0;
+    bool ScholaOn = false;
+    bool KorusOn = false;
+    bool NoTxtTitle = false;
+    std::string BlankPicFile;
+};
+
+tProjectionSettings ProjectionSettingsOf(const tGlobals &globals);
+
+// A Windows colour value (0x00BBGGRR) as a QColor; the not-set value reads as black.
+QColor ColorOf(int32_t windowsColour);
+
+class tProjektion : public QObject {
+    Q_OBJECT
+public:
+    using tSettingsSource = std::function<tProjectionSettings()>;
+    tProjektion(tProjektedFrame &frame, tTextSlidePainter &painter, tSettingsSource settings);
+    ~tProjektion() override;
+
+    tProjectionPublisher *LinkHub = nullptr; // never told on a projector PC
+    tProjectionPublisher *Broker = nullptr;
+    // What a projector PC last received: the slide picture (shown when there is no item) and the blank picture.
+    const QImage *ReceivedPicture = nullptr;
+    const QImage *ReceivedBlank = nullptr;
+    // Called after a repaint composed a new frame: the window paints it.
+    std::function<void()> OnFrameReady;
+
+    // Copies the settings; ApplySettings also renders and publishes again (after a change, and on showing).
+    void ReadSettings();
+    void ApplySettings(QSize windowSize);
+    const tProjectionSettings &Settings() const { return m_settings; }
+    bool IsController() const;
+    bool IsProjectorPc() const;
+    // Whether the window is shown at all (a controller without "DUAL" only renders).
+    bool WindowVisible() const;
+
+    // Shows a clone of item (none: nothing, or the received picture); while locked it only waits.
+    void SetCurrentItem(const tTxBase *item);
+    const tTxBase *CurrentItem() const { return m_current; }
+    const tTxBase *PendingItem() const { return m_pending; }
+    // What the main window fills before handing over a slide: the pending record while locked.
+    tCommonProperties &CurrentProps() { return m_locked ? m_pendingProps : m_props; }
+    const tCommonProperties &ShownProps() const { return m_props; }
+    void SetNextLine(const std::string &text);
+    const std::string &NextLine() const { return m_nextLine; }
+    void SetLocked(bool on);
+    bool Locked() const { return m_locked; }
+    void SetProjecting(bool on);
+    bool Projecting() const { return m_projecting; }
+    bool ContentShown() const { return m_contentShown; }
+    // The window's opacity as 0..255.
+    int AlphaBlend() const { return m_alpha; }
+    void SetShowBlankPic(bool on);
+    bool ShowBlankPic() const { return m_showBlankPic; }
+    int GetHighlightPos() const;
+    void SetHighlightPos(int pos);
+
+    bool UpdateDrawArea(QSize windowSize);
+    void RenderSlide();
+    void RequestRepaint();
+    void DoRepaint();
+    void ComposeFrame();
+    tProjektedFrame &Frame() { return m_frame; }
+
+    // Esc or a click: only a projector PC asks "Program vége?", once per key press, and Yes ends the program.
+    void KeyPressStarted();
+    void AskEnd(tProjectionHost *host);
+
+private:
+    void Show(tTxBase *clone);
+    void DrawTextSlide(const tLiteralBase &item, bool repaintOnly);
+    void PublishState();
+    void PublishBlank();
+    template <typename F> void Publish(F call);
+    // The schola and chorus modes are read when used: the link hub forces them without a settings change.
+    bool ScholaOn() const { return m_read().ScholaOn; }
+    bool KorusOn() const { return m_read().KorusOn; }
+    const tLiteralBase *ShownText() const;
+
+    tProjektedFrame &m_frame;
+    tTextSlidePainter &m_painter;
+    tSettingsSource m_read;
+    tProjectionSettings m_settings;
+    QSize m_windowSize;
+    tTxBase *m_current = nullptr;
+    tTxBase *m_pending = nullptr;
+    std::unique_ptr<tLiteral> m_converted;
+    tCommonProperties m_props;
+    tCommonProperties m_pendingProps;
+    std::string m_nextLine;
+    std::string m_pendingNextLine;
+    bool m_projecting = false;
+    bool m_contentShown = false;
+    bool m_showBlankPic = true;
+    bool m_repaintQueued = false;
+    bool m_layoutCached = false;
+    bool m_locked = false;
+    bool m_askedThisPress = false;
+    bool m_asking = false;
+    int m_alpha = 255;
+};
+
+// The full-screen, borderless window on the projection monitor. It shows frames and passes keys and clicks on;
+// the decisions are tProjektion's.
+class tProjektedForm : public QWidget {
+    Q_OBJECT
+public:
+    tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlidePainter> painter,
+                   tProjektion::tSettingsSource settings, const tFrameClock &clock = SteadyFrameClock());
+    ~tProjektedForm() override;
+
+    tProjektion &Logic() { return m_logic; }
+    // Registers with the settings object so that every change is applied.
+    void FollowSettings(tGlobals &globals);
+    void ApplySettings();
+    // Covers the work area of the projection monitor; the geometry is set directly (no window manager needed).
+    void PlaceOnMonitor();
+    void AppRestore();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void TmrTimer();
+    void ShowCursorForAWhile();
+    void ApplyVisibility();
+
+    tProjectionHost *m_host;
+    std::unique_ptr<tTextSlidePainter> m_painter;
+    tProjektedFrame m_frame;
+    tProjektion m_logic;
+    QTimer *m_tmr;
+    // Wakes the next paint of a running cross-fade when its blend level changes, not before.
+    QTimer m_fadeTimer;
+    int m_cursorCountdown = 0;
+    bool m_placing = false;
+};

@@ -1,0 +1,286 @@
+// The projection's logic: which slide is shown or held back, what is published, when a frame is composed.
+#include "display/uProjektedForm.h"
+
+#include "core/uGlobals.h"
+#include "platform/uUiServices.h"
+#include "store/uTxTar.h"
+
+tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
+{
+    const tGlobalVars &v = globals.Vars();
+    tProjectionSettings s;
+    s.Role = v.Role;
+    s.DualOn = globals.DualOn();
+    s.HideCursor = v.HideCursor;
+    s.ScrProj = globals.GetScrProj();
+    s.Geometry = {v.Border.Left, v.Border.Top, v.Border.Right, v.Border.Bottom, v.ScrRot, v.HKey};
+    s.SyncPoint = v.SyncPoint;
+    s.ScholaOn = globals.ScholaOn();
+    s.KorusOn = globals.KorusOn();
+    return s;
+}
+
+QColor ColorOf(int32_t windowsColour)
+{
+    if (windowsColour == ColorNotSet)
+        return Qt::black;
+    const auto c = static_cast<uint32_t>(windowsColour);
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// Tells the link hub (not on a projector PC, which only receives) and the broker client.
+template <typename F> void tProjektion::Publish(F call)
+{
+    if (LinkHub && !IsProjectorPc())
+        call(*LinkHub);
+    if (Broker)
+        call(*Broker);
+}
+
+tProjektion::tProjektion(tProjektedFrame &frame, tTextSlidePainter &painter, tSettingsSource settings)
+    : m_frame(frame)
+    , m_painter(painter)
+    , m_read(std::move(settings))
+{
+    m_settings = m_read();
+}
+
+tProjektion::~tProjektion()
+{
+    FreeItem(m_current);
+    FreeItem(m_pending);
+}
+
+bool tProjektion::IsController() const
+{
+    return m_settings.Role == PcRole::Controller;
+}
+
+bool tProjektion::IsProjectorPc() const
+{
+    return m_settings.Role == PcRole::Projector;
+}
+
+bool tProjektion::WindowVisible() const
+{
+    return !IsController() || m_settings.DualOn;
+}
+
+void tProjektion::ReadSettings()
+{
+    m_settings = m_read();
+    const tProjectionSettings &settings = m_settings;
+    m_frame.Geometry = settings.Geometry;
+    m_frame.UseTransitions = settings.UseTransitions;
+    m_frame.TransTime = settings.MaxTransTime;
+    m_frame.DrawMode = settings.BgMode;
+    m_frame.StretchMode = settings.StretchMode;
+    m_frame.SyncPoint = settings.SyncPoint;
+    m_showBlankPic = settings.ShowBlankPic;
+}
+
+void tProjektion::ApplySettings(QSize windowSize)
+{
+    ReadSettings();
+    UpdateDrawArea(windowSize);
+    RenderSlide();
+    RequestRepaint();
+    PublishState();
+    PublishBlank();
+}
+
+void tProjektion::SetCurrentItem(const tTxBase *item)
+{
+    tTxBase *clone = CloneItem(item);
+    if (m_locked) {
+        FreeItem(m_pending);
+        m_pending = clone;
+        return;
+    }
+    Show(clone);
+}
+
+void tProjektion::Show(tTxBase *clone)
+{
+    FreeItem(m_current);
+    m_converted.reset();
+    m_current = clone;
+    m_painter.SetHighlightPos(0);
+    m_layoutCached = false;
+    UpdateDrawArea(m_windowSize);
+    RenderSlide();
+    if (m_contentShown)
+        RequestRepaint();
+}
+
+void tProjektion::SetNextLine(const std::string &text)
+{
+    (m_locked ? m_pendingNextLine : m_nextLine) = text;
+}
+
+void tProjektion::SetLocked(bool on)
+{
+    if (on == m_locked)
+        return;
+    if (on) {
+        m_pendingProps = m_props;
+        m_pendingNextLine = m_nextLine;
+        m_locked = true;
+        return;
+    }
+    m_locked = false;
+    m_props = m_pendingProps;
+    m_nextLine = m_pendingNextLine;
+    if (m_pending) {
+        tTxBase *held = m_pending;
+        m_pending = nullptr;
+        Show(held);
+    }
+}
+
+void tProjektion::SetProjecting(bool on)
+{
+    m_projecting = on;
+    m_contentShown = on || ScholaOn();
+    const int perc = m_contentShown ? m_settings.BackTransPerc : m_settings.BlankTransPerc;
+    m_alpha = 255 - perc * 255 / 100;
+    PublishState();
+    RequestRepaint();
+}
+
+void tProjektion::SetShowBlankPic(bool on)
+{
+    m_showBlankPic = on;
+    if (!m_contentShown)
+        RequestRepaint();
+    PublishState();
+}
+
+int tProjektion::GetHighlightPos() const
+{
+    return m_painter.HighlightPos();
+}
+
+void tProjektion::SetHighlightPos(int pos)
+{
+    const int old = GetHighlightPos();
+    if (pos == old)
+        return;
+    m_painter.SetHighlightPos(pos);
+    const tLiteralBase *text = ShownText();
+    if (!text)
+        return;
+    DrawTextSlide(*text, m_layoutCached);
+    m_layoutCached = true;
+    if (GetHighlightPos() == old)
+        return;
+    if (m_contentShown)
+        RequestRepaint();
+    PublishState();
+}
+
+bool tProjektion::UpdateDrawArea(QSize windowSize)
+{
+    m_windowSize = windowSize;
+    return m_frame.UpdateDrawArea(windowSize, IsController());
+}
+
+void tProjektion::RenderSlide()
+{
+    // The shown slide's own background, also while later properties wait behind the lock.
+    m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
+    m_converted.reset();
+    if (!m_current) {
+        if (IsProjectorPc() && ReceivedPicture)
+            DrawPicture(m_frame.BackBuffer(), *ReceivedPicture, static_cast<int32_t>(tDrawMode::Fit), m_settings.StretchMode);
+        return;
+    }
+    if (dynamic_cast<const tKep *>(m_current)) {
+        m_frame.DrawPictureFile(m_frame.BackBuffer(), m_current->Name, static_cast<int32_t>(tDrawMode::Fit));
+        const std::string name = m_current->Name;
+        Publish([&](tProjectionPublisher &p) { p.SendPic(name); p.StateChanged(); });
+    } else if (const auto *text = dynamic_cast<const tLiteralBase *>(m_current)) {
+        DrawTextSlide(*text, m_layoutCached);
+        m_layoutCached = true;
+        const std::string next = KorusOn() ? m_nextLine : std::string();
+        Publish([&](tProjectionPublisher &p) { p.SendText(*text, next); p.StateChanged(); });
+    } else if (dynamic_cast<const tText *>(m_current)) {
+        m_converted = LoadTextAsLiteral(m_current->Name, m_settings.NoTxtTitle);
+        DrawTextSlide(*m_converted, m_layoutCached);
+        m_layoutCached = true;
+        const tLiteral &converted = *m_converted;
+        Publish([&](tProjectionPublisher &p) { p.SendText(converted, std::string()); p.StateChanged(); });
+    }
+}
+
+void tProjektion::DrawTextSlide(const tLiteralBase &item, bool repaintOnly)
+{
+    if (repaintOnly)
+        m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
+    const std::string footer = ScholaOn() ? m_nextLine : std::string();
+    m_painter.Draw(m_frame.BackBuffer(), item, m_props, footer, repaintOnly);
+}
+
+const tLiteralBase *tProjektion::ShownText() const
+{
+    if (m_converted)
+        return m_converted.get();
+    return dynamic_cast<const tLiteralBase *>(m_current);
+}
+
+void tProjektion::RequestRepaint()
+{
+    if (m_repaintQueued)
+        return;
+    m_repaintQueued = true;
+    QMetaObject::invokeMethod(this, [this] { DoRepaint(); }, Qt::QueuedConnection);
+}
+
+void tProjektion::DoRepaint()
+{
+    m_repaintQueued = false;
+    ComposeFrame();
+    if (OnFrameReady)
+        OnFrameReady();
+}
+
+void tProjektion::ComposeFrame()
+{
+    tBlankFrame blank;
+    blank.OffColor = ColorOf(m_props.OffColor);
+    blank.ShowPicture = m_showBlankPic;
+    if (IsProjectorPc())
+        blank.Received = ReceivedBlank;
+    else
+        blank.PictureFile = m_settings.BlankPicFile;
+    m_frame.ComposeFrame(m_contentShown, blank);
+}
+
+void tProjektion::KeyPressStarted()
+{
+    m_askedThisPress = false;
+}
+
+void tProjektion::AskEnd(tProjectionHost *host)
+{
+    // One question per key press or click, however many windows pass the key on, and none while one is open.
+    if (!IsProjectorPc() || m_askedThisPress || m_asking)
+        return;
+    m_askedThisPress = true;
+    m_asking = true;
+    const int answer = QuestionBox("Program vége?", MsgButtons::YesNo);
+    m_asking = false;
+    if (answer == MsgResult::Yes && host)
+        host->CloseProgram();
+}
+
+void tProjektion::PublishState()
+{
+    Publish([](tProjectionPublisher &p) { p.StateChanged(); });
+}
+
+void tProjektion::PublishBlank()
+{
+    Publish([](tProjectionPublisher &p) { p.BlankChanged(); });
+}
+

@@ -1,0 +1,291 @@
+#include "display/uProjektedForm.h"
+
+#include "core/uGlobals.h"
+#include "platform/uUiServices.h"
+#include "store/uTxTar.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeTextPainter final : tTextSlidePainter {
+    struct Call {
+        std::string firstLine;
+        std::string footer;
+        bool repaintOnly;
+    };
+    std::vector<Call> calls;
+    int words = 5;
+    int pos = 0;
+    void Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props, const std::string &footer,
+              bool repaintOnly) override
+    {
+        calls.push_back({item.Lines.empty() ? "" : item.Lines[0], footer, repaintOnly});
+        QPainter(&canvas).fillRect(0, 0, 4, 4, Qt::white); // a mark where the text starts
+    }
+    int HighlightPos() const override { return pos; }
+    void SetHighlightPos(int p) override { pos = std::clamp(p, 0, words); }
+};
+
+struct RecordingPublisher final : tProjectionPublisher {
+    std::vector<std::string> log;
+    void SendPic(const std::string &fileName) override { log.push_back("pic " + fileName); }
+    void SendText(const tLiteralBase &item, const std::string &nextLine) override
+    {
+        log.push_back("text " + (item.Lines.empty() ? std::string() : item.Lines[0]) + " | " + nextLine);
+    }
+    void StateChanged() override { log.push_back("state"); }
+    void BlankChanged() override { log.push_back("blank"); }
+};
+
+struct RecordingHost final : tProjectionHost {
+    int closes = 0;
+    bool IsClosing() const override { return false; }
+    void CloseProgram() override { ++closes; }
+    void ShowDia(int) override {}
+    void BringToFront() override {}
+    bool MainScreenMode() const override { return false; }
+    void SetMainScreenMode(bool) override {}
+    void KeyDown(int, Qt::KeyboardModifiers) override {}
+    void KeyPress(const std::string &) override {}
+    void ReportError(const std::string &) override {}
+};
+
+std::unique_ptr<tLiteral> Text(const std::string &first)
+{
+    auto t = std::make_unique<tLiteral>();
+    t->Name = "Cím";
+    t->Lines = {first, "második sor"};
+    return t;
+}
+
+class uProjektedForm : public ::testing::Test {
+protected:
+    tProjectionSettings settings;
+    FakeTextPainter painter;
+    tProjektedFrame frame;
+    tProjektion logic{frame, painter, [this] { return settings; }};
+    RecordingPublisher hub, broker;
+    int frames = 0;
+    const QSize window{320, 240};
+
+    void SetUp() override
+    {
+        logic.LinkHub = &hub;
+        logic.Broker = &broker;
+        logic.OnFrameReady = [this] { ++frames; };
+        Apply();
+    }
+    void Apply()
+    {
+        logic.ApplySettings(window);
+        Settle();
+    }
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        hub.log.clear();
+        broker.log.clear();
+        frames = 0;
+    }
+    QRgb BackPixel(int x, int y) { return frame.BackBuffer().pixel(x, y); }
+};
+
+} // namespace
+
+TEST_F(uProjektedForm, LockHoldsSlidesPropertiesAndNextLineUntilUnlocked)
+{
+    auto first = Text("első"), second = Text("második"), third = Text("harmadik");
+    logic.CurrentProps().BkColor = 0x0000FF; // red
+    logic.SetNextLine("N1");
+    logic.SetCurrentItem(first.get());
+    ASSERT_EQ(painter.calls.size(), 1u);
+
+    logic.SetLocked(true);
+    logic.CurrentProps().BkColor = 0xFF0000; // blue, for the slides to come
+    logic.SetNextLine("N2");
+    logic.SetCurrentItem(second.get());
+    logic.SetCurrentItem(third.get());
+    EXPECT_EQ(painter.calls.size(), 1u) << "nothing is drawn while locked";
+    EXPECT_EQ(logic.NextLine(), "N1");
+    EXPECT_EQ(logic.ShownProps().BkColor, 0x0000FF);
+    EXPECT_EQ(BackPixel(100, 100), qRgb(255, 0, 0));
+
+    logic.SetLocked(false);
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls.back().firstLine, "harmadik") << "only the last held slide is shown";
+    EXPECT_EQ(logic.NextLine(), "N2");
+    EXPECT_EQ(BackPixel(100, 100), qRgb(0, 0, 255));
+    EXPECT_EQ(logic.PendingItem(), nullptr);
+}
+
+TEST_F(uProjektedForm, LockAndUnlockWithoutSlideChangesNothing)
+{
+    logic.CurrentProps().TxColor = 0x123456;
+    logic.SetNextLine("N1");
+    logic.SetLocked(true);
+    logic.SetLocked(true); // unchanged: no second copy
+    logic.SetLocked(false);
+    EXPECT_EQ(logic.ShownProps().TxColor, 0x123456);
+    EXPECT_EQ(logic.NextLine(), "N1");
+    EXPECT_TRUE(painter.calls.empty());
+}
+
+TEST_F(uProjektedForm, WhatIsPublished)
+{
+    TempDir dir;
+    auto text = Text("szöveg");
+    tKep picture(dir.path("kép.png"));
+    tText file(dir.write("dal.txt", "fájl sora\r\n"));
+    tTxSeparator separator("elválasztó");
+    struct Case {
+        const char *name;
+        int role;
+        bool korus;
+        const tTxBase *item;
+        std::vector<std::string> hub, broker;
+    };
+    const Case cases[] = {
+        {"picture", PcRole::StandAlone, false, &picture, {"pic " + picture.Name, "state"}, {"pic " + picture.Name, "state"}},
+        {"text, chorus off", PcRole::Controller, false, text.get(), {"text szöveg | ", "state"}, {"text szöveg | ", "state"}},
+        {"text, chorus on", PcRole::StandAlone, true, text.get(), {"text szöveg | NEXT", "state"}, {"text szöveg | NEXT", "state"}},
+        {"text file", PcRole::StandAlone, true, &file, {"text fájl sora | ", "state"}, {"text fájl sora | ", "state"}},
+        {"separator", PcRole::StandAlone, false, &separator, {}, {}},
+        {"projector PC: broker only", PcRole::Projector, false, text.get(), {}, {"text szöveg | ", "state"}},
+    };
+    for (const auto &c : cases) {
+        settings.Role = c.role;
+        settings.KorusOn = c.korus;
+        Apply();
+        logic.SetNextLine("NEXT");
+        logic.SetCurrentItem(c.item);
+        EXPECT_EQ(hub.log, c.hub) << c.name;
+        EXPECT_EQ(broker.log, c.broker) << c.name;
+        Settle();
+    }
+}
+
+TEST_F(uProjektedForm, HighlightPublishesOnlyRealChanges)
+{
+    auto text = Text("szöveg");
+    logic.SetCurrentItem(text.get());
+    Settle();
+    struct Case { int pos; int expectPos; bool published; };
+    const Case cases[] = {{2, 2, true}, {2, 2, false}, {99, 5, true}, {50, 5, false}, {-3, 0, true}};
+    for (const auto &c : cases) {
+        logic.SetHighlightPos(c.pos);
+        EXPECT_EQ(logic.GetHighlightPos(), c.expectPos) << c.pos;
+        EXPECT_EQ(hub.log == std::vector<std::string>{"state"}, c.published) << c.pos;
+        Settle();
+    }
+    EXPECT_TRUE(painter.calls.back().repaintOnly);
+}
+
+TEST_F(uProjektedForm, ProjectingSetsTranslucencyAndContent)
+{
+    settings.BackTransPerc = 30;
+    settings.BlankTransPerc = 50;
+    Apply();
+    struct Case { bool schola; bool on; bool shown; int alpha; };
+    const Case cases[] = {{false, true, true, 179}, {false, false, false, 128}, {true, false, true, 179}};
+    for (const auto &c : cases) {
+        settings.ScholaOn = c.schola;
+        logic.SetProjecting(c.on);
+        EXPECT_EQ(logic.ContentShown(), c.shown);
+        EXPECT_EQ(logic.AlphaBlend(), c.alpha);
+        EXPECT_EQ(hub.log, std::vector<std::string>{"state"});
+        Settle();
+    }
+}
+
+TEST_F(uProjektedForm, RepaintsAreCoalescedAndBlankShowsTheOffColour)
+{
+    logic.CurrentProps().OffColor = 0x00FF00;
+    logic.SetProjecting(false);
+    logic.SetShowBlankPic(false);
+    logic.SetShowBlankPic(true);
+    EXPECT_EQ(frames, 0) << "repaints run later, from the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(frame.ComposedFrame().pixel(10, 10), qRgb(0, 255, 0));
+}
+
+TEST_F(uProjektedForm, ControllerRendersForTheFixedScreenEvenWhenHidden)
+{
+    settings.Role = PcRole::Controller;
+    settings.DualOn = false;
+    Apply();
+    EXPECT_FALSE(logic.WindowVisible());
+    auto text = Text("vezérlő");
+    logic.SetCurrentItem(text.get());
+    EXPECT_EQ(frame.BackBuffer().size(), QSize(1024, 768));
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"text vezérlő | ", "state"}));
+    settings.DualOn = true;
+    Apply();
+    EXPECT_TRUE(logic.WindowVisible());
+}
+
+TEST_F(uProjektedForm, EndQuestionOnlyOnAProjectorPcOncePerPress)
+{
+    ScriptedUiServices ui;
+    tUiServicesScope scope(ui);
+    RecordingHost host;
+    ui.answers = {MsgResult::No, MsgResult::Yes};
+    logic.KeyPressStarted();
+    logic.AskEnd(&host);
+    EXPECT_TRUE(ui.shown.empty()) << "not a projector PC";
+
+    settings.Role = PcRole::Projector;
+    Apply();
+    logic.KeyPressStarted();
+    logic.AskEnd(&host);
+    logic.AskEnd(&host); // the main window saw the same key
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "Program vége?");
+    EXPECT_EQ(host.closes, 0);
+    logic.KeyPressStarted();
+    logic.AskEnd(&host);
+    EXPECT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(host.closes, 1);
+}
+
+TEST_F(uProjektedForm, ProjectorShowsTheReceivedPictureForNoItem)
+{
+    const QImage received = [] {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::yellow);
+        return img;
+    }();
+    settings.Role = PcRole::Projector;
+    logic.ReceivedPicture = &received;
+    Apply();
+    logic.SetCurrentItem(nullptr);
+    EXPECT_EQ(BackPixel(160, 120), qRgb(255, 255, 0));
+    EXPECT_TRUE(hub.log.empty());
+}
+
+TEST(uProjektedFormColour, WindowsColourValues)
+{
+    EXPECT_EQ(ColorOf(0x00336699), QColor(0x99, 0x66, 0x33));
+    EXPECT_EQ(ColorOf(ColorNotSet), QColor(Qt::black));
+}
+
+TEST(uProjektedFormSettings, CopiedFromTheSettingsObject)
+{
+    tGlobals globals;
+    globals.SetRole(PcRole::Controller);
+    globals.SetScrRot(3);
+    globals.SetHKey(-12);
+    globals.SetBorder({1, 2, 3, 4});
+    globals.SetForcedSchola(true);
+    const tProjectionSettings s = ProjectionSettingsOf(globals);
+    EXPECT_EQ(s.Role, PcRole::Controller);
+    EXPECT_EQ(s.Geometry.Rotation, 3);
+    EXPECT_EQ(s.Geometry.Tilt, -12);
+    EXPECT_EQ(s.Geometry.Left + s.Geometry.Top + s.Geometry.Right + s.Geometry.Bottom, 10);
+    EXPECT_TRUE(s.ScholaOn);
+}

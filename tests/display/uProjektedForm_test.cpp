@@ -7,6 +7,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -288,4 +291,61 @@ TEST(uProjektedFormSettings, CopiedFromTheSettingsObject)
     EXPECT_EQ(s.Geometry.Tilt, -12);
     EXPECT_EQ(s.Geometry.Left + s.Geometry.Top + s.Geometry.Right + s.Geometry.Bottom, 10);
     EXPECT_TRUE(s.ScholaOn);
+}
+
+namespace {
+
+struct WindowHost final : tProjectionHost {
+    int closes = 0, shownRows = 0, keys = 0;
+    bool closing = false;
+    std::vector<std::string> errors;
+    bool IsClosing() const override { return closing; }
+    void CloseProgram() override { ++closes; }
+    void ShowDia(int) override { ++shownRows; }
+    void BringToFront() override {}
+    bool MainScreenMode() const override { return false; }
+    void SetMainScreenMode(bool) override {}
+    void KeyDown(int, Qt::KeyboardModifiers) override { ++keys; }
+    void KeyPress(const std::string &) override {}
+    void ReportError(const std::string &text) override { errors.push_back(text); }
+};
+
+} // namespace
+
+TEST(uProjektedFormWindow, CoversTheMonitorShowsFramesAndRoutesKeysAndClose)
+{
+    ScriptedUiServices ui;
+    tUiServicesScope scope(ui);
+    WindowHost host;
+    tProjectionSettings settings;
+    settings.Role = PcRole::Projector;
+    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    EXPECT_EQ(form.objectName(), "ProjektedForm");
+    EXPECT_EQ(form.windowTitle(), "Lumora vetítés");
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form.geometry(), QGuiApplication::primaryScreen()->availableGeometry());
+    EXPECT_EQ(host.shownRows, 1);
+    EXPECT_TRUE(form.isVisible());
+
+    // A picture that cannot be decoded goes to the main window's error report, never a dialog.
+    TempDir dir;
+    tKep broken(dir.write("rossz.jpg", "no picture here"));
+    form.Logic().CurrentProps().BkColor = 0x00FF0000;
+    form.Logic().SetProjecting(true);
+    form.Logic().SetCurrentItem(&broken);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_TRUE(ui.shown.empty());
+    const QImage shot = form.grab().toImage();
+    EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), qRgb(0, 0, 255));
+
+    ui.answers = {MsgResult::No};
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(host.keys, 1);
+
+    EXPECT_FALSE(form.close()) << "the main window closes the program";
+    EXPECT_EQ(host.closes, 1);
+    host.closing = true;
+    EXPECT_TRUE(form.close());
 }

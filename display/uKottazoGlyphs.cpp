@@ -180,21 +180,21 @@ QPainterPath GClef()
 {
     // Staff lines at y = 67 (top) .. 212 (bottom); the spiral winds round the second line (G) at y = 176.
     QPainterPath bowl;
-    bowl.moveTo(56, 180);
-    bowl.cubicTo(54, 166, 70, 160, 78, 170);
-    bowl.cubicTo(88, 184, 78, 202, 56, 203);
-    bowl.cubicTo(30, 204, 16, 186, 19, 166);
-    bowl.cubicTo(22, 144, 42, 128, 58, 113);
+    bowl.moveTo(58, 186);
+    bowl.cubicTo(50, 170, 66, 156, 80, 162);
+    bowl.cubicTo(98, 172, 96, 204, 70, 210);
+    bowl.cubicTo(40, 216, 12, 200, 12, 172);
+    bowl.cubicTo(12, 140, 40, 120, 62, 100);
     QPainterPath spine;
-    spine.moveTo(58, 113);
-    spine.cubicTo(76, 96, 86, 70, 80, 42);
-    spine.cubicTo(77, 24, 68, 10, 60, 9);
-    spine.cubicTo(48, 10, 40, 34, 44, 62);
+    spine.moveTo(62, 100);
+    spine.cubicTo(82, 82, 90, 56, 84, 34);
+    spine.cubicTo(80, 16, 70, 6, 62, 8);
+    spine.cubicTo(48, 12, 42, 40, 46, 64);
     QPainterPath stem;
-    stem.moveTo(44, 62);
-    stem.lineTo(61, 238);
-    stem.cubicTo(63, 258, 50, 268, 36, 262);
-    return Union({Stroke(bowl, 13), Stroke(spine, 9), Stroke(stem, 8), Ellipse(33, 252, 12, 12)});
+    stem.moveTo(46, 64);
+    stem.lineTo(60, 238);
+    stem.cubicTo(63, 260, 48, 268, 34, 260);
+    return Union({Stroke(bowl, 13), Stroke(spine, 9), Stroke(stem, 8), Ellipse(35, 251, 12, 12)});
 }
 
 QPainterPath FClef()

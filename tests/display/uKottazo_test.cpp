@@ -107,7 +107,8 @@ TEST_F(uKottazo, RendersRepresentativeLines)
 {
     const std::vector<std::vector<std::string>> rows = {
         {"kGE3u3", "r42c2d", "R22e", "r41a|1", "kFe2U2", "r22c1H|1", "k3E1U8", "R42d|1", "k1e4U6", "r21g|1", "kbu5", "r41g|."},
-        {"kGu4", "[?r81c1d1e1f1g]?", "r42c|1", "[?r62c2d2e2f]?", "[?R82c]?", "[?r62d]?", "r41h|."},
+        {"kGu4", "[?r81c1d1e1f1g]?", "r42c|1", "[?r62c2d2e2f]?", "[?R82c]?", "[?r62d]?", "r41h|1",
+         "[?r82F2D2E2C]?", "[?R82E]?", "[?r62D]?", "[?r82Cr62Dr82E]?", "|."},
         {"kGU2", "[3[?r82c2d2e]?]3", "r42f", "[3r41g1a1h]3", "[3r42D2E2F]3", "|."},
         {"-3kGu4", "(ar41g1a1h", "2c"},
         {"-3kG", "2d", "2e)a", "r22f|."},

@@ -6,34 +6,10 @@
 #include "core/uPaths.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
-#include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
-
-namespace {
-
-// Every store file of the song-store folder; a file that cannot be read is skipped and reported.
-std::vector<std::unique_ptr<tKotet>> LoadStores(const std::string &folder)
-{
-    std::vector<std::unique_ptr<tKotet>> stores;
-    std::string errors;
-    const QStringList files = QDir(QStr(folder)).entryList({"*.lmr"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-    for (const QString &file : files) {
-        auto store = std::make_unique<tKotet>();
-        const tResult result = store->Load(folder + StdStr(file));
-        if (result)
-            stores.push_back(std::move(store));
-        else
-            errors += result.Message + "\n";
-    }
-    if (!errors.empty())
-        ErrorBox(errors);
-    return stores;
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -53,12 +29,19 @@ int main(int argc, char *argv[])
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 
-    const std::vector<std::unique_ptr<tKotet>> stores = LoadStores(ini.StoreDir);
+    // The program folder's stores first, then the song-store folder's; files that cannot be read are skipped.
+    SetCorrectionsDir(ini.StoreDir);
+    tLoadedStores loaded = LoadAllStores({ini.ExeDir, ini.StoreDir});
+    loaded.ReportFailures();
+    globals.SetKotetList(std::make_shared<tKotetList>(std::move(loaded.List)));
+
     std::vector<const tKotet *> shown;
-    for (const auto &store : stores)
+    for (const auto &store : *globals.KotetList())
         shown.push_back(store.get());
     tStoreOverview window;
     window.ShowStores(shown);
     window.show();
-    return app.exec();
+    const int exitCode = app.exec();
+    SetCorrectionsDir({});
+    return exitCode;
 }

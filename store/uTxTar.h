@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -117,9 +116,10 @@ public:
     ~tVersszak() override;
 
     tVers *Song = nullptr;
-    // Kept unedited text of an edited verse of a public store; absent / empty when none is kept.
-    std::optional<std::vector<std::string>> OrigLines;
-    std::optional<tTxtLines> OrigComments;
+    // Kept unedited text of an edited verse of a public store; null / empty when none is kept. (Pointers keep
+    // the many unedited verses small.)
+    std::unique_ptr<std::vector<std::string>> OrigLines;
+    std::unique_ptr<tTxtLines> OrigComments;
     std::string OrigName;
     std::string SoundFile;
     std::string FotoFile;
@@ -140,6 +140,14 @@ public:
 
     tKotet *Store() const;
 
+    // Kept unedited copies (public stores only): SaveOriginal keeps what is not kept yet, before the first change;
+    // RestoreOriginal puts the kept text back; DropOriginal forgets it and keeps the current text.
+    void SaveOriginal();
+    void RestoreOriginal();
+    void DropOriginal();
+    // The verse holds a local variant: its public store's file keeps the unedited text.
+    bool HasLocalVariant() const { return OrigLines != nullptr; }
+
 private:
     std::string StoreShortName() const;
     std::string SongName() const;
@@ -153,9 +161,13 @@ public:
 
     tKotet *Store = nullptr;
     std::string OrigName;
-    std::optional<tTxtLines> OrigComments;
+    std::unique_ptr<tTxtLines> OrigComments;
     std::string SoundFile;
     std::string FotoFile;
+
+    // Kept unedited title and comments (public stores only), as for verses.
+    void SaveOriginal();
+    void DropOriginal();
 
     // Inserts verse at index (outside 0..count appends) and makes this song its owner.
     tVersszak *AddVersszak(std::unique_ptr<tVersszak> verse, int index = -1);
@@ -171,6 +183,8 @@ class tKotet : public tTxBase {
 public:
     tKotet();
     ~tKotet() override;
+    // The store shown when there is no store file: one song of information, never saved.
+    static std::unique_ptr<tKotet> CreateEmpty();
 
     std::string ShortName;
     std::string FileName; // empty for a store that is never saved
@@ -180,6 +194,9 @@ public:
     std::string Group;
     bool Modified = false;
     bool Private = false;
+
+    // Makes the store private (dropping every kept unedited copy) or public.
+    void SetPrivate(bool flag);
 
     // Inserts song at index (outside 0..count appends) and makes this store its owner.
     tVers *AddVers(std::unique_ptr<tVers> song, int index = -1);
@@ -203,6 +220,9 @@ private:
     mutable std::unordered_map<uint32_t, tVersszak *> m_idIndex;
     mutable bool m_idIndexValid = false;
 };
+
+// The loaded song stores in their display order; the list owns its stores (the settings object holds it).
+using tKotetList = std::vector<std::unique_ptr<tKotet>>;
 
 // The object a slide list holds for item: the verse itself, a copy of other slide items, nullptr otherwise.
 tTxBase *CloneItem(const tTxBase *item);

@@ -160,6 +160,9 @@ private:
     void TextLine(std::string_view text)
     {
         if (text.empty()) {
+            // A blank line ends the store's own comments: what follows belongs to the first song, as written.
+            if (m_storeComments && m_pending.GetCount() > 0)
+                PendingToStore();
             ++m_heldEmpty; // kept only when another text line of the verse follows
             return;
         }

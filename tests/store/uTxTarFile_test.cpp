@@ -283,12 +283,12 @@ TEST(TxTarFile, PublicStoreWritesKeptCopiesPrivateStoreTheCurrentText)
         tVers *song = s.store.GetVers(0);
         tVersszak *verse = s.Verse(0, 0);
         song->OrigName = song->Name;
-        song->OrigComments = song->Comments;
+        song->OrigComments = std::make_unique<tTxtLines>(song->Comments);
         song->Name = "Új dal";
         song->Comments.Add("új megjegyzés");
-        verse->OrigLines = verse->Lines;
+        verse->OrigLines = std::make_unique<std::vector<std::string>>(verse->Lines);
         verse->OrigName = verse->Name;
-        verse->OrigComments = verse->Comments;
+        verse->OrigComments = std::make_unique<tTxtLines>(verse->Comments);
         verse->Lines = {"új"};
         verse->Name = "1a.";
         ASSERT_TRUE(s.store.Save().Ok());
@@ -501,4 +501,14 @@ TEST(TxTarFile, DemoStoresAreInTheWritersForm)
         EXPECT_EQ(TempDir::read(dir.path("s.lmr")), text) << name;
         EXPECT_EQ(TempDir::read(dir.path("s.lmz")), side) << name;
     }
+}
+
+TEST(TxTarFile, FirstSongKeepsItsCommentsInAStoreWithoutHeader)
+{
+    // The corrections store has no header lines: the blank line before the first song ends the store's comments.
+    LoadedStore s(";store\r\n\r\n;song\r\n>Dal\r\n#00000001\r\n x\r\n");
+    EXPECT_EQ(s.store.Comments.Text(), "store");
+    EXPECT_EQ(s.store.GetVers(0)->Comments.Text(), "song");
+    LoadedStore noBlank(";store\r\n;still store\r\n>Dal\r\n x\r\n");
+    EXPECT_EQ(noBlank.store.Comments.Text(), "store\rstill store");
 }

@@ -1,0 +1,77 @@
+// Loading every song store at start-up: 20 generated stores with 80,000 verses in all.
+#include "store/uTxTarLib.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kStores = 20;
+constexpr int kSongsPerStore = 1000;
+constexpr int kVersesPerSong = 4;
+
+// Writes the store files straight as text, so that making them costs no memory worth counting.
+void WriteStores(const QString &folder)
+{
+    uint32_t id = 0x10000;
+    for (int k = 0; k < kStores; ++k) {
+        std::string text = "NGenerált énektár " + std::to_string(k) + "\r\nRG" + std::to_string(k) + "\r\nS" +
+                           std::to_string(k % 3) + "\r\n";
+        for (int s = 0; s < kSongsPerStore; ++s) {
+            text += "\r\n>" + std::to_string(s + 1) + ". Dicsérjétek az Urat\r\n";
+            for (int v = 0; v < kVersesPerSong; ++v) {
+                char idLine[16];
+                std::snprintf(idLine, sizeof idLine, "#%08X\r\n", id++);
+                text += "/" + std::to_string(v + 1) + ".\r\n" + idLine;
+                text += " \\GD;Mint a szép \\GA;híves pa\\GHm;takra\r\n A \\GG;szarvas kí\\GA;vánko\\GD;zik,\r\n"
+                        " \\BLelkem úgy óhajt Uramra,\\b\r\n És hozzá fohászkodik.\r\n";
+            }
+        }
+        QFile file(folder + QString("/store%1.lmr").arg(k));
+        file.open(QIODevice::WriteOnly);
+        file.write(text.data(), static_cast<qint64>(text.size()));
+    }
+}
+
+double MegaBytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+double PeakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_LoadAllStores(benchmark::State &state)
+{
+    static const double rssBefore = PeakRssMB(); // the first run's: the framework runs this more than once
+    QTemporaryDir dir;
+    WriteStores(dir.path());
+    const std::string folder = dir.path().toStdString() + "/";
+    size_t retained = 0;
+    size_t verses = 0;
+    for (auto _ : state) {
+        state.PauseTiming(); // mallinfo2 walks the heap: not part of loading
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        tLoadedStores loaded = LoadAllStores({folder});
+        state.PauseTiming();
+        retained = mallinfo2().uordblks - before;
+        verses = 0;
+        for (const auto &store : loaded.List)
+            for (int s = 0; s < store->VersCount(); ++s)
+                verses += static_cast<size_t>(store->GetVers(s)->VersszakCount());
+        state.ResumeTiming();
+    }
+    state.counters["verses"] = static_cast<double>(verses);
+    // Heap held by the loaded list, and how far loading raised the process's peak resident size.
+    state.counters["retained_MB"] = MegaBytes(retained);
+    state.counters["peak_growth_MB"] = PeakRssMB() - rssBefore;
+}
+BENCHMARK(BM_LoadAllStores)->Unit(benchmark::kMillisecond);
+
+} // namespace

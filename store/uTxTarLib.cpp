@@ -1,0 +1,428 @@
+#include "store/uTxTarLib.h"
+
+#include "core/uPaths.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+const char *const kCorrectionsName = "_javitasok_.lmr";
+const char *const kCorrectionsComment = "Publikus Lumoraak módosításai";
+
+std::string g_correctionsDir;
+
+template <typename Fn> void ForEachVerse(const tKotetList &list, Fn fn)
+{
+    for (const auto &store : list)
+        for (int s = 0; s < store->VersCount(); ++s) {
+            tVers &song = *store->GetVers(s);
+            for (int v = 0; v < song.VersszakCount(); ++v)
+                fn(*store, *song.GetVersszak(v));
+        }
+}
+
+// The store files of the folders in the order they are taken: a name (ignoring case) seen in an earlier folder
+// is skipped. The corrections store is not among them; its path (last folder wins) goes to correctionsFile.
+std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std::string &correctionsFile)
+{
+    std::vector<std::string> files;
+    QSet<QString> taken;
+    for (const std::string &folder : folders) {
+        const std::string dir = IncludeTrailingDelimiter(folder);
+        // Linux lists a folder in no fixed order, so names are taken in name order.
+        const QStringList names = QDir(QStr(dir)).entryList({"*.lmr"}, QDir::Files, QDir::Name);
+        for (const QString &name : names) {
+            if (name == kCorrectionsName) {
+                correctionsFile = dir + StdStr(name);
+                continue;
+            }
+            const QString key = name.toCaseFolded();
+            if (taken.contains(key))
+                continue;
+            taken.insert(key);
+            files.push_back(dir + StdStr(name));
+        }
+    }
+    return files;
+}
+
+// Lays the local variants of the corrections store over the verses they belong to.
+void ApplyCorrections(tKotetList &list, const tKotet &corrections)
+{
+    for (int s = 0; s < corrections.VersCount(); ++s) {
+        const tVers &corrSong = *corrections.GetVers(s);
+        for (int v = 0; v < corrSong.VersszakCount(); ++v) {
+            const tVersszak &variant = *corrSong.GetVersszak(v);
+            tVersszak *target = variant.HasId ? FindVerseById(list, variant.Id) : nullptr;
+            if (!target)
+                continue; // the verse is gone
+            target->SaveOriginal();
+            target->Name = variant.Name;
+            target->Lines = variant.Lines;
+            target->Comments = variant.Comments;
+            tVers &song = *target->Song;
+            if (song.Name != corrSong.Name || song.Comments.Text() != corrSong.Comments.Text()) {
+                song.SaveOriginal();
+                song.Name = corrSong.Name;
+                song.Comments = corrSong.Comments;
+            }
+        }
+    }
+}
+
+void MixBytes(uint32_t &h, std::string_view bytes)
+{
+    for (unsigned char b : bytes) {
+        h ^= b;
+        h *= 0x01000193u;
+    }
+}
+
+} // namespace
+
+// ---- kept unedited copies --------------------------------------------------------------------------------
+
+void tVersszak::SaveOriginal()
+{
+    if (Store() && Store()->Private)
+        return;
+    if (!OrigLines)
+        OrigLines = std::make_unique<std::vector<std::string>>(Lines);
+    if (!OrigComments)
+        OrigComments = std::make_unique<tTxtLines>(Comments);
+    if (OrigName.empty())
+        OrigName = Name;
+}
+
+void tVersszak::RestoreOriginal()
+{
+    if (OrigLines) {
+        Lines = std::move(*OrigLines);
+        OrigLines.reset();
+        Name = OrigName;
+        OrigName.clear();
+    }
+    if (OrigComments) {
+        Comments = *OrigComments;
+        OrigComments.reset();
+    }
+}
+
+void tVersszak::DropOriginal()
+{
+    OrigLines.reset();
+    OrigComments.reset();
+    OrigName.clear();
+}
+
+void tVers::SaveOriginal()
+{
+    if (Store && Store->Private)
+        return;
+    if (!OrigComments)
+        OrigComments = std::make_unique<tTxtLines>(Comments);
+    if (OrigName.empty())
+        OrigName = Name;
+}
+
+void tVers::DropOriginal()
+{
+    OrigComments.reset();
+    OrigName.clear();
+}
+
+void tKotet::SetPrivate(bool flag)
+{
+    if (Private == flag)
+        return;
+    Private = flag;
+    if (!flag)
+        return;
+    for (const auto &song : m_songs) {
+        song->DropOriginal();
+        for (int v = 0; v < song->VersszakCount(); ++v)
+            song->GetVersszak(v)->DropOriginal();
+    }
+}
+
+std::unique_ptr<tKotet> tKotet::CreateEmpty()
+{
+    auto store = std::make_unique<tKotet>();
+    store->Name = "Lumora program";
+    store->ShortName = "Lumora";
+    tVers *song = store->AddVers(std::make_unique<tVers>("Információ"));
+    auto verse = std::make_unique<tVersszak>();
+    verse->Lines = {"Nincsenek énektárak, így a program csak korlátozottan használható.",
+                    "Szerezzen be .LMR fájlokat és másolja azokat a program könyvtárába!"};
+    song->AddVersszak(std::move(verse));
+    return store;
+}
+
+// ---- loading ---------------------------------------------------------------------------------------------
+
+void tLoadedStores::ReportFailures() const
+{
+    if (Failures.empty())
+        return;
+    std::string text = "Az alábbi énektárak nem tölthetők be:";
+    for (const tResult &failure : Failures)
+        text += "\n\n" + failure.Message;
+    ErrorBox(text);
+}
+
+tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress)
+{
+    tLoadedStores out;
+    std::string correctionsFile;
+    const std::vector<std::string> files = StoreFiles(folders, correctionsFile);
+    const int n = static_cast<int>(files.size());
+    for (int i = 0; i < n; ++i) {
+        if (progress)
+            progress(i * 60 / (n + 1) + 20, ExtractFileName(files[static_cast<size_t>(i)]));
+        auto store = std::make_unique<tKotet>();
+        tResult result = store->Load(files[static_cast<size_t>(i)]);
+        if (result)
+            out.List.push_back(std::move(store));
+        else
+            out.Failures.push_back(std::move(result)); // one bad file never stops the others
+    }
+    if (out.List.empty())
+        out.List.push_back(tKotet::CreateEmpty());
+    SortKotets(out.List);
+    EnsureVerseIds(out.List);
+
+    if (!correctionsFile.empty() && QFileInfo::exists(QStr(correctionsFile))) {
+        tKotet corrections;
+        tResult result = corrections.Load(correctionsFile);
+        if (result) {
+            ApplyCorrections(out.List, corrections);
+            out.CorrectionsFile = correctionsFile;
+        } else {
+            out.Failures.push_back(std::move(result));
+        }
+    }
+    return out;
+}
+
+void SortKotets(tKotetList &list)
+{
+    QCollator collator{QLocale(QLocale::Hungarian, QLocale::Hungary)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto sortKey = [](const tKotet &k) { return k.SortNo == 0 ? int64_t(INT32_MAX) : int64_t(k.SortNo); };
+    const auto less = [&](const tKotet &a, const tKotet &b) {
+        if (sortKey(a) != sortKey(b))
+            return sortKey(a) < sortKey(b);
+        return collator.compare(QStr(a.Name), QStr(b.Name)) < 0;
+    };
+    // A selection sort: among equal keys the earlier store is taken first.
+    for (size_t i = 0; i + 1 < list.size(); ++i) {
+        size_t smallest = i;
+        for (size_t j = i + 1; j < list.size(); ++j)
+            if (less(*list[j], *list[smallest]))
+                smallest = j;
+        if (smallest != i)
+            std::swap(list[i], list[smallest]);
+    }
+}
+
+void EnsureVerseIds(tKotetList &list)
+{
+    std::vector<std::pair<tKotet *, tVersszak *>> verses; // in list order
+    ForEachVerse(list, [&](tKotet &store, tVersszak &verse) { verses.emplace_back(&store, &verse); });
+    if (verses.empty())
+        return;
+    // Sorted (id, position) pairs put each id's first holder first; later holders lose the id.
+    std::vector<std::pair<uint32_t, size_t>> held;
+    held.reserve(verses.size());
+    for (size_t i = 0; i < verses.size(); ++i)
+        if (verses[i].second->HasId)
+            held.emplace_back(verses[i].second->Id, i);
+    bool missing = held.size() < verses.size();
+    std::sort(held.begin(), held.end());
+    std::vector<uint32_t> taken;
+    taken.reserve(held.size());
+    for (const auto &[id, position] : held) {
+        if (!taken.empty() && taken.back() == id) {
+            verses[position].second->ClearId();
+            missing = true;
+        } else {
+            taken.push_back(id);
+        }
+    }
+    if (!missing)
+        return;
+    std::unordered_set<uint32_t> added; // few: only verses that had no id
+    const auto isTaken = [&](uint32_t id) {
+        return std::binary_search(taken.begin(), taken.end(), id) || added.count(id) > 0;
+    };
+    for (auto &[store, verse] : verses) {
+        if (verse->HasId)
+            continue;
+        uint32_t id = VerseChecksum(verse->FullTitle());
+        while (isTaken(id))
+            ++id; // wraps to 0 after 4294967295
+        added.insert(id);
+        verse->SetId(id);
+        store->Modified = true;
+    }
+    SaveModifiedStores(list);
+}
+
+void SaveModifiedStores(tKotetList &list)
+{
+    bool publicSaved = false;
+    for (const auto &store : list) {
+        if (!store->Modified)
+            continue;
+        if (store->Save()) // a failure is reported by Save; the next store goes on
+            store->Modified = false;
+        publicSaved = publicSaved || !store->Private;
+    }
+    if (!publicSaved)
+        return;
+    const std::unique_ptr<tKotet> corrections = BuildCorrectionsStore(list);
+    if (corrections->VersCount() > 0)
+        corrections->Save();
+}
+
+// ---- corrections store -----------------------------------------------------------------------------------
+
+const std::string &CorrectionsDir() { return g_correctionsDir; }
+void SetCorrectionsDir(const std::string &dir) { g_correctionsDir = dir; }
+
+std::unique_ptr<tKotet> BuildCorrectionsStore(const tKotetList &list)
+{
+    auto corrections = std::make_unique<tKotet>();
+    corrections->Comments.Add(kCorrectionsComment);
+    if (g_correctionsDir.empty())
+        g_correctionsDir = ProgramDir();
+    corrections->FileName = IncludeTrailingDelimiter(g_correctionsDir) + kCorrectionsName;
+    for (const auto &store : list) {
+        if (store->Private)
+            continue;
+        for (int s = 0; s < store->VersCount(); ++s) {
+            const tVers &song = *store->GetVers(s);
+            tVers *copy = nullptr;
+            for (int v = 0; v < song.VersszakCount(); ++v) {
+                const tVersszak &verse = *song.GetVersszak(v);
+                if (!verse.HasLocalVariant())
+                    continue;
+                if (!copy) {
+                    copy = corrections->AddVers(std::make_unique<tVers>(song.Name));
+                    copy->Comments = song.Comments;
+                }
+                auto variant = std::make_unique<tVersszak>();
+                variant->Name = verse.Name;
+                variant->Comments = verse.Comments;
+                variant->Lines = verse.Lines;
+                copy->AddVersszak(std::move(variant))->SetId(verse.Id);
+            }
+        }
+    }
+    return corrections;
+}
+
+tResult SaveCorrectionsStore(const tKotetList &list)
+{
+    return BuildCorrectionsStore(list)->Save();
+}
+
+// ---- checksum --------------------------------------------------------------------------------------------
+
+uint32_t VerseChecksum(const std::string &text)
+{
+    // FNV-1a over two fixed texts, the text and a fixed tail, then a final avalanche. Stored ids and password
+    // check values depend on every constant here.
+    uint32_t h = 0x811C9DC5u;
+    MixBytes(h, "Lumora:kotet");
+    MixBytes(h, "Lumora:versszak");
+    MixBytes(h, text);
+    MixBytes(h, std::string_view("\x1E" "LMR\x00", 5));
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+
+// ---- lookups ---------------------------------------------------------------------------------------------
+
+tKotet *FindKotet(const tKotetList &list, const std::string &name)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if ((*it)->Name == name)
+            return it->get();
+    return nullptr;
+}
+
+namespace {
+
+// The last of count items (item(i)) named name; nullptr when none.
+template <typename Item> auto FindLastNamed(int count, Item item, const std::string &name) -> decltype(item(0))
+{
+    for (int i = count - 1; i >= 0; --i)
+        if (item(i)->Name == name)
+            return item(i);
+    return nullptr;
+}
+
+} // namespace
+
+tVers *FindEnek(const tKotet *store, const std::string &name)
+{
+    return store ? FindLastNamed(store->VersCount(), [store](int i) { return store->GetVers(i); }, name) : nullptr;
+}
+
+tVersszak *FindVersszak(const tVers *song, const std::string &name)
+{
+    return song ? FindLastNamed(song->VersszakCount(), [song](int i) { return song->GetVersszak(i); }, name) : nullptr;
+}
+
+tVersszak *FindVerseById(const tKotetList &list, uint32_t id)
+{
+    for (const auto &store : list)
+        if (tVersszak *verse = store->FindVerseById(id))
+            return verse;
+    return nullptr;
+}
+
+int KotetIndex(const tKotetList &list, const tKotet *store)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == store)
+            return static_cast<int>(i);
+    return -1;
+}
+
+namespace {
+
+bool StoreFlag(const tKotetList &list, const tKotet *store, const std::vector<int32_t> &lmrFlags, int32_t bit)
+{
+    const int index = KotetIndex(list, store);
+    if (index < 0)
+        return true;
+    const int32_t word = static_cast<size_t>(index) < lmrFlags.size() ? lmrFlags[static_cast<size_t>(index)] : 3;
+    return (word & bit) != 0;
+}
+
+} // namespace
+
+bool IsKotetVisible(const tKotetList &list, const tKotet *store, const std::vector<int32_t> &lmrFlags)
+{
+    return StoreFlag(list, store, lmrFlags, 1);
+}
+
+bool IsKotetInSongLst(const tKotetList &list, const tKotet *store, const std::vector<int32_t> &lmrFlags)
+{
+    return StoreFlag(list, store, lmrFlags, 2);
+}

@@ -103,6 +103,83 @@ void tProjektedForm::paintEvent(QPaintEvent *)
     const int next = m_frame.Paint(painter, size());
     if (next >= 0)
         m_fadeTimer.start(next);
+    if (m_logic.Settings().HideMain) {
+        PaintMenuButton(painter);
+        PaintSearchOverlay(painter);
+    }
+}
+
+QRect tProjektedForm::MenuRect() const
+{
+    return QRect(width() - 32, 0, 32, 32);
+}
+
+QRect tProjektedForm::OverlayRect() const
+{
+    const QFontMetrics fm(font());
+    const QSize size(fm.horizontalAdvance(QStringLiteral("1234567890")), fm.height());
+    return QRect(QPoint(width() - 8 - size.width(), MenuRect().bottom() + 1 + 8), size);
+}
+
+void tProjektedForm::PaintMenuButton(QPainter &painter)
+{
+    // Faint until the mouse is over it, so that it hardly shows on the projection.
+    painter.save();
+    painter.setOpacity(m_menuHovered ? 0.75 : 0.25);
+    const QRect r = MenuRect().adjusted(4, 4, -4, -4);
+    painter.fillRect(r, Qt::darkGray);
+    for (int i = 0; i < 3; ++i)
+        painter.fillRect(r.left() + 4, r.top() + 5 + i * 6, r.width() - 8, 3, Qt::white);
+    painter.restore();
+}
+
+void tProjektedForm::PaintSearchOverlay(QPainter &painter)
+{
+    if (m_overlayText.isEmpty())
+        return;
+    const QRect r = OverlayRect();
+    const QColor fill = ColorOf(m_logic.ShownProps().TxColor), ink = ColorOf(m_logic.ShownProps().BkColor);
+    painter.fillRect(r, fill);
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.setClipRect(r);
+    const QString shown = m_overlayText.mid(m_overlayFirst);
+    painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    if (m_blink < 4) {
+        const int x = r.left() + QFontMetrics(font()).horizontalAdvance(shown.left(m_overlayCaret - m_overlayFirst));
+        painter.drawLine(x, r.top(), x, r.bottom());
+    }
+    painter.setClipping(false);
+}
+
+void tProjektedForm::DrawSearchOverlay()
+{
+    QString text;
+    int caret = 0;
+    if (m_host && m_logic.Settings().HideMain) {
+        text = QStr(m_host->SearchText());
+        caret = std::clamp(m_host->SearchCaret(), 0, static_cast<int>(text.size()));
+    }
+    if (text.isEmpty() && m_overlayText.isEmpty())
+        return;
+    if (text != m_overlayText || caret != m_overlayCaret) {
+        const QFontMetrics fm(font());
+        m_overlayFirst = SearchOverlayFirstVisible(text, caret, OverlayRect().width(),
+                                                   [&fm](const QString &t) { return fm.horizontalAdvance(t); });
+        m_overlayText = text;
+        m_overlayCaret = caret;
+    }
+    m_blink = (m_blink + 1) % 8;
+    update(OverlayRect());
+}
+
+int SearchOverlayFirstVisible(const QString &text, int caret, int width,
+                              const std::function<int(const QString &)> &measure)
+{
+    int first = 0;
+    while (first < caret && measure(text.mid(first, caret - first)) > width)
+        ++first;
+    return first;
 }
 
 void tProjektedForm::keyPressEvent(QKeyEvent *event)
@@ -117,17 +194,27 @@ void tProjektedForm::keyPressEvent(QKeyEvent *event)
         m_logic.AskEnd(m_host);
 }
 
-void tProjektedForm::mousePressEvent(QMouseEvent *)
+void tProjektedForm::mousePressEvent(QMouseEvent *event)
 {
+    if (m_logic.Settings().HideMain && MenuRect().contains(event->position().toPoint())) {
+        if (m_host)
+            m_host->ShowMainPopup(mapToGlobal(MenuRect().bottomLeft()));
+        return;
+    }
     m_logic.KeyPressStarted();
     m_logic.AskEnd(m_host);
     if (m_host && !(m_logic.Settings().HideMain && m_host->MainScreenMode()))
         m_host->BringToFront();
 }
 
-void tProjektedForm::mouseMoveEvent(QMouseEvent *)
+void tProjektedForm::mouseMoveEvent(QMouseEvent *event)
 {
     ShowCursorForAWhile();
+    const bool hovered = MenuRect().contains(event->position().toPoint());
+    if (hovered != m_menuHovered) {
+        m_menuHovered = hovered;
+        update(MenuRect());
+    }
 }
 
 void tProjektedForm::enterEvent(QEnterEvent *)
@@ -153,6 +240,7 @@ void tProjektedForm::ShowCursorForAWhile()
 
 void tProjektedForm::TmrTimer()
 {
+    DrawSearchOverlay();
     if (m_cursorCountdown > 0 && --m_cursorCountdown == 0 && !m_logic.Settings().HideCursor)
         setCursor(Qt::BlankCursor);
 }
@@ -176,6 +264,25 @@ void tProjektedForm::showEvent(QShowEvent *)
 void tProjektedForm::resizeEvent(QResizeEvent *)
 {
     qInfo().noquote() << "ProjektedForm.OnResize";
+}
+
+bool tProjektedForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QWidget::event(event);
+}
+
+void tProjektedForm::FormActivate()
+{
+    // The projection never stays in front of the operator's window.
+    lower();
+    if (!m_host)
+        return;
+    if (m_logic.Settings().HideMain || m_logic.IsProjectorPc())
+        m_host->SetMainScreenMode(true);
+    else if (!m_host->MainScreenMode())
+        m_host->BringToFront();
 }
 
 void tProjektedForm::changeEvent(QEvent *event)

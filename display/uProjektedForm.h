@@ -43,7 +43,17 @@ public:
     virtual void KeyPress(const std::string &utf8) = 0;
     // The main window's error panel: failures that must not stop an unattended projector with a dialog.
     virtual void ReportError(const std::string &text) = 0;
+    // The main popup menu, opened from the projection's menu button when the main window is hidden.
+    virtual void ShowMainPopup(QPoint globalPos) = 0;
+    // The type-ahead search of the main window's active list, shown on the projection when it is hidden.
+    virtual std::string SearchText() const = 0;
+    virtual int SearchCaret() const = 0;
 };
+
+// What part of a type-ahead search text the projection's small search box shows: the first character from
+// which the text up to the caret fits into width (measure gives a text's width).
+int SearchOverlayFirstVisible(const QString &text, int caret, int width,
+                              const std::function<int(const QString &)> &measure);
 
 // Lays out a text slide (a free text or a verse) into the back buffer and keeps its word highlight.
 class tTextSlidePainter {
@@ -202,11 +212,18 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void TmrTimer();
     void ShowCursorForAWhile();
     void ApplyVisibility();
+    void FormActivate();
+    QRect MenuRect() const;
+    QRect OverlayRect() const;
+    void PaintMenuButton(QPainter &painter);
+    void PaintSearchOverlay(QPainter &painter);
+    void DrawSearchOverlay();
 
     tProjectionHost *m_host;
     std::unique_ptr<tTextSlidePainter> m_painter;
@@ -217,4 +234,10 @@ private:
     QTimer m_fadeTimer;
     int m_cursorCountdown = 0;
     bool m_placing = false;
+    bool m_menuHovered = false;
+    // The search box: what it showed last, where its visible part starts, and the caret's blink counter.
+    QString m_overlayText;
+    int m_overlayCaret = -1;
+    int m_overlayFirst = 0;
+    int m_blink = 0;
 };

@@ -56,6 +56,9 @@ struct RecordingHost final : tProjectionHost {
     void KeyDown(int, Qt::KeyboardModifiers) override {}
     void KeyPress(const std::string &) override {}
     void ReportError(const std::string &) override {}
+    void ShowMainPopup(QPoint) override {}
+    std::string SearchText() const override { return {}; }
+    int SearchCaret() const override { return 0; }
 };
 
 std::unique_ptr<tLiteral> Text(const std::string &first)
@@ -308,6 +311,11 @@ struct WindowHost final : tProjectionHost {
     void KeyDown(int, Qt::KeyboardModifiers) override { ++keys; }
     void KeyPress(const std::string &) override {}
     void ReportError(const std::string &text) override { errors.push_back(text); }
+    void ShowMainPopup(QPoint) override { ++popups; }
+    std::string SearchText() const override { return search; }
+    int SearchCaret() const override { return static_cast<int>(search.size()); }
+    int popups = 0;
+    std::string search;
 };
 
 } // namespace
@@ -348,4 +356,43 @@ TEST(uProjektedFormWindow, CoversTheMonitorShowsFramesAndRoutesKeysAndClose)
     EXPECT_EQ(host.closes, 1);
     host.closing = true;
     EXPECT_TRUE(form.close());
+}
+
+TEST(uProjektedFormSearch, FirstVisibleCharacterKeepsTheCaretInTheBox)
+{
+    const auto tenPerChar = [](const QString &t) { return static_cast<int>(t.size()) * 10; };
+    struct Case { const char *text; int caret; int width; int first; };
+    const Case cases[] = {
+        {"", 0, 50, 0},
+        {"abc", 3, 50, 0},
+        {"abcdefgh", 8, 50, 3},
+        {"abcdefgh", 4, 50, 0},
+        {"abcdefgh", 8, 5, 8},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SearchOverlayFirstVisible(QString::fromUtf8(c.text), c.caret, c.width, tenPerChar), c.first)
+            << c.text << " " << c.caret;
+}
+
+TEST(uProjektedFormWindow, HiddenMainWindowGetsTheMenuButtonAndTheSearchBox)
+{
+    WindowHost host;
+    tProjectionSettings settings;
+    settings.HideMain = true;
+    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    form.Logic().CurrentProps().TxColor = 0x0000FF00;
+    form.Logic().CurrentProps().BkColor = 0;
+    form.Logic().SetProjecting(true);
+    QCoreApplication::processEvents();
+    const QPoint box(form.width() - 20, 32 + 8 + 2);
+    EXPECT_EQ(form.grab().toImage().pixel(box), qRgb(0, 0, 0));
+
+    host.search = "ének";
+    QTimer *tmr = form.findChild<QTimer *>("Tmr");
+    ASSERT_NE(tmr, nullptr);
+    QMetaObject::invokeMethod(tmr, "timeout");
+    EXPECT_EQ(form.grab().toImage().pixel(box), qRgb(0, 255, 0)) << "the box is filled with the text colour";
+
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(form.width() - 16, 16));
+    EXPECT_EQ(host.popups, 1);
 }

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QPainter>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -395,4 +396,55 @@ TEST(uProjektedFormWindow, HiddenMainWindowGetsTheMenuButtonAndTheSearchBox)
 
     QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(form.width() - 16, 16));
     EXPECT_EQ(host.popups, 1);
+}
+
+namespace {
+
+// The two-monitor case runs in a child copy of this binary on the offscreen platform with two screens side by
+// side (the screens of a running application are fixed when it starts).
+constexpr const char *kProjectionTwoScreensVar = "LUMORA_TEST_PROJECTION_TWO_SCREENS";
+
+class tTwoScreenPlacement : public ::testing::Test {
+public:
+    void TestBody() override
+    {
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        WindowHost host;
+        tProjectionSettings settings;
+        settings.ScrProj = 1;
+        tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+        EXPECT_EQ(form.geometry(), QRect(1024, 0, 800, 600));
+        EXPECT_EQ(form.Logic().Frame().BackBuffer().size(), QSize(800, 600));
+        struct Case { int monitor; QRect rect; };
+        for (const Case c : {Case{0, {0, 0, 1024, 768}}, Case{1, {1024, 0, 800, 600}}, Case{5, {0, 0, 1024, 768}}}) {
+            settings.ScrProj = c.monitor;
+            form.ApplySettings();
+            EXPECT_EQ(form.geometry(), c.rect) << c.monitor;
+        }
+    }
+};
+
+const bool twoScreenCaseRegistered = [] {
+    if (qEnvironmentVariableIsEmpty(kProjectionTwoScreensVar))
+        return false;
+    ::testing::RegisterTest("uProjektedFormTwoScreens", "CoversTheChosenMonitor", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test * { return new tTwoScreenPlacement; });
+    return true;
+}();
+
+} // namespace
+
+TEST(uProjektedFormWindow, CoversTheChosenMonitorOfTwo)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", QString("offscreen:configfile=") + LUMORA_FIXTURES + "/uMonitors/screens.json");
+    env.insert(kProjectionTwoScreensVar, "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=uProjektedFormTwoScreens.*"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string out = QString::fromUtf8(child.readAll()).toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }

@@ -48,7 +48,15 @@ double PeakRssMB()
 
 void BM_LoadAllStores(benchmark::State &state)
 {
-    static const double rssBefore = PeakRssMB(); // the first run's: the framework runs this more than once
+    // The first run's baseline (the framework runs this more than once), taken after the Hungarian collation
+    // tables are loaded once: they are the library's, not the stores'.
+    static const double rssBefore = [] {
+        tKotetList warmUp;
+        warmUp.push_back(std::make_unique<tKotet>());
+        warmUp.push_back(std::make_unique<tKotet>());
+        SortKotets(warmUp);
+        return PeakRssMB();
+    }();
     QTemporaryDir dir;
     WriteStores(dir.path());
     const std::string folder = dir.path().toStdString() + "/";

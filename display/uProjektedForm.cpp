@@ -184,14 +184,15 @@ int SearchOverlayFirstVisible(const QString &text, int caret, int width,
 
 void tProjektedForm::keyPressEvent(QKeyEvent *event)
 {
-    m_logic.KeyPressStarted();
+    // Keys are the main window's; it also asks about ending on Esc, so that one press asks once, whichever
+    // window has the focus. Without a main window the projection asks itself.
     if (m_host) {
         m_host->KeyDown(event->key(), event->modifiers());
         if (!event->text().isEmpty())
             m_host->KeyPress(StdStr(event->text()));
-    }
-    if (event->key() == Qt::Key_Escape)
+    } else if (event->key() == Qt::Key_Escape) {
         m_logic.AskEnd(m_host);
+    }
 }
 
 void tProjektedForm::mousePressEvent(QMouseEvent *event)
@@ -201,7 +202,6 @@ void tProjektedForm::mousePressEvent(QMouseEvent *event)
             m_host->ShowMainPopup(mapToGlobal(MenuRect().bottomLeft()));
         return;
     }
-    m_logic.KeyPressStarted();
     m_logic.AskEnd(m_host);
     if (m_host && !(m_logic.Settings().HideMain && m_host->MainScreenMode()))
         m_host->BringToFront();

@@ -146,8 +146,7 @@ public:
     void ComposeFrame();
     tProjektedFrame &Frame() { return m_frame; }
 
-    // Esc or a click: only a projector PC asks "Program vége?", once per key press, and Yes ends the program.
-    void KeyPressStarted();
+    // Esc or a click: only a projector PC asks "Program vége?", and Yes ends the program.
     void AskEnd(tProjectionHost *host);
 
 private:
@@ -179,7 +178,6 @@ private:
     bool m_repaintQueued = false;
     bool m_layoutCached = false;
     bool m_locked = false;
-    bool m_askedThisPress = false;
     bool m_asking = false;
     int m_alpha = 255;
 };

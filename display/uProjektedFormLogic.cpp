@@ -256,17 +256,11 @@ void tProjektion::ComposeFrame()
     m_frame.ComposeFrame(m_contentShown, blank);
 }
 
-void tProjektion::KeyPressStarted()
-{
-    m_askedThisPress = false;
-}
-
 void tProjektion::AskEnd(tProjectionHost *host)
 {
-    // One question per key press or click, however many windows pass the key on, and none while one is open.
-    if (!IsProjectorPc() || m_askedThisPress || m_asking)
+    // Never a second question while one is open (a key repeated into the box, a click behind it).
+    if (!IsProjectorPc() || m_asking)
         return;
-    m_askedThisPress = true;
     m_asking = true;
     const int answer = QuestionBox("Program vége?", MsgButtons::YesNo);
     m_asking = false;

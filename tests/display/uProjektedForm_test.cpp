@@ -236,25 +236,21 @@ TEST_F(uProjektedForm, ControllerRendersForTheFixedScreenEvenWhenHidden)
     EXPECT_TRUE(logic.WindowVisible());
 }
 
-TEST_F(uProjektedForm, EndQuestionOnlyOnAProjectorPcOncePerPress)
+TEST_F(uProjektedForm, EndQuestionOnlyOnAProjectorPc)
 {
     ScriptedUiServices ui;
     tUiServicesScope scope(ui);
     RecordingHost host;
     ui.answers = {MsgResult::No, MsgResult::Yes};
-    logic.KeyPressStarted();
     logic.AskEnd(&host);
     EXPECT_TRUE(ui.shown.empty()) << "not a projector PC";
 
     settings.Role = PcRole::Projector;
     Apply();
-    logic.KeyPressStarted();
     logic.AskEnd(&host);
-    logic.AskEnd(&host); // the main window saw the same key
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, "Program vége?");
     EXPECT_EQ(host.closes, 0);
-    logic.KeyPressStarted();
     logic.AskEnd(&host);
     EXPECT_EQ(ui.shown.size(), 2u);
     EXPECT_EQ(host.closes, 1);
@@ -309,9 +305,15 @@ struct WindowHost final : tProjectionHost {
     void BringToFront() override {}
     bool MainScreenMode() const override { return false; }
     void SetMainScreenMode(bool) override {}
-    void KeyDown(int, Qt::KeyboardModifiers) override { ++keys; }
+    void KeyDown(int key, Qt::KeyboardModifiers) override
+    {
+        ++keys;
+        if (key == Qt::Key_Escape && projection) // the main window's own Esc handling on a projector PC
+            projection->Logic().AskEnd(this);
+    }
     void KeyPress(const std::string &) override {}
     void ReportError(const std::string &text) override { errors.push_back(text); }
+    tProjektedForm *projection = nullptr;
     void ShowMainPopup(QPoint) override { ++popups; }
     std::string SearchText() const override { return search; }
     int SearchCaret() const override { return static_cast<int>(search.size()); }
@@ -348,6 +350,8 @@ TEST(uProjektedFormWindow, CoversTheMonitorShowsFramesAndRoutesKeysAndClose)
     const QImage shot = form.grab().toImage();
     EXPECT_EQ(shot.pixel(shot.width() / 2, shot.height() / 2), qRgb(0, 0, 255));
 
+    // Esc reaches the main window, which asks; the projection does not ask a second time.
+    host.projection = &form;
     ui.answers = {MsgResult::No};
     QTest::keyClick(&form, Qt::Key_Escape);
     EXPECT_EQ(ui.shown.size(), 1u);
@@ -447,4 +451,17 @@ TEST(uProjektedFormWindow, CoversTheChosenMonitorOfTwo)
     const std::string out = QString::fromUtf8(child.readAll()).toStdString();
     EXPECT_EQ(child.exitCode(), 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(uProjektedFormWindow, WithoutMainWindowEscAsksOnce)
+{
+    ScriptedUiServices ui;
+    tUiServicesScope scope(ui);
+    tProjectionSettings settings;
+    settings.Role = PcRole::Projector;
+    tProjektedForm form(nullptr, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    ui.answers = {MsgResult::No};
+    QTest::keyClick(&form, Qt::Key_Escape);
+    ASSERT_EQ(ui.shown.size(), 1u);
+    EXPECT_EQ(ui.shown[0].text, "Program vége?");
 }

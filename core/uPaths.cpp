@@ -93,8 +93,8 @@ std::string ExpandFileName(const std::string &name, const std::string &baseDir)
     if (IsForeignPath(name))
         return UnixSeparators(name);
     const std::string unixName = UnixSeparators(name);
-    const QString joined = IsAbsolutePath(unixName) ? QStr(unixName)
-                                                    : QStr(IncludeTrailingDelimiter(UnixSeparators(baseDir)) + unixName);
+    const std::string base = baseDir.empty() ? StdStr(QDir::currentPath()) : UnixSeparators(baseDir);
+    const QString joined = IsAbsolutePath(unixName) ? QStr(unixName) : QStr(IncludeTrailingDelimiter(base) + unixName);
     std::string out = StdStr(QDir::cleanPath(joined));
     if (EndsWithDelimiter(name) && !EndsWithDelimiter(out))
         out += '/';

@@ -20,7 +20,8 @@ std::string ExtractFilePath(const std::string &path);
 std::string ExtractFileName(const std::string &path);
 std::string ChangeFileExt(const std::string &path, const std::string &ext);
 
-// name made absolute against baseDir and cleaned of "." and ".." ("/" separators; a trailing delimiter is kept).
+// name made absolute against baseDir (the current folder when empty) and cleaned of "." and ".." ("/" separators;
+// a trailing delimiter is kept).
 // An absolute name is only cleaned; a foreign one is kept as it is.
 std::string ExpandFileName(const std::string &name, const std::string &baseDir);
 

@@ -44,6 +44,7 @@ TEST(Paths, ExpandFileName)
     };
     for (const Case &c : cases)
         EXPECT_EQ(ExpandFileName(c.name, c.base), c.expanded) << c.name;
+    EXPECT_EQ(ExpandFileName("x.mp3", ""), StdStr(QDir::currentPath()) + "/x.mp3");
 }
 
 TEST(Paths, ExistingPathIgnoresCaseOneComponentAtATime)

@@ -472,3 +472,16 @@ TEST(DiaWriter, DemoSongOrderLoadsOverTheDemoStores)
     for (int i = 0; i < list.GetCount(); ++i)
         FreeItem(list.GetTx(i));
 }
+
+TEST(DiaWriter, FoldersAreComparedWithCase)
+{
+    // "/…/Pics" and "/…/pics" are different folders here, so the picture is reached through "..".
+    tFixture f;
+    const std::string dia = f.dir.path("Pics/rend.dia");
+    f.list.Add(new tKep(f.dir.write("pics/a.png", "png")));
+    f.list.Add(new tKep(f.dir.write("Pics/b.png", "png")));
+    tDiaIniWriter out;
+    WriteDiaItem(out, f.list, 0, dia, {});
+    WriteDiaItem(out, f.list, 1, dia, {});
+    EXPECT_EQ(out.Text(), "kep=..\\pics\\a.png\r\nsoundfile=\r\nfotofile=\r\nkep=b.png\r\nsoundfile=\r\nfotofile=\r\n");
+}

@@ -4,31 +4,20 @@
 
 #include "core/uResult.h"
 #include "store/uTxList.h"
+#include "store/uTxTar.h"
 
 #include <cstdint>
 #include <string>
 
 class tDiaIni;
 class tDiaIniWriter;
-class tTxBase;
-class tVersszak;
-
-// How entries find verses among the loaded song stores.
-class tDiaVerseLookup {
-public:
-    virtual ~tDiaVerseLookup() = default;
-    virtual tVersszak *FindVerseById(uint32_t id) const = 0;
-    // The verse named versszak of the song enek in the store kotet; nullptr when any of them is missing.
-    virtual tVersszak *FindVerseByNames(const std::string &kotet, const std::string &enek,
-                                        const std::string &versszak) const = 0;
-};
 
 // What reading a song order needs to know beyond the file.
 struct tDiaReadContext {
     std::string DiaFile;    // the song order's path: the base of relative paths
     std::string ProgramDir; // the second base of relative paths
     bool Utf8 = true;       // the head section's "utf8"; otherwise texts are Windows-1250
-    const tDiaVerseLookup *Lookup = nullptr;
+    const tKotetList *Stores = nullptr; // the loaded song stores, where verses are looked up
 };
 
 // One entry as read: the slide object, or the text of the error that stands for it.
@@ -75,7 +64,7 @@ struct tDiaLoadResult {
 
 // Appends the rows of the song order at path to list (a missing file reads as an empty song order). Objects other
 // than verses are new; the list's holder frees them with FreeItem.
-tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tDiaVerseLookup &lookup,
+tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tKotetList &stores,
                        const tDiaErrorPolicy &policy, const std::string &programDir);
 // Writes the song order to path; the old file stays as it was when writing fails.
 tResult SaveDia(const std::string &path, const tTxList &list, const tCommonProperties &props,

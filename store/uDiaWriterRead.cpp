@@ -5,6 +5,7 @@
 #include "core/uRoutines.h"
 #include "store/uDiaWriterIni.h"
 #include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -102,8 +103,8 @@ int32_t ReadDiaHead(const tDiaIni &ini, tCommonProperties &props, bool &utf8)
 tDiaItem ParseDiaItem(const tDiaIni &ini, const std::string &section, const tDiaReadContext &ctx)
 {
     const std::string id = TextOr(ini, section, "id", ctx);
-    if (!id.empty() && ctx.Lookup)
-        if (tVersszak *verse = ctx.Lookup->FindVerseById(HexToInt(id)))
+    if (!id.empty() && ctx.Stores)
+        if (tVersszak *verse = FindVerseById(*ctx.Stores, HexToInt(id)))
             return {verse, {}};
     if (const std::string kep = TextOr(ini, section, "kep", ctx); !kep.empty())
         return FileItem(ResolveDiaPath(kep, ctx), true);
@@ -122,8 +123,8 @@ tDiaItem ParseDiaItem(const tDiaIni &ini, const std::string &section, const tDia
     const std::string kotet = TextOr(ini, section, "kotet", ctx);
     const std::string enek = TextOr(ini, section, "enek", ctx);
     const std::string versszak = TextOr(ini, section, "versszak", ctx);
-    if (ctx.Lookup)
-        if (tVersszak *verse = ctx.Lookup->FindVerseByNames(kotet, enek, versszak))
+    if (ctx.Stores)
+        if (tVersszak *verse = FindVersszak(FindEnek(FindKotet(*ctx.Stores, kotet), enek), versszak))
             return {verse, {}};
     if (kotet.empty() && enek.empty() && versszak.empty() && !id.empty())
         return {nullptr, "Nincs #" + id};
@@ -161,13 +162,13 @@ void ReadDiaItemProps(const tDiaIni &ini, const std::string &section, const tDia
     list.SetSoundForward(row, ini.ReadBool(section, "soundforward"));
 }
 
-tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tDiaVerseLookup &lookup,
+tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tKotetList &stores,
                        const tDiaErrorPolicy &policy, const std::string &programDir)
 {
     tDiaIni ini;
     LoadDiaIni(path, ini); // a file that cannot be read is an empty song order
     tDiaLoadResult result;
-    tDiaReadContext ctx{path, programDir, true, &lookup};
+    tDiaReadContext ctx{path, programDir, true, &stores};
     const int32_t count = ReadDiaHead(ini, result.Props, ctx.Utf8);
     // Sections missing among those present are reported; a count beyond the last one present is not followed.
     const int32_t last = std::min({count, ini.HighestNumberedSection(), MaxDiaEntries});

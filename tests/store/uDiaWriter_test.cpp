@@ -11,30 +11,7 @@
 
 namespace {
 
-// Verse lookup over a few stores, as the song-store library answers it: by id the first, by names the last match.
-class tStoresLookup : public tDiaVerseLookup {
-public:
-    std::vector<tKotet *> Stores;
-
-    tVersszak *FindVerseById(uint32_t id) const override
-    {
-        for (tKotet *k : Stores)
-            if (tVersszak *v = k->FindVerseById(id))
-                return v;
-        return nullptr;
-    }
-    tVersszak *FindVerseByNames(const std::string &kotet, const std::string &enek,
-                                const std::string &versszak) const override
-    {
-        tVersszak *found = nullptr;
-        for (tKotet *k : Stores)
-            for (int s = 0; k->Name == kotet && s < k->VersCount(); ++s)
-                for (int v = 0; k->GetVers(s)->Name == enek && v < k->GetVers(s)->VersszakCount(); ++v)
-                    if (k->GetVers(s)->GetVersszak(v)->Name == versszak)
-                        found = k->GetVers(s)->GetVersszak(v);
-        return found;
-    }
-};
+tKotet &AddStore(tKotetList &stores) { return *stores.emplace_back(std::make_unique<tKotet>()); }
 
 tVersszak *AddVerse(tVers *song, const std::string &name, uint32_t id, std::vector<std::string> lines = {"Sor"})
 {
@@ -49,10 +26,11 @@ tVersszak *AddVerse(tVers *song, const std::string &name, uint32_t id, std::vect
 // Two stores with a few verses, the files a song order refers to, and a list that frees its own objects.
 struct tFixture {
     TempDir dir;
-    tKotet du, ee;
+    tKotetList stores;
+    tKotet &du = AddStore(stores);
+    tKotet &ee = AddStore(stores);
     tVers *ave = nullptr, *aldas = nullptr;
     tVersszak *ave1 = nullptr, *ave2 = nullptr, *aveNoName = nullptr, *aldasR = nullptr;
-    tStoresLookup lookup;
     tTxList list;
 
     tFixture()
@@ -68,7 +46,6 @@ struct tFixture {
         ee.ShortName = "ÉE";
         aldas = ee.AddVers(std::make_unique<tVers>("Áldás"));
         aldasR = AddVerse(aldas, "R", 0xABCDEF01);
-        lookup.Stores = {&du, &ee};
         dir.write("hang/other.mp3", "mp3");
         dir.write("kepek/bg.jpg", "jpg");
         dir.write("kepek/kép.png", "png");
@@ -88,7 +65,7 @@ struct tFixture {
     tDiaLoadResult Load(const std::string &path, tDiaErrorPolicy policy = {true, false})
     {
         ClearList();
-        return LoadDia(path, list, lookup, policy, dir.path("prog") + "/");
+        return LoadDia(path, list, stores, policy, dir.path("prog") + "/");
     }
 
     std::string LoadText(const std::string &text, tDiaErrorPolicy policy = {true, false})
@@ -223,14 +200,15 @@ TEST(DiaWriter, WriterOptions)
     EXPECT_NE(exported.find("[1]\r\ncaption=DU: Ave Maria/1. \r\nlines=2\r\nline0=\\BAve\\b Maria \r\n"
                             "line1=\\GC;gratia \\KG2n4;plena \r\n"),
               std::string::npos);
-    f.lookup.Stores.clear();
+    f.ClearList(); // the rows refer to the stores' verses
+    f.stores.clear();
     f.LoadText(exported);
     const auto rows = Rows(f.list);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[0], "literal:DU: Ave Maria/1.|\\BAve\\b Maria|\\GC;gratia \\KG2n4;plena");
     EXPECT_EQ(rows[8], "literal:ÉE: Áldás/R|Sor");
     // An exported verse is a free text in the file, so its sound goes with it.
-    EXPECT_EQ(f.list.GetSoundFile(0), f.ave1->SoundFile);
+    EXPECT_EQ(f.list.GetSoundFile(0), f.dir.path("hang/ave.mp3"));
     EXPECT_EQ(f.list.GetSoundMode(0), tSoundMode::Play);
 }
 
@@ -447,15 +425,11 @@ TEST(DiaWriter, FailedSaveReportsAndLeavesNothing)
 TEST(DiaWriter, DemoSongOrderLoadsOverTheDemoStores)
 {
     const std::string demo = std::string(LUMORA_SOURCE_DIR) + "/resources/demo/";
-    std::vector<std::unique_ptr<tKotet>> stores;
-    tStoresLookup lookup;
-    for (const char *name : {"regi_enekek.lmr", "karacsony.lmr", "zsoltarok.lmr"}) {
-        stores.push_back(std::make_unique<tKotet>());
-        ASSERT_TRUE(stores.back()->Load(demo + name).Ok()) << name;
-        lookup.Stores.push_back(stores.back().get());
-    }
+    tKotetList stores;
+    for (const char *name : {"regi_enekek.lmr", "karacsony.lmr", "zsoltarok.lmr"})
+        ASSERT_TRUE(AddStore(stores).Load(demo + name).Ok()) << name;
     tTxList list;
-    const tDiaLoadResult r = LoadDia(demo + "demo.dia", list, lookup, {true, true}, demo);
+    const tDiaLoadResult r = LoadDia(demo + "demo.dia", list, stores, {true, true}, demo);
     std::vector<std::string> kinds;
     for (const std::string &row : Rows(list))
         kinds.push_back(row.substr(0, row.find_first_of("|#")));

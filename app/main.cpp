@@ -1,6 +1,9 @@
 // Lumora: projects church-song texts during a service.
 
-#include "app/uStoreOverview.h"
+#include "app/uAppForm.h"
+#include "app/uAppIcon.h"
+#include "app/uCommandLine.h"
+#include "app/uDebugLog.h"
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
@@ -8,40 +11,67 @@
 #include "platform/gui/uScreenMonitors.h"
 #include "store/uTxTarLib.h"
 
-#include <QApplication>
+#include <QDebug>
 #include <QFontDatabase>
+#include <exception>
+
+namespace {
+
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> args;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < all.size(); ++i)
+        args.push_back(StdStr(all[i]));
+    return args;
+}
+
+std::vector<std::string> FontFamilies()
+{
+    std::vector<std::string> fonts;
+    for (const QString &family : QFontDatabase::families())
+        fonts.push_back(StdStr(family));
+    return fonts;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
+    QApplication::setWindowIcon(LumoraIcon());
+
+    const tCommandLine commandLine(Arguments());
+    if (!commandLine.DebugLogFile().empty() && !tDebugLog::Start(commandLine.DebugLogFile()))
+        qWarning().noquote() << "The debug log cannot be written:" << QStr(commandLine.DebugLogFile());
+
     tQtUiServices ui;
     tUiServicesScope uiScope(ui);
 
     // The settings object lives from here to the end of main; it needs the font list of the running GUI.
-    std::vector<std::string> fonts;
-    for (const QString &family : QFontDatabase::families())
-        fonts.push_back(StdStr(family));
-    tGlobals globals(std::move(fonts));
+    tGlobals globals(FontFamilies());
     tScreenMonitors monitors;
     globals.SetMonitorSource(&monitors);
-
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 
-    // The program folder's stores first, then the song-store folder's; files that cannot be read are skipped.
-    SetCorrectionsDir(ini.StoreDir);
-    tLoadedStores loaded = LoadAllStores({ini.ExeDir, ini.StoreDir});
-    loaded.ReportFailures();
-    globals.SetKotetList(std::make_shared<tKotetList>(std::move(loaded.List)));
-
-    std::vector<const tKotet *> shown;
-    for (const auto &store : *globals.KotetList())
-        shown.push_back(store.get());
-    tStoreOverview window;
-    window.ShowStores(shown);
-    window.show();
-    const int exitCode = app.exec();
+    int exitCode = 0;
+    {
+        tAppForm anchor(globals, commandLine, app.ErrorReport());
+        bool started = false;
+        try {
+            started = anchor.FormCreate();
+        } catch (const std::exception &e) {
+            app.ErrorReport().AppException(e.what());
+            exitCode = 1;
+        }
+        // A cancelled profile selection ends the program here: no event loop, no settings written.
+        // The song-order editor, the slide chooser and the search dialog are created here once they are built.
+        if (started)
+            exitCode = app.exec();
+    }
     SetCorrectionsDir({});
+    tDebugLog::Stop();
     return exitCode;
 }

@@ -1,10 +1,12 @@
 #include "app/uAppForm.h"
 
 #include "app/uSplash.h"
+#include "app/uStoreOverview.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
 #include "platform/uUiServices.h"
+#include "store/uTxTarLib.h"
 
 #include <QDebug>
 #include <QInputDialog>
@@ -57,7 +59,7 @@ bool tStartUp::Run()
     // here, in that order, once they are built.
 
     m_env.Progress(20, "Kötetek...");
-    // Every song store is loaded here, the splash moving between 20 and 80 one file at a time.
+    LoadStores();
 
     m_env.Progress(80, "Parancssor...");
     ApplyCommandLine();
@@ -77,6 +79,15 @@ void tStartUp::LoadTls()
     m_tlsLoaded = m_env.LoadTls() || m_env.LoadTls();
     if (!m_tlsLoaded)
         ErrorBox("Internet SSL kapcsolat sikertelen!");
+}
+
+void tStartUp::LoadStores()
+{
+    // The program folder's stores first, then the song-store folder's; the splash moves on with each file.
+    SetCorrectionsDir(m_globals.StoreDir());
+    tLoadedStores loaded = LoadAllStores({m_globals.ExeDir(), m_globals.StoreDir()}, m_env.Progress);
+    loaded.ReportFailures();
+    m_globals.SetKotetList(std::make_shared<tKotetList>(std::move(loaded.List)));
 }
 
 void tStartUp::ApplyCommandLine()
@@ -183,6 +194,14 @@ void tAppForm::CreateWindows()
 {
     // The serial-control window (tSerialIOForm) is created here first, once it is built.
     // The main window (TMainForm) comes next; until it is built the store listing stands in for it.
+    auto overview = std::make_unique<tStoreOverview>();
+    std::vector<const tKotet *> stores;
+    if (const tKotetList *list = m_globals.KotetList())
+        for (const auto &store : *list)
+            stores.push_back(store.get());
+    overview->ShowStores(stores);
+    overview->setWindowTitle("Lumora64");
+    m_mainWindow = std::move(overview);
     // The projection window (tProjektedForm) is created last, once it is built: its creation shows slide 0.
 }
 

@@ -75,6 +75,7 @@ public:
 
 private:
     void LoadTls();
+    void LoadStores();
     void ApplyCommandLine();
     bool LoadSettings();
     void ObtainMqttId();

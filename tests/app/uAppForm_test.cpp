@@ -1,10 +1,12 @@
 #include "app/uAppForm.h"
 
 #include "app/uSplash.h"
+#include "app/uStoreOverview.h"
 #include "core/uGlobals.h"
 #include "links/uHttps.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@ namespace {
 // Runs the start-up over doubles and records what it did, in order.
 class StartUpRun {
 public:
+    TempDir dir;
     tGlobals globals;
     ScriptedUiScope ui;
     std::vector<std::string> events;
@@ -21,6 +24,14 @@ public:
     int tlsAttempts = 0;
     int profileAnswer = 0;
     std::vector<int> profileAsked;
+
+    // The fixture stores are copied, as loading may give verses ids and save their stores.
+    StartUpRun()
+    {
+        for (const char *name : {"program/reggel.lmr", "stores/zsoltar.lmr", "stores/karacsony.lmr"})
+            dir.write(name, TempDir::read(std::string(LUMORA_FIXTURES "/uAppForm/") + name));
+        globals.SetDirectories(dir.path("program/"), dir.path("stores/"), dir.path("dia/"), dir.path("breviar/"));
+    }
 
     tStartUpEnv Env(tHttpsClient *https = nullptr, const QString &webService = {})
     {
@@ -58,10 +69,14 @@ TEST(uAppForm, SplashShowsEachStepInOrder)
 {
     StartUpRun run;
     ASSERT_TRUE(run.Run({}));
-    const std::vector<std::string> expected{"0 Betöltés...",   "10 Hálózat...", "20 Kötetek...", "80 Parancssor...",
-                                            "profile",         "90 Ablakok...", "windows",       "100 Főablak..."};
+    // The song stores move the bar one file at a time, the program folder's first.
+    const std::vector<std::string> expected{"0 Betöltés...",     "10 Hálózat...",   "20 Kötetek...",
+                                            "20 reggel.lmr",     "35 karacsony.lmr", "50 zsoltar.lmr",
+                                            "80 Parancssor...", "profile",          "90 Ablakok...",
+                                            "windows",          "100 Főablak..."};
     EXPECT_EQ(run.events, expected);
     EXPECT_TRUE(run.ui.ui.shown.empty());
+    ASSERT_EQ(run.globals.KotetCount(), 3);
 }
 
 struct tRoleCase {
@@ -129,8 +144,9 @@ TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
     StartUpRun run;
     run.profileAnswer = -1;
     EXPECT_FALSE(run.Run({}));
-    const std::vector<std::string> expected{"0 Betöltés...", "10 Hálózat...", "20 Kötetek...", "80 Parancssor...",
-                                            "profile"};
+    const std::vector<std::string> expected{"0 Betöltés...",    "10 Hálózat...",    "20 Kötetek...",
+                                            "20 reggel.lmr",    "35 karacsony.lmr", "50 zsoltar.lmr",
+                                            "80 Parancssor...", "profile"};
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
 }
@@ -282,20 +298,27 @@ TEST(uAppFormErrors, OnceTheMainWindowExistsItsErrorReportTakesTheText)
 
 namespace {
 
-TEST(uAppFormAnchor, StartsBehindTheSplashAndFreesIt)
+TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheStores)
 {
-    ScriptedUiScope ui;
-    tGlobals globals;
-    globals.SetMqttId(123456); // a stored id: nothing is asked of the web service
+    StartUpRun run;
+    run.globals.SetMqttId(123456); // a stored id: nothing is asked of the web service
     const tCommandLine cmd({"-dual"});
     tAppErrorReport errors;
-    tAppForm anchor(globals, cmd, errors);
+    tAppForm anchor(run.globals, cmd, errors);
     EXPECT_EQ(anchor.geometry(), QRect(0, 0, 1, 1));
     EXPECT_FALSE(anchor.isEnabled());
-    EXPECT_TRUE(anchor.FormCreate());
+    ASSERT_TRUE(anchor.FormCreate());
     EXPECT_EQ(TSplashForm::Instance(), nullptr);
-    EXPECT_TRUE(globals.Vars().ForcedDual);
-    EXPECT_TRUE(ui.ui.shown.empty());
+    EXPECT_TRUE(run.globals.Vars().ForcedDual);
+    EXPECT_TRUE(run.ui.ui.shown.empty());
+
+    // Until the main window is built, the store listing stands in for it.
+    const tStoreOverview *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *overview = qobject_cast<tStoreOverview *>(w); overview && overview->isVisible())
+            shown = overview;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->topLevelItemCount(), 3);
 }
 
 } // namespace

@@ -200,7 +200,6 @@ void tAppForm::CreateWindows()
         for (const auto &store : *list)
             stores.push_back(store.get());
     overview->ShowStores(stores);
-    overview->setWindowTitle("Lumora64");
     m_mainWindow = std::move(overview);
     // The projection window (tProjektedForm) is created last, once it is built: its creation shows slide 0.
 }

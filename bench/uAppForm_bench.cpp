@@ -1,0 +1,129 @@
+// The start-up path from the settings object to the windows: 20 song stores with 80,000 verses loaded behind
+// the splash, the command line applied, the windows created offscreen.
+#include "app/uAppForm.h"
+#include "app/uSplash.h"
+#include "core/uGlobals.h"
+#include "store/uTxTar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kStores = 20;
+constexpr int kSongsPerStore = 1000;
+constexpr int kVersesPerSong = 4;
+
+QApplication &App()
+{
+    static int argc = 1;
+    static char name[] = "lumora_bench";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+// Builds the stores through the model and saves them, ids given, so loading saves nothing back.
+void MakeStores(const std::string &folder)
+{
+    uint32_t id = 0x20000;
+    for (int k = 0; k < kStores; ++k) {
+        tKotet store;
+        store.Name = "Énektár " + std::to_string(k);
+        store.FileName = folder + "tar" + std::to_string(k) + ".lmr";
+        for (int s = 0; s < kSongsPerStore; ++s) {
+            auto song = std::make_unique<tVers>();
+            song->Name = std::to_string(s + 1) + ". Áldjad, lelkem, az Urat";
+            for (int v = 0; v < kVersesPerSong; ++v) {
+                auto verse = std::make_unique<tVersszak>();
+                verse->Name = std::to_string(v + 1) + ".";
+                verse->SetId(id++);
+                verse->Lines = {"\\GD;Áldjad, lelkem, az \\GA;Urat,", "és ne feledd el jó\\GG;téteményeit,",
+                                "\\BŐ megbocsátja minden bűnödet,\\b", "meggyógyítja minden betegségedet."};
+                song->AddVersszak(std::move(verse));
+            }
+            store.AddVers(std::move(song));
+        }
+        store.Save();
+    }
+}
+
+double PeakRssMB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// The stores are made once per process, in a folder that lives as long as it.
+const std::string &StoreRoot()
+{
+    static QTemporaryDir dir;
+    static const std::string root = [] {
+        const std::string r = dir.path().toStdString() + "/";
+        QDir().mkpath(QString::fromStdString(r + "stores/"));
+        MakeStores(r + "stores/");
+        return r;
+    }();
+    return root;
+}
+
+std::unique_ptr<tGlobals> NewGlobals()
+{
+    auto globals = std::make_unique<tGlobals>();
+    globals->SetDirectories(StoreRoot(), StoreRoot() + "stores/", StoreRoot(), StoreRoot());
+    globals->SetMqttId(123456); // a stored broker id: no request leaves the machine
+    return globals;
+}
+
+// The whole start-up as the program runs it: splash, stores, command line, settings, windows.
+void BM_StartUp(benchmark::State &state)
+{
+    App();
+    StoreRoot();
+    const tCommandLine cmd({"-dual"});
+    tAppErrorReport errors;
+    int loaded = 0;
+    for (auto _ : state) {
+        auto globals = NewGlobals();
+        auto anchor = std::make_unique<tAppForm>(*globals, cmd, errors);
+        anchor->FormCreate();
+        state.PauseTiming(); // freeing the run's objects is not part of the start-up
+        loaded = globals->KotetCount();
+        anchor.reset();
+        globals.reset();
+        state.ResumeTiming();
+    }
+    state.counters["stores"] = loaded;
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
+
+// The same sequence without the splash and the windows: what the start-up itself costs.
+void BM_StartUpSequence(benchmark::State &state)
+{
+    App();
+    StoreRoot();
+    const tCommandLine cmd({"-dual"});
+    for (auto _ : state) {
+        auto globals = NewGlobals();
+        tStartUpEnv env;
+        env.Progress = [](int, const std::string &) {};
+        env.LoadTls = [] { return true; };
+        env.SelectProfil = [](int) { return 0; };
+        tStartUp(*globals, cmd, env).Run();
+        state.PauseTiming();
+        globals.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_StartUpSequence)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -40,6 +40,12 @@ tDiaLst::tDiaLst(std::unique_ptr<tDiaLstLogic> logic, QWidget *parent) : QWidget
 
 tDiaLst::~tDiaLst()
 {
+    // Closing the window moves the focus away; by then this object is half gone.
+    if (m_surface) {
+        m_surface->OnEnter = nullptr;
+        m_surface->OnExit = nullptr;
+        m_surface->OnPaint = nullptr;
+    }
     m_logic->OnRepaint = nullptr;
     m_logic->OnSearchBarChanged = nullptr;
 }

@@ -1,0 +1,170 @@
+#include "display/uDiaLst.h"
+
+#include "DiaLstFixture.h"
+#include "core/uControlBase.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class uDiaLstTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        list.resize(460, 220);
+        tTxList &items = list.Items();
+        items.Add(f.Separator("Bevonulás"));
+        for (int v = 0; v < 3; ++v)
+            items.Add(f.Verse(0, v));
+        items.Add(f.FreeText("Hirdetés: Vasárnap/délelőtt", {"Ma este szentmise"}));
+        for (int v = 0; v < 2; ++v)
+            items.Add(f.Verse(1, v));
+        items.Add(f.Picture("C:\\Képek\\templom.jpg"));
+        for (int i = 0; i < 20; ++i)
+            items.Add(f.Verse(0, i % 3));
+        list.OnClick = [this] { ++clicks; };
+        list.OnDblClick = [this] { ++dblClicks; };
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QApplication::processEvents();
+        list.SetFocus();
+    }
+    tControlBase *Surface() { return list.Surface(); }
+    QPoint RowPoint(int row, int x = 80) { return QPoint(x, list.Logic().RowRect(row).center().y()); }
+    void Wheel(int delta)
+    {
+        const QPointF at(50, 50);
+        QWheelEvent event(at, Surface()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Surface(), &event);
+    }
+    // Typed characters as the keyboard delivers them (QTest::keyClicks knows ASCII only).
+    void Type(const QString &text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(Surface(), &press);
+        }
+    }
+    QWidget *SearchPanel() { return list.findChild<QWidget *>(QStringLiteral("SearchPanel")); }
+
+    tDiaLstFixture f;
+    tDiaLst list;
+    int clicks = 0;
+    int dblClicks = 0;
+};
+
+TEST_F(uDiaLstTest, ArrowKeysHomeAndEndMoveTheCurrentRow)
+{
+    list.Logic().SetItemIndex(1);
+    QTest::keyClick(Surface(), Qt::Key_Down);
+    EXPECT_EQ(list.Logic().ItemIndex(), 2);
+    QTest::keyClick(Surface(), Qt::Key_End);
+    EXPECT_EQ(list.Logic().ItemIndex(), list.Logic().Count() - 1);
+    EXPECT_GT(list.Logic().TopIndex(), 0) << "End scrolls the last row into view";
+    QTest::keyClick(Surface(), Qt::Key_Home);
+    EXPECT_EQ(list.Logic().ItemIndex(), 1) << "Home lands on the first row that is no separator";
+    EXPECT_EQ(list.Logic().TopIndex(), 1) << "the current row becomes the first visible one";
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(uDiaLstTest, ChainedKeyHandlerRunsFirstAndMayConsume)
+{
+    list.Logic().SetItemIndex(1);
+    std::vector<int> seen;
+    list.OnChainKeyDown = [&](int key, Qt::KeyboardModifiers) {
+        seen.push_back(key);
+        return key == Qt::Key_Down;
+    };
+    QTest::keyClick(Surface(), Qt::Key_Down);
+    EXPECT_EQ(list.Logic().ItemIndex(), 1);
+    QTest::keyClick(Surface(), Qt::Key_Up);
+    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Down, Qt::Key_Up}));
+}
+
+TEST_F(uDiaLstTest, MouseClickSelectsAndDoubleClickOpens)
+{
+    QTest::mouseClick(Surface(), Qt::LeftButton, Qt::NoModifier, RowPoint(5));
+    EXPECT_EQ(list.Logic().ItemIndex(), 5);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseDClick(Surface(), Qt::LeftButton, Qt::NoModifier, RowPoint(6));
+    EXPECT_EQ(dblClicks, 1);
+    EXPECT_TRUE(Surface()->hasFocus());
+}
+
+TEST_F(uDiaLstTest, ClickOnTheSkipColumnTogglesAndDoubleClickThereDoesNotOpen)
+{
+    list.Logic().SetShowSkip(true);
+    QTest::mouseMove(Surface(), RowPoint(2, 3));
+    QTest::mouseClick(Surface(), Qt::LeftButton, Qt::NoModifier, RowPoint(2, 3));
+    EXPECT_TRUE(list.Logic().IsSkipped(2));
+    EXPECT_EQ(Surface()->cursor().shape(), Qt::BitmapCursor) << "the skip cursor over its column";
+    QTest::mouseDClick(Surface(), Qt::LeftButton, Qt::NoModifier, RowPoint(2, 3));
+    EXPECT_EQ(dblClicks, 0);
+}
+
+TEST_F(uDiaLstTest, CtrlAndShiftClicksSelectInMultiSelect)
+{
+    list.Logic().SetMultiSelect(true);
+    QTest::mouseClick(Surface(), Qt::LeftButton, Qt::NoModifier, RowPoint(1));
+    QTest::mouseClick(Surface(), Qt::LeftButton, Qt::ShiftModifier, RowPoint(4));
+    EXPECT_EQ(list.Logic().SelCount(), 4);
+    QTest::mouseClick(Surface(), Qt::LeftButton, Qt::ControlModifier, RowPoint(6));
+    EXPECT_EQ(list.Logic().SelCount(), 5);
+    QTest::keyClick(Surface(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(list.Logic().ItemIndex(), 7);
+}
+
+TEST_F(uDiaLstTest, WheelScrollsThreeRowsAPerNotchAndMovesTheScrollBar)
+{
+    Wheel(-360);
+    EXPECT_EQ(list.Logic().TopIndex(), 3);
+    QApplication::processEvents();
+    EXPECT_EQ(list.findChild<QScrollBar *>(QStringLiteral("ScrollBar"))->value(), 3);
+    Wheel(120);
+    EXPECT_EQ(list.Logic().TopIndex(), 2);
+    list.findChild<QScrollBar *>(QStringLiteral("ScrollBar"))->setValue(5);
+    EXPECT_EQ(list.Logic().TopIndex(), 5) << "the scroll bar moves the list";
+}
+
+TEST_F(uDiaLstTest, TypeAheadShowsTheSearchBarAndFindsRowsIgnoringAccents)
+{
+    EXPECT_FALSE(SearchPanel()->isVisible());
+    QTest::keyClicks(Surface(), QStringLiteral("unnep"));
+    EXPECT_EQ(list.Logic().SearchText(), "unnep");
+    EXPECT_EQ(list.Logic().ItemIndex(), 5);
+    EXPECT_TRUE(SearchPanel()->isVisible());
+    QTest::keyClick(Surface(), Qt::Key_Backspace);
+    EXPECT_EQ(list.Logic().SearchText(), "unne");
+    Type(QStringLiteral("pi é"));
+    EXPECT_EQ(list.Logic().SearchText(), "unnepi é");
+    EXPECT_EQ(list.Logic().ItemIndex(), 5);
+    QTest::keyClick(Surface(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(list.Logic().ItemIndex(), 6);
+
+    list.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    list.grab().save(QDir::temp().filePath(QStringLiteral("lumora-dialst/widget-search.png")));
+
+    list.findChild<QToolButton *>(QStringLiteral("SearchPrev"))->click();
+    EXPECT_EQ(list.Logic().ItemIndex(), 5);
+    list.findChild<QToolButton *>(QStringLiteral("SearchClose"))->click();
+    EXPECT_EQ(list.Logic().SearchText(), "");
+    EXPECT_FALSE(SearchPanel()->isVisible());
+}
+
+TEST_F(uDiaLstTest, TheSearchTimerClearsTheTextAfterFiveSeconds)
+{
+    QTest::keyClicks(Surface(), QStringLiteral("x"));
+    for (int i = 0; i < 50; ++i)
+        list.Logic().TimerTick(100);
+    EXPECT_FALSE(SearchPanel()->isVisible());
+}
+
+} // namespace

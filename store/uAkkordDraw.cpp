@@ -40,13 +40,11 @@ std::vector<tPiece> Pieces(const tAkkordRec &chord)
     return pieces;
 }
 
-// Draws text with its top-left corner at (x, y) and returns its advance.
-int PutText(QPainter &painter, const QFont &font, int x, int y, const QString &text)
+// Draws text with its top-left corner at (x, y).
+void PutText(QPainter &painter, const QFont &font, int x, int y, const QString &text)
 {
-    const QFontMetrics fm(font);
     painter.setFont(font);
-    painter.drawText(QPoint(x, y + fm.ascent()), text);
-    return fm.horizontalAdvance(text);
+    painter.drawText(QPoint(x, y + QFontMetrics(font).ascent()), text);
 }
 
 } // namespace
@@ -60,6 +58,32 @@ int AkkordWidth(const tAkkordRec &chord, const QFont &font)
     return width;
 }
 
+std::vector<tAkkordPart> AkkordParts(const tAkkordRec &chord, const QFont &font, bool boldFirst)
+{
+    const QFont small = SmallFont(font);
+    std::vector<tAkkordPart> parts;
+    int at = 0;
+    const auto put = [&](const QString &text, const QFont &f) {
+        if (text.isEmpty())
+            return;
+        parts.push_back({text, f, at});
+        at += QFontMetrics(f).horizontalAdvance(text);
+    };
+    bool first = boldFirst;
+    for (const tPiece &p : Pieces(chord)) {
+        QString text = p.text;
+        if (first) {
+            QFont bold(font);
+            bold.setBold(true);
+            put(text.left(1), bold);
+            text = text.mid(1);
+            first = false;
+        }
+        put(text, p.small ? small : font);
+    }
+    return parts;
+}
+
 int DrawAkkord(const tAkkordRec &chord, QPainter &painter, int x, int y, bool boldFirst)
 {
     const QFont font = painter.font();
@@ -70,20 +94,8 @@ int DrawAkkord(const tAkkordRec &chord, QPainter &painter, int x, int y, bool bo
     if (painter.brush().style() != Qt::NoBrush)
         painter.fillRect(QRect(x, y, width, height), painter.brush());
 
-    const QFont small = SmallFont(font);
-    int at = x;
-    bool first = boldFirst;
-    for (const tPiece &p : Pieces(chord)) {
-        QString text = p.text;
-        if (first) {
-            QFont bold(font);
-            bold.setBold(true);
-            at += PutText(painter, bold, at, y, text.left(1));
-            text = text.mid(1);
-            first = false;
-        }
-        at += PutText(painter, p.small ? small : font, at, y, text);
-    }
+    for (const tAkkordPart &part : AkkordParts(chord, font, boldFirst))
+        PutText(painter, part.Font, x + part.X, y, part.Text);
     painter.setFont(font);
     return width;
 }

@@ -1,0 +1,885 @@
+#include "display/uPaintResizedText.h"
+
+#include "core/uRoutines.h"
+#include "display/uCanvas.h"
+#include "display/uKottazo.h"
+#include "store/uAkkord.h"
+#include "store/uAkkordDraw.h"
+
+#include <QPainterPath>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+// The look of a canvas that a layout changes and must give back: font and colours.
+class tCanvasLook {
+public:
+    explicit tCanvasLook(const tCanvas &canvas)
+        : m_font(canvas.Font()), m_pen(canvas.PenColor()), m_brush(canvas.BrushColor()),
+          m_fontColor(canvas.FontColor())
+    {
+    }
+    void Restore(tCanvas &canvas) const
+    {
+        canvas.SetFont(m_font);
+        canvas.SetPenColor(m_pen);
+        canvas.SetBrushColor(m_brush);
+        canvas.SetFontColor(m_fontColor);
+    }
+
+private:
+    QFont m_font;
+    QColor m_pen, m_brush, m_fontColor;
+};
+
+// Restores the canvas's look however a layout ends.
+class tCanvasLookGuard {
+public:
+    explicit tCanvasLookGuard(tCanvas &canvas) : m_canvas(canvas), m_look(canvas) {}
+    ~tCanvasLookGuard() { m_look.Restore(m_canvas); }
+    tCanvasLookGuard(const tCanvasLookGuard &) = delete;
+    tCanvasLookGuard &operator=(const tCanvasLookGuard &) = delete;
+
+private:
+    tCanvas &m_canvas;
+    tCanvasLook m_look;
+};
+
+// Owns a work surface for one call and points the layout's member at it meanwhile.
+template <typename T> class tScopedSurface {
+public:
+    tScopedSurface(T *&slot, std::unique_ptr<T> surface) : m_slot(slot), m_surface(std::move(surface))
+    {
+        m_slot = m_surface.get();
+    }
+    ~tScopedSurface() { m_slot = nullptr; }
+    tScopedSurface(const tScopedSurface &) = delete;
+    tScopedSurface &operator=(const tScopedSurface &) = delete;
+
+private:
+    T *&m_slot;
+    std::unique_ptr<T> m_surface;
+};
+
+int ValidPercent(int percent)
+{
+    return InRange(percent, 10, 200) ? percent : 100;
+}
+
+// End of the unit at i: a backslash code (a chord, notation or "\?" code up to its ';'), or one UTF-8 character.
+size_t UnitEnd(const std::string &s, size_t i)
+{
+    const size_t n = s.size();
+    if (s[i] != '\\')
+        return std::min(n, i + Utf8CharLen(static_cast<unsigned char>(s[i])));
+    if (i + 1 >= n)
+        return n;
+    const char code = s[i + 1];
+    if (code == 'G' || code == 'K' || code == '?') {
+        const size_t semi = s.find(';', i + 2);
+        return semi == std::string::npos ? n : semi + 1;
+    }
+    return std::min(n, i + 1 + Utf8CharLen(static_cast<unsigned char>(code)));
+}
+
+std::vector<std::string> SplitLines(const tTxtLines *lines)
+{
+    std::vector<std::string> result;
+    if (!lines)
+        return result;
+    const int count = lines->GetCount();
+    result.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        result.push_back(lines->GetLine(i));
+    return result;
+}
+
+const QString kTextHeightSample = QStringLiteral("Áy");
+
+} // namespace
+
+int PointsToPixels(int points)
+{
+    return (points * 96 + 36) / 72;
+}
+
+// The rows of a horizontally centred text are not known to be finished until they end, so their drawing is kept
+// here and replayed, shifted to the middle, when the row ends. Measuring goes to the real canvas, whose font the
+// layout keeps equal to this one.
+class tDeferredRow : public tCanvas {
+public:
+    explicit tDeferredRow(tCanvas &target) : m_target(target) {}
+
+    // Draws the kept row onto the canvas dx further right and forgets it.
+    void Replay(int dx)
+    {
+        const tCanvasLook look(m_target);
+        for (const auto &op : m_ops)
+            op(m_target, dx);
+        look.Restore(m_target);
+        m_ops.clear();
+    }
+    void Clear() { m_ops.clear(); }
+
+    QSize Size() const override { return m_target.Size(); }
+    QFont Font() const override { return m_font; }
+    void SetFont(const QFont &font) override { m_font = font; }
+    int TextWidth(const QString &text) const override { return m_target.TextWidth(text); }
+    int TextHeight(const QString &text) const override { return m_target.TextHeight(text); }
+    int FontAscent() const override { return m_target.FontAscent(); }
+    int FontDescent() const override { return m_target.FontDescent(); }
+
+    void TextOut(int x, int y, const QString &text) override
+    {
+        m_ops.push_back([=, font = m_font, color = m_fontColor](tCanvas &c, int dx) {
+            c.SetFont(font);
+            c.SetFontColor(color);
+            c.TextOut(x + dx, y, text);
+        });
+    }
+    void Line(int x1, int y1, int x2, int y2) override
+    {
+        m_ops.push_back([=, color = m_pen](tCanvas &c, int dx) {
+            c.SetPenColor(color);
+            c.Line(x1 + dx, y1, x2 + dx, y2);
+        });
+    }
+    void FillRect(const QRect &rect) override
+    {
+        m_ops.push_back([=, color = m_brush](tCanvas &c, int dx) {
+            c.SetBrushColor(color);
+            c.FillRect(rect.translated(dx, 0));
+        });
+    }
+    void FillPath(const QPainterPath &path) override
+    {
+        m_ops.push_back([=, color = m_pen](tCanvas &c, int dx) {
+            c.SetPenColor(color);
+            c.FillPath(path.translated(dx, 0));
+        });
+    }
+    void DrawImage(const QRect &target, const QImage &image) override
+    {
+        m_ops.push_back([=](tCanvas &c, int dx) { c.DrawImage(target.translated(dx, 0), image); });
+    }
+
+private:
+    tCanvas &m_target;
+    std::vector<std::function<void(tCanvas &, int)>> m_ops;
+    QFont m_font;
+};
+
+// The notation of one row, drawn black on white and tinted into the slide's colours when the row ends.
+class tNotationBand {
+public:
+    tNotationBand(int width, int height, tKottazo &kottazo)
+        : m_image(std::max(1, width), std::max(1, height), QImage::Format_RGB32), m_kottazo(kottazo)
+    {
+        m_canvas = std::make_unique<tQtCanvas>(&m_image);
+        m_canvas->SetPenColor(Qt::black);
+        m_canvas->SetFontColor(Qt::black);
+        m_canvas->SetBrushColor(Qt::white);
+        Clear();
+    }
+    tCanvas &Canvas() { return *m_canvas; }
+    void Clear() { m_canvas->FillRect(m_image.rect()); }
+    // The left width pixels in ink for black and paper for white.
+    QImage Tinted(int width, const QColor &ink, const QColor &paper) const
+    {
+        return m_kottazo.TintBitmap(m_image.copy(0, 0, std::max(1, width), m_image.height()), ink, paper);
+    }
+
+private:
+    QImage m_image;
+    std::unique_ptr<tQtCanvas> m_canvas; // after m_image: it stops painting before the image goes
+    tKottazo &m_kottazo;
+};
+
+tPaintResizedText::tPaintResizedText() = default;
+tPaintResizedText::~tPaintResizedText() = default;
+
+void tPaintResizedText::FitAndPaint()
+{
+    Paint(false);
+}
+
+void tPaintResizedText::RepaintCached()
+{
+    if (m_lastSize <= 0) {
+        Paint(false);
+        return;
+    }
+    FontSize = -m_lastSize;
+    Paint(true);
+}
+
+void tPaintResizedText::SetHighlightPos(int pos)
+{
+    m_highlightPos = std::clamp(pos, 0, m_wordCount);
+}
+
+bool tPaintResizedText::HasMarkupCode(char letter) const
+{
+    const auto holds = [letter](const std::string &line) {
+        for (size_t i = 0; i + 1 < line.size(); ++i) {
+            if (line[i] != '\\')
+                continue;
+            if (line[i + 1] == letter)
+                return true;
+            ++i; // the pair is skipped, so "\\" never starts a code
+        }
+        return false;
+    };
+    return std::any_of(m_lines.begin(), m_lines.end(), holds);
+}
+
+void tPaintResizedText::Paint(bool useCachedHeight)
+{
+    if (!Canvas)
+        return;
+    tCanvasLookGuard look(*Canvas);
+    m_lines = SplitLines(Lines);
+    m_baseFont = Canvas->Font();
+    m_top = TitleHeight;
+    int size = std::abs(FontSize);
+    m_akkord = ShowAkkord && HasMarkupCode('G');
+    m_kotta = ShowKotta && HasMarkupCode('K');
+    m_akkordPerc = ValidPercent(AkkordPerc);
+    m_kottaPerc = ValidPercent(KottaPerc);
+    const QSize canvasSize = Canvas->Size();
+    m_canvasW = canvasSize.width();
+    const bool hasFooter = !Footer.empty();
+    m_hintTrial = false;
+    m_footerMode = false;
+    m_painting = false;
+    if (!m_kottazo)
+        m_kottazo = std::make_unique<tKottazo>();
+
+    // Size search: a one-row-per-line estimate first, the measuring pass only when that fits.
+    int available = 0;
+    int used = 0;
+    for (;;) {
+        SetSize(size);
+        const int estimate = static_cast<int>(m_lines.size()) * m_rowH + m_top;
+        available = canvasSize.height() - (hasFooter ? m_rowH + 3 : 0);
+        used = estimate;
+        if (FontSize < 0 || size < 11)
+            break;
+        if (estimate <= available) {
+            used = LayoutLines();
+            if (used <= available)
+                break;
+        }
+        --size;
+    }
+
+    tScopedSurface<tDeferredRow> row(m_row, CenterH ? std::make_unique<tDeferredRow>(*Canvas) : nullptr);
+    tScopedSurface<tNotationBand> band(
+        m_band, m_kotta ? std::make_unique<tNotationBand>(m_canvasW, m_kottaBand, *m_kottazo) : nullptr);
+
+    if (CenterV) {
+        // A fixed size was not measured by the search; a repaint reuses the height of the last layout.
+        if (FontSize < 0)
+            used = useCachedHeight && m_cachedUsed > 0 ? m_cachedUsed : LayoutLines();
+        if (used < available)
+            m_top += (available - used) / 2;
+    }
+
+    ApplyStyle(BaseStyle);
+    m_descent = Canvas->FontDescent();
+    m_cachedUsed = used;
+    m_painting = true;
+    LayoutLines();
+    m_wordCount = m_words;
+    FontSize = -size;
+    m_lastSize = size;
+
+    if (hasFooter)
+        PaintFooter(canvasSize.height());
+    m_painting = false;
+    m_footerMode = false;
+}
+
+void tPaintResizedText::PaintFooter(int canvasHeight)
+{
+    m_footerMode = true;
+    SetColor(TextColor);
+    const int y = canvasHeight - m_rowH - 3;
+    Target().Line(0, y + 1, m_canvasW - 1, y + 1);
+    Target().Line(0, y + 2, m_canvasW - 1, y + 2);
+    m_y = y + 3;
+    LayoutLine(Footer);
+}
+
+void tPaintResizedText::SetSize(int size)
+{
+    m_size = size;
+    m_fonts.fill(std::nullopt);
+    m_appliedStyle = -1;
+    ApplyStyle(BaseStyle);
+    m_textH = Canvas->TextHeight(kTextHeightSample);
+    m_akkordBand = m_akkord ? m_akkordPerc * Canvas->TextHeight(QStringLiteral("Á")) / 100 : 0;
+    m_kottaBand = m_kotta ? m_kottaPerc * 2 * m_textH / 100 : 0;
+    m_rowH = m_kottaBand + m_akkordBand + m_textH * Spacing / 100;
+    m_indentW = Indent > 0 ? Canvas->TextWidth(QString(Indent, QLatin1Char(' '))) : 0;
+    m_hyphenW = Canvas->TextWidth(QStringLiteral("-"));
+    m_kottazo->SetHeight(m_kottaBand);
+}
+
+const QFont &tPaintResizedText::FontFor(int style)
+{
+    std::optional<QFont> &font = m_fonts[static_cast<size_t>(style & 15)];
+    if (!font) {
+        QFont f(m_baseFont);
+        f.setPixelSize(std::max(1, PointsToPixels(m_size)));
+        f.setBold(style & tsBold);
+        f.setItalic(style & tsItalic);
+        f.setUnderline(style & tsUnderline);
+        f.setStrikeOut(style & tsStrikeOut);
+        font = f;
+    }
+    return *font;
+}
+
+void tPaintResizedText::ApplyStyle(int style)
+{
+    style &= 15;
+    if (style == m_appliedStyle)
+        return;
+    m_appliedStyle = style;
+    const QFont &font = FontFor(style);
+    Canvas->SetFont(font);
+    if (m_row)
+        m_row->SetFont(font);
+}
+
+void tPaintResizedText::SetColor(const QColor &color)
+{
+    for (tCanvas *c : {static_cast<tCanvas *>(Canvas), static_cast<tCanvas *>(m_row)}) {
+        if (!c)
+            continue;
+        c->SetFontColor(color);
+        c->SetPenColor(color);
+    }
+}
+
+tCanvas &tPaintResizedText::Target() const
+{
+    return m_row ? static_cast<tCanvas &>(*m_row) : *Canvas;
+}
+
+int tPaintResizedText::LayoutLines()
+{
+    m_style = BaseStyle;
+    m_y = m_top;
+    m_words = 0;
+    m_header = tKottaHeader();
+    for (const std::string &line : m_lines) {
+        m_header.Rhythm.clear();
+        m_header.Meter.clear();
+        m_header.Stemless.clear();
+        if (m_painting)
+            ChooseBreakHints(line);
+        LayoutLine(line);
+        m_hintTrial = false;
+        m_y += m_rowH;
+    }
+    return m_y;
+}
+
+// Hints break rows only where that costs no extra row; of the choices that qualify, the one using most hints.
+void tPaintResizedText::ChooseBreakHints(const std::string &line)
+{
+    const tLineState saved = SaveLine();
+    m_painting = false;
+    m_hintTrial = false;
+    LayoutLine(line);
+    const int hints = m_hints;
+    const int wraps = m_wraps;
+    int chosen = 0;
+    for (int k = 1; k <= hints && chosen == 0; ++k) {
+        RestoreLine(saved);
+        m_hintTrial = true;
+        m_firstBreakingHint = k;
+        LayoutLine(line);
+        if (m_wraps == wraps)
+            chosen = k;
+    }
+    RestoreLine(saved);
+    m_painting = true;
+    m_hintTrial = chosen > 0;
+    m_firstBreakingHint = chosen;
+}
+
+tPaintResizedText::tLineState tPaintResizedText::SaveLine() const
+{
+    return {m_style, m_words, m_y, m_header};
+}
+
+void tPaintResizedText::RestoreLine(const tLineState &s)
+{
+    m_style = s.Style;
+    m_words = s.Words;
+    m_y = s.Y;
+    m_header = s.Header;
+}
+
+// Cuts the line into pieces at spaces, hyphens, soft hyphens and break hints and wraps them into rows.
+void tPaintResizedText::LayoutLine(const std::string &line)
+{
+    m_x = 0;
+    m_wraps = 0;
+    m_akkordEnd = 0;
+    m_kottaX = 0;
+    m_slurStart = 0;
+    m_hints = 0;
+    m_tickX = -1;
+    if (m_row)
+        m_row->Clear();
+    ClearNotation();
+    DrawNotationHeader();
+
+    size_t start = 0;
+    bool hyphenBefore = false;
+    const auto flushPiece = [&](size_t end, bool hyphenAfter) {
+        if (end > start)
+            WrapLine(line.substr(start, end - start), hyphenBefore, hyphenAfter);
+        hyphenBefore = false;
+        start = end;
+    };
+    bool inSpaces = true; // the line starts as if after a space, so its first word is counted
+    bool afterHyphen = false;
+    const size_t n = line.size();
+    for (size_t i = 0, next = 0; i < n; i = next) {
+        next = UnitEnd(line, i);
+        const char c = line[i];
+        const char code = c == '\\' && i + 1 < n ? line[i + 1] : '\0';
+        if (c == ' ') {
+            if (!inSpaces)
+                flushPiece(i, false);
+            inSpaces = true;
+            afterHyphen = false;
+            continue;
+        }
+        if (code == '.') {
+            hyphenBefore = false;
+            flushPiece(i, false);
+            start = next;
+            ++m_hints;
+            if (m_hintTrial && m_hints >= m_firstBreakingHint)
+                NewRow();
+            else
+                WrapLine(" ", false, false);
+            inSpaces = true;
+            afterHyphen = false;
+            continue;
+        }
+        if (code == '-' && !inSpaces) {
+            flushPiece(i, true);
+            hyphenBefore = true;
+            start = next;
+            continue;
+        }
+        if (afterHyphen)
+            flushPiece(i, false);
+        if (inSpaces && (c != '\\' || code == 'G' || code == 'K' || code == '?')) {
+            flushPiece(i, false);
+            inSpaces = false;
+            ++m_words;
+        }
+        afterHyphen = c == '-';
+    }
+    flushPiece(n, false);
+    EndRow();
+}
+
+void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter)
+{
+    SetWordColor();
+    if (m_footerMode) {
+        if (m_x < m_canvasW)
+            PaintRun(piece);
+        return;
+    }
+    if (MeasureRun(piece, hyphenAfter) <= m_canvasW) {
+        PaintRun(piece);
+        return;
+    }
+    if (hyphenBefore && m_painting)
+        PaintRun("-");
+    if (m_x > m_indentW) {
+        NewRow();
+        if (MeasureRun(piece, hyphenAfter) <= m_canvasW) {
+            PaintRun(piece);
+            return;
+        }
+    } else {
+        EndRow();
+    }
+    SplitLongPiece(piece, hyphenAfter);
+}
+
+// A piece wider than a row, cut row by row at the longest prefix that fits. A loop, not a call per row, so a
+// line of any length costs no stack.
+void tPaintResizedText::SplitLongPiece(const std::string &piece, bool hyphenAfter)
+{
+    size_t from = 0;
+    for (;;) {
+        const std::string rest = piece.substr(from);
+        const size_t cut = FittingPrefix(rest, hyphenAfter);
+        if (cut >= rest.size()) {
+            PaintRun(rest);
+            return;
+        }
+        PaintRun(rest.substr(0, cut));
+        NewRow();
+        from += cut;
+    }
+}
+
+// Length of the longest prefix of run (whole units, at least one) that fits the row; the whole run counts with
+// its hyphen. Prefix lengths grow by doubling and are then halved down, so a long run is never measured whole.
+size_t tPaintResizedText::FittingPrefix(const std::string &run, bool hyphenAfter)
+{
+    std::vector<size_t> ends{0};
+    size_t pos = 0;
+    const auto walkTo = [&](size_t units) {
+        while (ends.size() <= units && pos < run.size()) {
+            pos = UnitEnd(run, pos);
+            ends.push_back(pos);
+        }
+    };
+    const auto fits = [&](size_t units) {
+        const bool whole = ends[units] == run.size();
+        return MeasureRun(run.substr(0, ends[units]), whole && hyphenAfter) <= m_canvasW;
+    };
+    size_t fit = 0;
+    size_t fail = 0;
+    for (size_t units = 1;; units *= 2) {
+        walkTo(units);
+        const size_t last = ends.size() - 1;
+        if (!fits(last)) {
+            fail = last;
+            break;
+        }
+        fit = last;
+        if (ends[last] == run.size())
+            return run.size();
+    }
+    while (fail - fit > 1) {
+        const size_t mid = (fit + fail) / 2;
+        (fits(mid) ? fit : fail) = mid;
+    }
+    return ends[std::max<size_t>(fit, 1)];
+}
+
+int tPaintResizedText::MeasureRun(const std::string &run, bool withHyphen)
+{
+    const tRunState saved{m_x, m_akkordEnd, m_kottaX, m_style, m_slurStart, m_header, m_painting};
+    if (m_kotta)
+        m_kottazo->SaveState();
+    m_painting = false;
+    PaintRun(run);
+    if (withHyphen)
+        m_x += m_hyphenW;
+    const int result = std::max({m_x, m_akkordEnd, m_kottaX});
+    if (m_kotta)
+        m_kottazo->RestoreState();
+    m_x = saved.X;
+    m_akkordEnd = saved.AkkordEnd;
+    m_kottaX = saved.KottaX;
+    m_style = saved.Style;
+    m_slurStart = saved.SlurStart;
+    m_header = saved.Header;
+    m_painting = saved.Painting;
+    return result;
+}
+
+void tPaintResizedText::PaintRun(const std::string &run)
+{
+    std::string text;
+    const auto flush = [&] {
+        DrawTextPiece(text);
+        text.clear();
+        DrawAkkordTick();
+        m_tickX = -1;
+    };
+    const size_t n = run.size();
+    size_t i = 0;
+    while (i < n) {
+        if (run[i] != '\\') {
+            text += run[i++];
+            continue;
+        }
+        flush();
+        if (i + 1 >= n)
+            break; // a lone backslash at the end is dropped
+        const char code = run[i + 1];
+        const size_t end = UnitEnd(run, i);
+        switch (code) {
+        case 'B': m_style |= tsBold; break;
+        case 'b': m_style &= ~tsBold; break;
+        case 'I': m_style |= tsItalic; break;
+        case 'i': m_style &= ~tsItalic; break;
+        case 'U': m_style |= tsUnderline; break;
+        case 'u': m_style &= ~tsUnderline; break;
+        case 'S': m_style |= tsStrikeOut; break;
+        case 's': m_style &= ~tsStrikeOut; break;
+        case '(': m_slurStart = m_x + 1; break;
+        case ')': DrawArc(true); break;
+        case '-': break;
+        case '_': text += '-'; break;
+        case 'G':
+        case 'K':
+        case '?': DrawCode(run.substr(i + 1, end - i - 1)); break;
+        default: text.append(run, i + 1, end - i - 1); break; // "\\", "\ " and any other character as itself
+        }
+        i = end;
+    }
+    flush();
+}
+
+// A chord or notation code without its backslash: "GC;", "Kab;", "?GC;"; other "?" codes draw nothing.
+void tPaintResizedText::DrawCode(std::string code)
+{
+    if (code[0] == '?')
+        code.erase(0, 1);
+    if (code.empty())
+        return;
+    const char kind = code[0];
+    code.erase(0, 1);
+    if (!code.empty() && code.back() == ';')
+        code.pop_back();
+    if (kind == 'G')
+        DrawAkkord(code);
+    else if (kind == 'K')
+        DrawNotation(code);
+}
+
+void tPaintResizedText::DrawTextPiece(const std::string &text)
+{
+    if (text.empty())
+        return;
+    ApplyStyle(m_style | BaseStyle);
+    const QString s = QStr(text);
+    if (m_painting)
+        Target().TextOut(m_x, m_y + m_akkordBand + m_kottaBand, s);
+    m_x += Canvas->TextWidth(s);
+}
+
+// Stretches the syllables under a chord or notation that is wider than they are.
+void tPaintResizedText::DrawExtender(int toX)
+{
+    if (m_painting) {
+        const int y = m_y + m_textH + m_akkordBand + m_kottaBand - m_textH / 4;
+        Target().Line(m_x, y, toX, y);
+    }
+    m_x = toX;
+}
+
+void tPaintResizedText::DrawAkkord(const std::string &text)
+{
+    tAkkordRec chord;
+    if (!m_akkord || !ParseAkkord(text, chord))
+        return;
+    if (m_x < m_akkordEnd)
+        DrawExtender(m_akkordEnd);
+    QFont font = FontFor(m_style | BaseStyle);
+    font.setPixelSize(std::max(1, PointsToPixels(m_akkordPerc * m_size / 100)));
+    if (!m_painting) {
+        m_akkordEnd = m_x + AkkordWidth(chord, font);
+        return;
+    }
+    for (const tAkkordPart &part : AkkordParts(chord, font, true)) {
+        Target().SetFont(part.Font);
+        Target().TextOut(m_x + part.X, m_y, part.Text);
+    }
+    m_appliedStyle = -1; // the chord's fonts replaced the text font
+    m_akkordEnd = m_x + AkkordWidth(chord, font);
+    if (ScholaMode)
+        m_tickX = m_x;
+}
+
+void tPaintResizedText::DrawAkkordTick()
+{
+    if (!m_painting || m_tickX < 0)
+        return;
+    const int top = m_y + m_textH / 2;
+    Target().Line(m_tickX, top, m_tickX, top + m_textH);
+}
+
+// Every row of a staff starts by repeating the lines, clef, key and the rhythm, meter and stem modes in force.
+void tPaintResizedText::DrawNotationHeader()
+{
+    if (!m_kotta)
+        return;
+    std::string header;
+    if (m_header.Lines != '5')
+        header += std::string("-") + m_header.Lines;
+    if (static_cast<unsigned char>(m_header.Clef) > ' ')
+        header += std::string("k") + m_header.Clef;
+    header += m_header.Key + m_header.Rhythm + m_header.Meter + m_header.Stemless;
+    if (!header.empty())
+        m_kottazo->DrawTokens(NotationCanvas(), header, m_kottaX);
+    m_x = m_kottaX;
+}
+
+void tPaintResizedText::DrawNotation(const std::string &tokens)
+{
+    if (!m_kotta)
+        return;
+    if (m_x < m_kottaX)
+        DrawExtender(m_kottaX);
+    m_kottaX = m_x;
+    for (size_t i = 0; i + 1 < tokens.size(); i += 2) {
+        const std::string token = tokens.substr(i, 2);
+        m_kottazo->DrawTokens(NotationCanvas(), m_header.Rhythm + m_header.Stemless + m_header.Meter + token,
+                              m_kottaX);
+        RememberToken(token);
+    }
+}
+
+// Clef, key, staff-line and time tokens stand before the text; the modes a new row repeats are remembered.
+void tPaintResizedText::RememberToken(const std::string &token)
+{
+    switch (token[0]) {
+    case '-': m_header.Lines = token[1]; m_x = m_kottaX; break;
+    case 'k': m_header.Clef = token[1]; m_x = m_kottaX; break;
+    case 'E':
+    case 'e': m_header.Key = token; m_x = m_kottaX; break;
+    case 'U':
+    case 'u': m_x = m_kottaX; break;
+    case 'R':
+    case 'r': m_header.Rhythm = token; break;
+    case 'M':
+    case 'm': m_header.Meter = token; break;
+    case '1':
+    case '2':
+    case '3': m_header.Meter.clear(); break;
+    case '[':
+        if (token[1] == '0' || token[1] == '1')
+            m_header.Stemless = token;
+        break;
+    default: break;
+    }
+}
+
+// Notation is drawn black on white into the band only while painting; otherwise it is only measured.
+tCanvas *tPaintResizedText::NotationCanvas() const
+{
+    return m_painting && m_band ? &m_band->Canvas() : nullptr;
+}
+
+void tPaintResizedText::ClearNotation()
+{
+    if (!m_kotta)
+        return;
+    if (m_band && m_painting)
+        m_band->Clear();
+    m_kottazo->Reset(m_canvasW);
+}
+
+void tPaintResizedText::FlushNotation()
+{
+    m_kottazo->Finish(&m_band->Canvas());
+    const int width = std::min(m_kottaX, m_canvasW);
+    QColor ink = TextColor;
+    QColor paper = BackColor;
+    if (InverzKotta)
+        std::swap(ink, paper);
+    const QImage tinted = m_band->Tinted(width, ink, paper);
+    Target().DrawImage(QRect(0, m_y + m_akkordBand, tinted.width(), tinted.height()), tinted);
+    ClearNotation();
+}
+
+// The slur under the text: a crescent H deep in the middle, pointed at a closed end, cut square where it goes on
+// to another row. A slur that crosses a whole row shows nothing on it.
+void tPaintResizedText::DrawArc(bool closing)
+{
+    if (!m_painting) {
+        if (closing)
+            m_slurStart = 0;
+        return;
+    }
+    if (m_slurStart == 0 || m_slurStart >= m_x)
+        return;
+    const bool startsHere = m_slurStart > 0;
+    if (!startsHere && !closing)
+        return;
+    const int S = startsHere ? m_slurStart - 1 : m_indentW;
+    const int X = m_x;
+    const int H = m_descent > 4 ? m_descent / 2 : m_descent;
+    const int T = H - H / 4;
+    int a = H;
+    int b = T;
+    int W = X - S;
+    if (closing && startsHere)
+        W /= 2;
+    if (W < 2 * H) {
+        b = std::max(1, W / 4);
+        a = 2 * b;
+        W = 2 * b;
+    }
+    const int M = !closing ? X : startsHere ? (S + X) / 2 : S;
+    const double y0 = m_y + m_rowH - H - 1;
+    const auto P = [y0](int x, int y) { return QPointF(x, y0 + y); };
+
+    QPainterPath path;
+    if (startsHere) {
+        path.moveTo(P(S, 0));
+        path.cubicTo(P(S + a, a), P(M - W, H), P(M, H));
+    } else {
+        path.moveTo(P(M, H));
+    }
+    if (closing) {
+        path.cubicTo(P(M + W, H), P(X - a, a), P(X, 0));
+        path.cubicTo(P(X - a, b), P(M + W, T), P(M, T));
+    } else {
+        path.cubicTo(P(M, T), P(M, H), P(M, T));
+    }
+    if (startsHere)
+        path.cubicTo(P(M - W, T), P(S + a, b), P(S, 0));
+    else
+        path.cubicTo(P(S, H), P(S, T), P(S, H));
+    Target().FillPath(path);
+    m_slurStart = 0;
+}
+
+void tPaintResizedText::EndRow()
+{
+    m_kottaX = std::max(m_kottaX, m_x);
+    if (!m_painting)
+        return;
+    DrawArc(false);
+    if (m_kotta && m_band)
+        FlushNotation();
+    if (m_row)
+        m_row->Replay(std::max(0, (m_canvasW - m_x) / 2));
+}
+
+void tPaintResizedText::NewRow()
+{
+    // A slur open at the row's end goes on from the start of the next row; one opened at the very end of the
+    // row starts afresh there.
+    const int slur = m_slurStart;
+    const bool openedAtEnd = slur > 0 && slur >= m_x;
+    EndRow();
+    m_slurStart = slur == 0 ? 0 : openedAtEnd ? m_indentW + 1 : -1;
+    ++m_wraps;
+    m_y += m_rowH;
+    m_x = m_indentW;
+    m_akkordEnd = 0;
+    m_kottaX = m_indentW;
+    DrawNotationHeader();
+}
+
+// Words 1..highlight position in the highlight colour; footer words never.
+void tPaintResizedText::SetWordColor()
+{
+    if (!m_painting)
+        return;
+    const bool lit = !m_footerMode && m_highlightPos > 0 && m_highlightPos >= m_words;
+    SetColor(lit ? HighlightColor : TextColor);
+}

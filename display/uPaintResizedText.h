@@ -1,0 +1,167 @@
+#pragma once
+// Lays out and paints the text of one slide: finds the largest font size at which it fits, wraps lines into rows,
+// and draws chords above and notation between chords and text, slurs, styles, highlighted words and a footer row.
+
+#include <QColor>
+#include <QFont>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class tCanvas;
+class tDeferredRow;
+class tKottazo;
+class tNotationBand;
+class tTxtLines;
+
+// Style bits of a text piece, OR-ed with the painter's base style.
+enum tTextStyle : int {
+    tsBold = 1,
+    tsItalic = 2,
+    tsUnderline = 4,
+    tsStrikeOut = 8,
+};
+
+class tPaintResizedText {
+public:
+    // Inputs, set before each full layout. The canvas's font family and colours are set by the caller.
+    tCanvas *Canvas = nullptr;
+    const tTxtLines *Lines = nullptr;
+    int Indent = 0;      // spaces before the continuation rows of a wrapped line
+    int TitleHeight = 0; // pixels above the text area
+    int Spacing = 100;   // row height as a percentage of the text height
+    int BaseStyle = 0;   // tTextStyle bits added to every piece
+    bool CenterH = false;
+    bool CenterV = false;
+    bool ShowAkkord = false; // switched off again when no line holds a chord
+    bool ScholaMode = false; // a tick under each chord
+    bool ShowKotta = false;  // switched off again when no line holds notation
+    bool InverzKotta = false;
+    std::string Footer; // one markup line drawn at the bottom; empty for none
+    // Above 0: where the size search starts; below 0: a fixed size. In points at 96 dpi, as the settings
+    // store it. A full layout leaves the found size here, negated.
+    int FontSize = 0;
+    int KottaPerc = 100;  // 10..200, else 100
+    int AkkordPerc = 100; // 10..200, else 100
+    QColor TextColor{Qt::white};
+    QColor HighlightColor{Qt::yellow};
+    QColor BackColor{Qt::black};
+
+    tPaintResizedText();
+    ~tPaintResizedText();
+    tPaintResizedText(const tPaintResizedText &) = delete;
+    tPaintResizedText &operator=(const tPaintResizedText &) = delete;
+
+    // Lays out and paints, searching the size when FontSize is positive.
+    void FitAndPaint();
+    // Paints again at the size of the last fit with the height it measured (after a highlight change).
+    void RepaintCached();
+    // Words 1..pos are highlighted from the next paint; pos is clamped to the words of the last paint.
+    void SetHighlightPos(int pos);
+    int HighlightPos() const { return m_highlightPos; }
+    // Words counted in the last painting pass, the footer's left out.
+    int WordCount() const { return m_wordCount; }
+    // True when a line holds a backslash code with this letter ("\\" never starts one).
+    bool HasMarkupCode(char letter) const;
+
+private:
+    // Notation state that runs along the rows: what a new row's staff has to repeat.
+    struct tKottaHeader {
+        char Lines = '5'; // staff lines
+        char Clef = ' ';
+        std::string Key, Rhythm, Meter, Stemless;
+    };
+    // What a trial layout of a line changes and must give back.
+    struct tLineState {
+        int Style, Words, Y;
+        tKottaHeader Header;
+    };
+    // What measuring a run changes and must give back.
+    struct tRunState {
+        int X, AkkordEnd, KottaX, Style, SlurStart;
+        tKottaHeader Header;
+        bool Painting;
+    };
+
+    void Paint(bool useCachedHeight);
+    void PaintFooter(int canvasHeight);
+    void SetSize(int size);
+    const QFont &FontFor(int style);
+    void ApplyStyle(int style);
+    void SetColor(const QColor &color);
+    tCanvas &Target() const;
+    int LayoutLines();
+    void ChooseBreakHints(const std::string &line);
+    tLineState SaveLine() const;
+    void RestoreLine(const tLineState &s);
+    void LayoutLine(const std::string &line);
+    void WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter);
+    void SplitLongPiece(const std::string &piece, bool hyphenAfter);
+    size_t FittingPrefix(const std::string &run, bool hyphenAfter);
+    int MeasureRun(const std::string &run, bool withHyphen);
+    void PaintRun(const std::string &run);
+    void DrawCode(std::string code);
+    void DrawTextPiece(const std::string &text);
+    void DrawExtender(int toX);
+    void DrawAkkord(const std::string &text);
+    void DrawAkkordTick();
+    void DrawNotationHeader();
+    void DrawNotation(const std::string &tokens);
+    void RememberToken(const std::string &token);
+    tCanvas *NotationCanvas() const;
+    void ClearNotation();
+    void FlushNotation();
+    void DrawArc(bool closing);
+    void EndRow();
+    void NewRow();
+    void SetWordColor();
+
+    std::vector<std::string> m_lines;
+    int m_highlightPos = 0;
+    int m_wordCount = 0;
+    int m_cachedUsed = 0;
+    int m_lastSize = 0;
+    std::unique_ptr<tKottazo> m_kottazo;
+
+    // Working state of one call.
+    QFont m_baseFont;
+    std::array<std::optional<QFont>, 16> m_fonts; // the text font at m_size in each style, made when first used
+    int m_appliedStyle = -1;
+    bool m_akkord = false;
+    bool m_kotta = false;
+    int m_akkordPerc = 100;
+    int m_kottaPerc = 100;
+    int m_size = 0;
+    int m_textH = 0;
+    int m_rowH = 0;
+    int m_akkordBand = 0;
+    int m_kottaBand = 0;
+    int m_indentW = 0;
+    int m_hyphenW = 0;
+    int m_canvasW = 0;
+    int m_descent = 0;
+    int m_top = 0; // where the first row starts
+    int m_y = 0;   // top of the current row
+    int m_x = 0;
+    int m_style = 0;
+    int m_slurStart = 0; // 0 none; x + 1 of a slur begun in this row; -1 continued from the row above
+    bool m_painting = false;
+    bool m_footerMode = false;
+    int m_tickX = -1;
+    int m_akkordEnd = 0;
+    int m_kottaX = 0;
+    int m_words = 0;
+    int m_wraps = 0;
+    tKottaHeader m_header;
+    int m_hints = 0;
+    int m_firstBreakingHint = 0;
+    bool m_hintTrial = false;
+    // Work surfaces that exist only during one call.
+    tDeferredRow *m_row = nullptr;
+    tNotationBand *m_band = nullptr;
+};
+
+// Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch.
+int PointsToPixels(int points);

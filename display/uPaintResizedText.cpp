@@ -174,8 +174,8 @@ private:
 // The notation of one row, drawn black on white and tinted into the slide's colours when the row ends.
 class tNotationBand {
 public:
-    tNotationBand(int width, int height, tKottazo &kottazo)
-        : m_image(std::max(1, width), std::max(1, height), QImage::Format_RGB32), m_kottazo(kottazo)
+    tNotationBand(int width, int height)
+        : m_image(std::max(1, width), std::max(1, height), QImage::Format_RGB32)
     {
         m_canvas = std::make_unique<tQtCanvas>(&m_image);
         m_canvas->SetPenColor(Qt::black);
@@ -188,13 +188,12 @@ public:
     // The left width pixels in ink for black and paper for white.
     QImage Tinted(int width, const QColor &ink, const QColor &paper) const
     {
-        return m_kottazo.TintBitmap(m_image.copy(0, 0, std::max(1, width), m_image.height()), ink, paper);
+        return tKottazo::TintBitmap(m_image.copy(0, 0, std::max(1, width), m_image.height()), ink, paper);
     }
 
 private:
     QImage m_image;
     std::unique_ptr<tQtCanvas> m_canvas; // after m_image: it stops painting before the image goes
-    tKottazo &m_kottazo;
 };
 
 tPaintResizedText::tPaintResizedText() = default;
@@ -277,7 +276,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
 
     tScopedSurface<tDeferredRow> row(m_row, CenterH ? std::make_unique<tDeferredRow>(*Canvas) : nullptr);
     tScopedSurface<tNotationBand> band(
-        m_band, m_kotta ? std::make_unique<tNotationBand>(m_canvasW, m_kottaBand, *m_kottazo) : nullptr);
+        m_band, m_kotta ? std::make_unique<tNotationBand>(m_canvasW, m_kottaBand) : nullptr);
 
     if (CenterV) {
         // A fixed size was not measured by the search; a repaint reuses the height of the last layout.
@@ -503,7 +502,8 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
             PaintRun(piece);
         return;
     }
-    if (MeasureRun(piece, hyphenAfter) <= m_canvasW) {
+    // Spaces that reach past the row's end stay on it, so that no row begins with a space.
+    if (piece[0] == ' ' || MeasureRun(piece, hyphenAfter) <= m_canvasW) {
         PaintRun(piece);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/uRoutines.h"
 #include "display/uCanvas.h"
+#include "display/uKottazoGlyphs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -303,4 +304,46 @@ TEST(uPaintResizedTextRender, VerseWithChords)
     painter.Indent = 2;
     RenderPng(painter, "verse-with-chords");
     EXPECT_LT(painter.FontSize, 0);
+}
+
+TEST(uPaintResizedTextRender, VerseWithNotation)
+{
+    LoadNotationGlyphs();
+    const tTxtLines lines = MakeLines({
+        "\\KkGe1u4r4;\\GF;\\K1f;Ál\\K2a;dott \\K2c;le\\K2h;gyen \\GC;\\K2a;az \\K2g;\\GF;Úr\\K2a;nak \\Kr2;\\K1f;ne\\K|1;ve,",
+        "\\GF;\\Kr4;\\K2a;ki \\K2h;min\\GC;\\K2c;ket \\K2d;meg\\K2c;vál\\GF;\\Kr2;\\K2a;tott\\K|1;.",
+        "\\GB;\\Kr4;\\K2d;Zeng\\K2d;jen \\GF;\\K2c;ve\\K2c;le \\GC;\\K2h;ég \\K2g;és \\GF;\\Kr2;\\K1f;föld.\\K|.;",
+    });
+    tPaintResizedText painter;
+    painter.Lines = &lines;
+    painter.FontSize = 70;
+    painter.ShowAkkord = true;
+    painter.ShowKotta = true;
+    painter.CenterV = true;
+    painter.TextColor = QColor(255, 255, 220);
+    painter.BackColor = QColor(20, 30, 70);
+    RenderPng(painter, "verse-with-notation");
+    FreeNotationGlyphs();
+}
+
+TEST(uPaintResizedTextRender, LongFreeText)
+{
+    const tTxtLines lines = MakeLines({
+        "\\BOlvasmány Izajás próféta könyvéből\\b",
+        "A nép, amely sötétségben jár, nagy világosságot lát, és a halál árnyékának országában lakókra "
+        "világosság ragyog. Megsokasítod ujjongásukat, megnöveled örömüket. Örülnek színed előtt, ahogy "
+        "aratáskor szoktak örülni, és ahogy ujjonganak a zsákmány elosztásakor.",
+        "Mert összetöröd terhes igáját, a vállát nyomó rudat és a hajcsár botját, mint egykor Madián "
+        "napján. Mert a csatában dübörgő csizmák és a vérrel szennyezett ruhák mind tűzre kerülnek, és "
+        "a tűz martaléka lesz.",
+        "Mert egy gyermek születik nekünk, fiú adatik nekünk. Vállán a fejedelmi uralom, és így hívják: "
+        "Csodálatos Tanácsadó, Erős Isten, Örökkévaló Atya, a Béke Fejedelme.",
+        "\\IEz az Úr igéje.\\i",
+    });
+    tPaintResizedText painter;
+    painter.Lines = &lines;
+    painter.FontSize = 70;
+    painter.Indent = 2;
+    painter.CenterV = true;
+    RenderPng(painter, "long-free-text");
 }

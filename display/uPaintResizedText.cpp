@@ -7,6 +7,7 @@
 #include "store/uAkkordDraw.h"
 
 #include <QPainterPath>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -99,6 +100,12 @@ std::vector<std::string> SplitLines(const tTxtLines *lines)
 const QString kTextHeightSample = QStringLiteral("Áy");
 
 } // namespace
+
+void AllowLargeCachedGlyphs()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
+        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+}
 
 int PointsToPixels(int points)
 {
@@ -286,6 +293,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
             m_top += (available - used) / 2;
     }
 
+    m_appliedStyle = -1; // the row surface has no font yet
     ApplyStyle(BaseStyle);
     m_descent = Canvas->FontDescent();
     m_cachedUsed = used;

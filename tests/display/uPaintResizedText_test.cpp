@@ -3,6 +3,7 @@
 #include "core/uRoutines.h"
 #include "display/uCanvas.h"
 #include "display/uKottazoGlyphs.h"
+#include "tests/display/uPaintResizedTextSamples.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,18 @@ QImage RenderPng(tPaintResizedText &painter, const char *name)
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
     return image;
+}
+
+// Pixels that differ from the background, in the rows from top to bottom.
+int InkPixels(const QImage &image, const QColor &back, int top = 0, int bottom = -1)
+{
+    if (bottom < 0)
+        bottom = image.height();
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) != back;
+    return count;
 }
 
 } // namespace
@@ -229,8 +242,9 @@ TEST_F(uPaintResizedTextTest, AWordWiderThanTheRowIsCutAtTheLongestPrefixThatFit
             joined += rows[i].Text;
             if (c.width > 20) {
                 EXPECT_LE(rows[i].Right, c.width);
-                if (i + 1 < rows.size()) // the next character would not have fitted
+                if (i + 1 < rows.size()) { // the next character would not have fitted
                     EXPECT_GT(rows[i].Right + Width(rows[i + 1].Text.left(1)), c.width);
+                }
             } else {
                 EXPECT_EQ(rows[i].Text.size(), 1);
             }
@@ -285,50 +299,347 @@ TEST_F(uPaintResizedTextTest, BreakHintsBreakOnlyWhereThatCostsNoRow)
     }
 }
 
-TEST(uPaintResizedTextRender, VerseWithChords)
+TEST_F(uPaintResizedTextTest, SoftHyphenShowsOnlyAtARowEnd)
 {
-    const tTxtLines lines = MakeLines({
-        "\\GD;Áldjad, \\GA;lelkem, az \\GH-m;Urat, \\GG;dicsérd \\GD;szent \\GA7;nevét,",
-        "\\GD;ő megbocsátja \\GE-m;vétkeid \\GA;és \\GD;meg\\-gyógyít \\GA;téged.",
-        "\\GG;Szívem \\GD;hálát \\GE-m;ad, \\GC;zeng az \\GD;én \\GG;dalom,",
-        "\\B\\GC;Mert\\b ő \\GG;jó, \\GD;mert \\GE-m;örök a \\GD/F+;szeretete,",
-        "\\GG;ki \\GC;kegyelmével \\GA-m;megkoronáz, \\GD;mindenkor \\GG;véd,",
-        "\\GC;ha\\(llelu\\)ja, \\GD;halle\\(luja, \\GG;ámen.\\)",
-    });
-    tPaintResizedText painter;
-    painter.Lines = &lines;
-    painter.FontSize = 70;
-    painter.ShowAkkord = true;
-    painter.CenterH = true;
-    painter.CenterV = true;
-    painter.Indent = 2;
-    RenderPng(painter, "verse-with-chords");
-    EXPECT_LT(painter.FontSize, 0);
+    // Inside a row nothing shows; where the row breaks at it, "-" ends the row.
+    Paint({"meg\\-gyó\\-gyít"});
+    ASSERT_EQ(Rows(canvas).size(), 1u);
+    EXPECT_EQ(Rows(canvas)[0].Text, "meggyógyít");
+
+    Resize(Width("meggyó-") + 2, 600);
+    Paint({"meg\\-gyó\\-gyít"});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Text, "meggyó-");
+    EXPECT_EQ(rows[1].Text, "gyít");
 }
 
-TEST(uPaintResizedTextRender, VerseWithNotation)
+TEST_F(uPaintResizedTextTest, EscapedBackslashAndHardHyphen)
+{
+    struct Case {
+        const char *line;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"a\\\\b", "a\\b"},             // one backslash
+        {"Jézus\\_Krisztus", "Jézus-Krisztus"},
+        {"egy\\ kettő", "egy kettő"},
+        {"\\q\\?x;vége\\", "qvége"},   // unknown code: its letter; "\?" code and a last lone backslash: nothing
+    };
+    for (const Case &c : cases) {
+        Paint({c.line});
+        ASSERT_EQ(Rows(canvas).size(), 1u) << c.line;
+        EXPECT_EQ(Rows(canvas)[0].Text, QStr(c.shown)) << c.line;
+    }
+    // A hard hyphen never breaks: the word moves whole to the next row.
+    Resize(Width("Jézus-Krisztus") + 2, 600);
+    ASSERT_LT(Width("ab cd Jézus-"), Width("Jézus-Krisztus"));
+    Paint({"ab cd Jézus\\_Krisztus"});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Text, "Jézus-Krisztus");
+}
+
+TEST_F(uPaintResizedTextTest, WordCountAndHighlight)
+{
+    struct Case {
+        int pos;
+        int expected; // the stored position
+        int lit;      // words drawn in the highlight colour
+    };
+    // Five words: a hyphenated word, a soft-hyphenated word and a chord-led word count once each.
+    const char *line = "Jézus-Krisztus \\GC;ál\\-dott \\Bszent\\b  neve, ámen";
+    painter.ShowAkkord = true;
+    painter.SetHighlightPos(3);
+    EXPECT_EQ(painter.HighlightPos(), 0) << "nothing painted yet";
+    Paint({line});
+    EXPECT_EQ(painter.WordCount(), 5);
+    const Case cases[] = {{0, 0, 0}, {2, 2, 2}, {5, 5, 5}, {9, 5, 5}, {-1, 0, 0}};
+    for (const Case &c : cases) {
+        painter.SetHighlightPos(c.pos);
+        EXPECT_EQ(painter.HighlightPos(), c.expected);
+        canvas.Clear();
+        painter.RepaintCached();
+        QStringList lit;
+        for (const tCanvasCall &t : canvas.Calls(tCanvasOp::Text))
+            if (t.color == painter.HighlightColor && !t.name.trimmed().isEmpty() && t.name != "C")
+                lit << t.name;
+        const QStringList words = {"Jézus-", "Krisztus", "ál", "dott", "szent", "neve,", "ámen"};
+        const int litPieces = c.lit == 0 ? 0 : c.lit == 2 ? 4 : 7; // pieces of the first words
+        EXPECT_EQ(lit, words.mid(0, litPieces)) << "pos " << c.pos;
+    }
+}
+
+TEST_F(uPaintResizedTextTest, ChordsStandAboveTheirSyllables)
+{
+    painter.ShowAkkord = true;
+    painter.AkkordPerc = 50;
+    Paint({"\\GD;Ál\\GA7;dott \\GH-m;Úr"});
+    const int chordBand = 50 * QFontMetrics(Metrics()).height() / 100;
+    std::map<QString, QRect> at;
+    for (const tCanvasCall &t : canvas.Calls(tCanvasOp::Text))
+        at[t.name] = t.rect;
+    // Chords at the row top, in the chord size; the syllables under them a chord band lower.
+    for (const char *chord : {"D", "A", "b"}) {
+        ASSERT_TRUE(at.count(chord)) << chord;
+        EXPECT_EQ(at[chord].y(), 0) << chord;
+    }
+    EXPECT_EQ(at["7"].y(), 0);
+    for (const char *syllable : {"Ál", "dott", "Úr"}) {
+        ASSERT_TRUE(at.count(syllable)) << syllable;
+        EXPECT_EQ(at[syllable].y(), chordBand) << syllable;
+    }
+    EXPECT_EQ(at["D"].x(), at["Ál"].x());
+    EXPECT_EQ(at["A"].x(), at["dott"].x());
+    EXPECT_EQ(at["b"].x(), at["Úr"].x());
+    const auto fonts = canvas.Fonts;
+    const auto texts = canvas.Calls(tCanvasOp::Text);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].name == "D") {
+            EXPECT_TRUE(fonts[i].bold()) << "the first letter of a chord is bold";
+            EXPECT_EQ(fonts[i].pixelSize(), PointsToPixels(kSize * 50 / 100));
+        }
+    }
+}
+
+TEST_F(uPaintResizedTextTest, ASyllableNarrowerThanItsChordIsStretchedWithALine)
+{
+    painter.ShowAkkord = true;
+    Paint({"\\GF+m7;a\\GC;b"});
+    const auto texts = canvas.Calls(tCanvasOp::Text);
+    const auto find = [&](const QString &name) {
+        return *std::find_if(texts.begin(), texts.end(), [&](const auto &t) { return t.name == name; });
+    };
+    const QRect a = find("a").rect;
+    const QRect b = find("b").rect;
+    const QRect c = find("C").rect;
+    EXPECT_EQ(c.x(), b.x());
+    EXPECT_GT(b.x(), a.right() + 1) << "the next chord does not overlap the wide one";
+    const auto lines = canvas.Calls(tCanvasOp::Line);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rect.left(), a.x() + a.width());
+    EXPECT_EQ(lines[0].rect.right(), b.x());
+    EXPECT_EQ(lines[0].rect.top(), a.y() + TextH() - TextH() / 4);
+}
+
+TEST_F(uPaintResizedTextTest, ScholaFooterBelowTwoLinesWithChordTicks)
+{
+    painter.ShowAkkord = true;
+    painter.ScholaMode = true;
+    painter.FontSize = 60;
+    painter.Footer = "\\GG;Kö\\GD;vet\\GG;kező sor";
+    Paint({"\\GC;Első \\GG;sor", "második sor"});
+    const int textH = TextH(-painter.FontSize);
+    const int rowH = 2 * textH; // chord band and text
+    const auto rows = Rows(canvas);
+    ASSERT_GE(rows.size(), 4u);
+    const auto lines = canvas.Calls(tCanvasOp::Line);
+    std::vector<QRect> across;
+    for (const tCanvasCall &l : lines)
+        if (l.rect.width() == canvas.Size().width())
+            across.push_back(l.rect);
+    // The footer row and its separator take a row and 3 pixels off the height the text may use.
+    ASSERT_EQ(across.size(), 2u);
+    EXPECT_EQ(across[0].y(), canvas.Size().height() - rowH - 3 + 1);
+    EXPECT_EQ(across[1].y(), across[0].y() + 1);
+    const tRow &footer = rows.back();
+    EXPECT_EQ(footer.Text, "Következő sor");
+    EXPECT_GT(footer.Y, across[1].y());
+    EXPECT_LE(rows[rows.size() - 3].Y + textH, across[0].y()) << "the text stays above the separator";
+    // One tick per chord, text and footer alike: a vertical line starting at the chord.
+    int ticks = 0;
+    for (const tCanvasCall &l : lines)
+        ticks += l.rect.width() == 1 && l.rect.height() > 1;
+    EXPECT_EQ(ticks, 5);
+    EXPECT_EQ(painter.WordCount(), 4) << "footer words are not counted";
+}
+
+TEST_F(uPaintResizedTextTest, ASlurCrossingARowEndIsDrawnOnBothRows)
+{
+    // Opened on one row and closed on the next: a square-ended half on each.
+    Resize(Width("Glória a magasságban") + 4, 600);
+    Paint({"Glória a \\(magasságban Istennek\\) és"});
+    const auto halves = canvas.Calls(tCanvasOp::FillPath);
+    const auto rows2 = Rows(canvas);
+    ASSERT_EQ(rows2.size(), 2u);
+    ASSERT_EQ(halves.size(), 2u);
+    const int descent = Metrics().descent();
+    const int H = descent > 4 ? descent / 2 : descent;
+    for (size_t i = 0; i < 2; ++i) {
+        // Under the row's text: from the row's bottom less H less 1, H deep.
+        EXPECT_EQ(halves[i].rect.top(), rows2[i].Y + TextH() - H - 1);
+        EXPECT_LE(halves[i].rect.bottom(), rows2[i].Y + TextH());
+    }
+    EXPECT_EQ(halves[0].rect.left(), Width("Glória a "));
+    EXPECT_EQ(halves[0].color, painter.TextColor);
+    EXPECT_EQ(halves[1].rect.left(), 0) << "the continued half starts at the row start";
+    EXPECT_EQ(halves[1].rect.right() + 1, Width("Istennek"));
+}
+
+TEST_F(uPaintResizedTextTest, CentringShiftsRowsAndTheBlock)
+{
+    painter.CenterH = true;
+    painter.CenterV = true;
+    Paint({"Dicsőség", "a magasságban Istennek"});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    const int used = 2 * TextH();
+    EXPECT_EQ(rows[0].Y, (canvas.Size().height() - used) / 2);
+    for (const tRow &row : rows)
+        EXPECT_EQ(row.Left, (canvas.Size().width() - (row.Right - row.Left)) / 2) << row.Text.toStdString();
+}
+
+TEST_F(uPaintResizedTextTest, AFixedSizeCentresEachNewSlideByItsOwnHeight)
+{
+    // The height kept for repaints must not centre the next slide.
+    painter.CenterV = true;
+    Paint({"egy", "kettő", "három", "négy"});
+    EXPECT_EQ(Rows(canvas)[0].Y, (canvas.Size().height() - 4 * TextH()) / 2);
+    Paint({"egy"});
+    EXPECT_EQ(Rows(canvas)[0].Y, (canvas.Size().height() - TextH()) / 2);
+    canvas.Clear();
+    painter.RepaintCached();
+    EXPECT_EQ(Rows(canvas)[0].Y, (canvas.Size().height() - TextH()) / 2);
+}
+
+TEST_F(uPaintResizedTextTest, TheCanvasLooksAsBeforeAfterPainting)
+{
+    canvas.SetPenColor(Qt::red);
+    canvas.SetBrushColor(Qt::green);
+    canvas.SetFontColor(Qt::blue);
+    painter.ShowAkkord = true;
+    painter.CenterH = true;
+    painter.Footer = "lábléc";
+    painter.SetHighlightPos(1);
+    Paint({"\\GC;\\Bszöveg\\b \\(ív\\)"});
+    EXPECT_EQ(canvas.Font(), TestFont());
+    EXPECT_EQ(canvas.PenColor(), QColor(Qt::red));
+    EXPECT_EQ(canvas.BrushColor(), QColor(Qt::green));
+    EXPECT_EQ(canvas.FontColor(), QColor(Qt::blue));
+}
+
+TEST_F(uPaintResizedTextTest, StylesAddToTheBaseStyleWhichCannotBeSwitchedOff)
+{
+    painter.BaseStyle = tsItalic;
+    Paint({"a\\Bb\\bc\\Ud\\ue\\Sf"});
+    const auto texts = canvas.Calls(tCanvasOp::Text);
+    ASSERT_EQ(texts.size(), 6u);
+    struct Expect {
+        bool bold, italic, underline, strike;
+    };
+    const Expect expected[] = {{false, true, false, false}, {true, true, false, false}, {false, true, false, false},
+                               {false, true, true, false},  {false, true, false, false}, {false, true, false, true}};
+    for (size_t i = 0; i < 6; ++i) {
+        const QFont &f = canvas.Fonts[i];
+        EXPECT_EQ(f.bold(), expected[i].bold) << i;
+        EXPECT_EQ(f.italic(), expected[i].italic) << i;
+        EXPECT_EQ(f.underline(), expected[i].underline) << i;
+        EXPECT_EQ(f.strikeOut(), expected[i].strike) << i;
+    }
+    painter.BaseStyle = tsBold;
+    Paint({"\\bnem vált"});
+    for (const QFont &f : canvas.Fonts)
+        EXPECT_TRUE(f.bold());
+    painter.BaseStyle = 0;
+    Paint({"\\Bvastag", "a következő sorban is"});
+    for (const QFont &f : canvas.Fonts)
+        EXPECT_TRUE(f.bold()) << "a style goes on into the next line";
+}
+
+TEST_F(uPaintResizedTextTest, HasMarkupCode)
+{
+    struct Case {
+        const char *line;
+        char letter;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a\\GC;b", 'G', true},  {"a\\\\GC;b", 'G', false}, {"a\\\\\\GC;b", 'G', true},
+        {"\\Kr4;", 'K', true},   {"\\?K2c;", 'K', false},   {"szöveg\\", 'G', false},
+    };
+    for (const Case &c : cases) {
+        lines = MakeLines({"első", c.line});
+        painter.FitAndPaint();
+        EXPECT_EQ(painter.HasMarkupCode(c.letter), c.expected) << c.line;
+    }
+}
+
+TEST_F(uPaintResizedTextTest, NotationStandsBetweenChordsAndText)
 {
     LoadNotationGlyphs();
-    const tTxtLines lines = MakeLines({
+    painter.ShowAkkord = true;
+    painter.ShowKotta = true;
+    painter.KottaPerc = 50;
+    Paint({"\\KkGr4;\\GF;\\K2a;Ál\\K2c;dott", "\\K2h;Úr"});
+    const int h = TextH();
+    const int chordBand = h;
+    const int kottaBand = 50 * 2 * h / 100;
+    const auto images = canvas.Calls(tCanvasOp::Image);
+    ASSERT_EQ(images.size(), 2u) << "one staff band per row";
+    for (size_t i = 0; i < 2; ++i) {
+        const int rowTop = static_cast<int>(i) * (chordBand + kottaBand + h);
+        EXPECT_EQ(images[i].rect.top(), rowTop + chordBand);
+        EXPECT_EQ(images[i].rect.height(), kottaBand);
+        EXPECT_EQ(images[i].rect.left(), 0);
+    }
+    std::map<QString, QRect> at;
+    for (const tCanvasCall &t : canvas.Calls(tCanvasOp::Text))
+        at[t.name] = t.rect;
+    EXPECT_EQ(at["F"].y(), 0);
+    EXPECT_EQ(at["Ál"].y(), chordBand + kottaBand);
+    EXPECT_EQ(at["Úr"].y(), 2 * chordBand + kottaBand + h + kottaBand);
+    // The clef stands before the text; the second row repeats it, so its text starts after it too.
+    EXPECT_GT(at["Ál"].x(), 0);
+    EXPECT_EQ(at["F"].x(), at["Ál"].x());
+    EXPECT_EQ(at["Úr"].x(), at["Ál"].x());
+    FreeNotationGlyphs();
+}
+
+// Renders at projection size into PNG files beside the test binary, for looking at.
+class uPaintResizedTextRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        painter.Lines = &lines;
+        painter.FontSize = 70;
+        painter.CenterV = true;
+    }
+    tTxtLines lines;
+    tPaintResizedText painter;
+};
+
+TEST_F(uPaintResizedTextRender, VerseWithChords)
+{
+    lines = SampleVerseWithChords();
+    painter.ShowAkkord = true;
+    painter.CenterH = true;
+    painter.Indent = 2;
+    const QImage image = RenderPng(painter, "verse-with-chords");
+    EXPECT_LT(painter.FontSize, 0);
+    EXPECT_GT(InkPixels(image, painter.BackColor, 0, 60), 2000) << "chords at the top";
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500) << "the last row reaches down";
+}
+
+TEST_F(uPaintResizedTextRender, VerseWithNotation)
+{
+    LoadNotationGlyphs();
+    lines = MakeLines({
         "\\KkGe1u4r4;\\GF;\\K1f;Ál\\K2a;dott \\K2c;le\\K2h;gyen \\GC;\\K2a;az \\K2g;\\GF;Úr\\K2a;nak \\Kr2;\\K1f;ne\\K|1;ve,",
         "\\GF;\\Kr4;\\K2a;ki \\K2h;min\\GC;\\K2c;ket \\K2d;meg\\K2c;vál\\GF;\\Kr2;\\K2a;tott\\K|1;.",
         "\\GB;\\Kr4;\\K2d;Zeng\\K2d;jen \\GF;\\K2c;ve\\K2c;le \\GC;\\K2h;ég \\K2g;és \\GF;\\Kr2;\\K1f;föld.\\K|.;",
     });
-    tPaintResizedText painter;
-    painter.Lines = &lines;
-    painter.FontSize = 70;
     painter.ShowAkkord = true;
     painter.ShowKotta = true;
-    painter.CenterV = true;
     painter.TextColor = QColor(255, 255, 220);
     painter.BackColor = QColor(20, 30, 70);
-    RenderPng(painter, "verse-with-notation");
+    const QImage image = RenderPng(painter, "verse-with-notation");
+    EXPECT_GT(InkPixels(image, painter.BackColor, 100, 250), 10000) << "the first staff";
     FreeNotationGlyphs();
 }
 
-TEST(uPaintResizedTextRender, LongFreeText)
+TEST_F(uPaintResizedTextRender, LongFreeText)
 {
-    const tTxtLines lines = MakeLines({
+    lines = MakeLines({
         "\\BOlvasmány Izajás próféta könyvéből\\b",
         "A nép, amely sötétségben jár, nagy világosságot lát, és a halál árnyékának országában lakókra "
         "világosság ragyog. Megsokasítod ujjongásukat, megnöveled örömüket. Örülnek színed előtt, ahogy "
@@ -340,10 +651,8 @@ TEST(uPaintResizedTextRender, LongFreeText)
         "Csodálatos Tanácsadó, Erős Isten, Örökkévaló Atya, a Béke Fejedelme.",
         "\\IEz az Úr igéje.\\i",
     });
-    tPaintResizedText painter;
-    painter.Lines = &lines;
-    painter.FontSize = 70;
     painter.Indent = 2;
-    painter.CenterV = true;
-    RenderPng(painter, "long-free-text");
+    const QImage image = RenderPng(painter, "long-free-text");
+    EXPECT_LT(-painter.FontSize, 70);
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500);
 }

@@ -1,0 +1,54 @@
+// Fitting and drawing a six-line verse with chords on a full-HD projection frame.
+#include "display/uPaintResizedText.h"
+
+#include "display/uCanvas.h"
+#include "tests/display/uPaintResizedTextSamples.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Fonts need a GUI application; one is made on first use and kept for the whole run (it keeps argc's address).
+void EnsureGuiApplication()
+{
+    static int argc = 1;
+    static char arg0[] = "lumora_bench";
+    static char *argv[] = {arg0, nullptr};
+    if (QCoreApplication::instance())
+        return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    AllowLargeCachedGlyphs(); // as the program does at start-up
+    new QGuiApplication(argc, argv);
+}
+
+void BM_FitAndPaintVerseWithChords(benchmark::State &state)
+{
+    EnsureGuiApplication();
+    const tTxtLines lines = SampleVerseWithChords();
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    tPaintResizedText painter;
+    painter.Lines = &lines;
+    painter.ShowAkkord = true;
+    painter.CenterH = true;
+    painter.CenterV = true;
+    painter.Indent = 2;
+    for (auto _ : state) {
+        // Clearing the frame is the projection's work, not the layout's.
+        state.PauseTiming();
+        frame.fill(painter.BackColor);
+        state.ResumeTiming();
+        tQtCanvas canvas(&frame);
+        canvas.SetFont(QFont("Liberation Sans"));
+        painter.Canvas = &canvas;
+        painter.FontSize = 70;
+        painter.FitAndPaint();
+        painter.Canvas = nullptr;
+    }
+    state.counters["size"] = -painter.FontSize;
+}
+BENCHMARK(BM_FitAndPaintVerseWithChords)->Unit(benchmark::kMillisecond);
+
+} // namespace

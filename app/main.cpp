@@ -7,6 +7,7 @@
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
+#include "display/uPaintResizedText.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
 #include "store/uTxTarLib.h"
@@ -38,6 +39,7 @@ std::vector<std::string> FontFamilies()
 
 int main(int argc, char *argv[])
 {
+    AllowLargeCachedGlyphs();
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());

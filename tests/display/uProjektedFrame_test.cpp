@@ -438,3 +438,40 @@ TEST_F(uProjektedFrameFade, ZeroTimeMeansHalfASecondAndTheTickMayWrap)
     EXPECT_EQ(ShownRed(), 255);
     EXPECT_EQ(frame.BlendStep(), 0);
 }
+
+TEST(uProjektedFrame, BlendIsExactForEveryChannelAndPixel)
+{
+    // 7 x 3: pixels in groups of four and a remainder, channel values across the whole range.
+    StepClock clock;
+    tProjektedFrame frame(clock);
+    frame.UseTransitions = true;
+    frame.TransTime = 160;
+    frame.UpdateDrawArea({7, 3}, false);
+    const auto fill = [&](int seed) {
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const int v = (x * 37 + y * 91 + seed) % 256;
+                frame.BackBuffer().setPixel(x, y, qRgb(v, 255 - v, (v * 7) % 256));
+            }
+        frame.ComposeFrame(true, {});
+    };
+    fill(0);
+    const QImage older = frame.ComposedFrame();
+    fill(123);
+    const QImage newer = frame.ComposedFrame();
+    const uint32_t start = clock.now;
+    for (int step = 1; step <= 15; ++step) {
+        clock.now = start + static_cast<uint32_t>(step) * 10;
+        frame.UpdateBlendStep();
+        ASSERT_EQ(frame.BlendStep(), step);
+        const QImage &blend = frame.CrossFadeFrame();
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const QRgb o = older.pixel(x, y), n = newer.pixel(x, y), b = blend.pixel(x, y);
+                const auto mix = [step](int a, int c) { return (a * (16 - step) + c * step) / 16; };
+                ASSERT_EQ(qRed(b), mix(qRed(o), qRed(n))) << step << " " << x << "," << y;
+                ASSERT_EQ(qGreen(b), mix(qGreen(o), qGreen(n))) << step << " " << x << "," << y;
+                ASSERT_EQ(qBlue(b), mix(qBlue(o), qBlue(n))) << step << " " << x << "," << y;
+            }
+    }
+}

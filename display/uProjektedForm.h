@@ -87,9 +87,44 @@ struct tProjectionSettings {
     bool KorusOn = false;
     bool NoTxtTitle = false;
     std::string BlankPicFile;
+    // How text slides are laid out.
+    bool HideTitle = false;
+    uint8_t DefCharAttribs = 0; // tTextStyle bits; bit 0 (bold) comes from the display properties
+    bool AutoResize = true;
+    bool AkkordOn = false;
+    bool KottaOn = false; // notation switched on and shown
+    bool InverzKotta = false;
+    int32_t KottaPerc = 100;
+    int32_t AkkordPerc = 100;
 };
 
 tProjectionSettings ProjectionSettingsOf(const tGlobals &globals);
+
+class tCanvas;
+class tPaintResizedText;
+class tTxtLines;
+
+// Draws a text slide's title and hands its lines to the layout engine (also the property editor's preview).
+// lines must outlive the painter's next repaint: the engine keeps a pointer to them.
+void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines, const tLiteralBase &item,
+                   const tCommonProperties &props, const tProjectionSettings &settings, const std::string &footer,
+                   bool repaintOnly);
+
+// The projection's text painter: the layout engine with the inputs the settings give.
+class tLayoutTextPainter final : public tTextSlidePainter {
+public:
+    explicit tLayoutTextPainter(std::function<tProjectionSettings()> settings);
+    ~tLayoutTextPainter() override;
+    void Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props, const std::string &footer,
+              bool repaintOnly) override;
+    int HighlightPos() const override;
+    void SetHighlightPos(int pos) override;
+
+private:
+    std::function<tProjectionSettings()> m_settings;
+    std::unique_ptr<tPaintResizedText> m_painter;
+    std::unique_ptr<tTxtLines> m_lines;
+};
 
 // A Windows colour value (0x00BBGGRR) as a QColor; the not-set value reads as black.
 QColor ColorOf(int32_t windowsColour);

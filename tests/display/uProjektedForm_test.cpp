@@ -1,6 +1,8 @@
 #include "display/uProjektedForm.h"
 
 #include "core/uGlobals.h"
+#include "display/uCanvas.h"
+#include "display/uPaintResizedText.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -464,4 +466,70 @@ TEST(uProjektedFormWindow, WithoutMainWindowEscAsksOnce)
     QTest::keyClick(&form, Qt::Key_Escape);
     ASSERT_EQ(ui.shown.size(), 1u);
     EXPECT_EQ(ui.shown[0].text, "Program vége?");
+}
+
+TEST(uProjektedFormText, TitleAndLayoutInputs)
+{
+    tKotet store;
+    store.ShortName = "ÉK";
+    tVers *song = store.AddVers(std::make_unique<tVers>("Dal"));
+    auto verseOwned = std::make_unique<tVersszak>();
+    verseOwned->Name = "2.";
+    verseOwned->Lines = {"első \\bsor\\B", "második"};
+    tVersszak *verse = song->AddVersszak(std::move(verseOwned));
+    tLiteral free;
+    free.Name = "Szabad szöveg";
+    free.Lines = {"egy"};
+
+    tCommonProperties props;
+    props.FontName = "DejaVu Sans";
+    props.FontSize = 40;
+    props.TitleSize = 20;
+    props.TxColor = 0x00FFFFFF;
+    props.BkColor = 0;
+    props.HiColor = 0x0000FFFF;
+    props.FontBold = static_cast<uint8_t>(tTriState::On);
+    props.HCenter = static_cast<uint8_t>(tTriState::On);
+    props.Spacing = 120;
+    struct Case { const char *name; const tLiteralBase *item; bool hideTitle; bool autoResize; const char *title; };
+    const Case cases[] = {
+        {"verse: store short name and verse title", verse, false, true, "ÉK: Dal/2."},
+        {"free text: its own title", &free, false, false, "Szabad szöveg"},
+        {"title hidden", &free, true, true, nullptr},
+    };
+    for (const auto &c : cases) {
+        tProjectionSettings settings;
+        settings.HideTitle = c.hideTitle;
+        settings.AutoResize = c.autoResize;
+        settings.DefCharAttribs = tsItalic | tsBold; // bold is the properties' business
+        settings.ScholaOn = true;
+        tRecordingCanvas canvas(QSize(800, 600));
+        tPaintResizedText painter;
+        tTxtLines lines;
+        DrawTextSlide(painter, canvas, lines, *c.item, props, settings, "lábléc", false);
+        const auto texts = canvas.Calls(tCanvasOp::Text);
+        ASSERT_FALSE(texts.empty()) << c.name;
+        if (c.title) {
+            EXPECT_EQ(texts[0].name, QString::fromUtf8(c.title)) << c.name;
+            EXPECT_EQ(texts[0].rect.topLeft(), QPoint(0, 0)) << c.name;
+            EXPECT_GT(painter.TitleHeight, 0) << c.name;
+        } else {
+            EXPECT_EQ(painter.TitleHeight, 0) << c.name;
+        }
+        EXPECT_EQ(painter.BaseStyle, tsItalic | tsBold) << c.name;
+        EXPECT_TRUE(painter.CenterH);
+        EXPECT_FALSE(painter.CenterV);
+        EXPECT_EQ(painter.Spacing, 120);
+        EXPECT_EQ(painter.Footer, "lábléc");
+        EXPECT_EQ(lines.GetCount(), static_cast<int>(c.item->Lines.size())) << c.name;
+        // A full layout leaves the size it found, negated; a fixed size stays as given.
+        if (!c.autoResize) {
+            EXPECT_EQ(painter.FontSize, -40) << c.name;
+        }
+        const std::string footerText = "lábléc";
+        bool footerDrawn = false;
+        for (const auto &t : texts)
+            footerDrawn = footerDrawn || t.name == QString::fromStdString(footerText);
+        EXPECT_TRUE(footerDrawn) << c.name;
+    }
 }

@@ -1,0 +1,97 @@
+// Text slides of the projection: the title line and the layout engine's inputs.
+#include "display/uProjektedForm.h"
+
+#include "core/uRoutines.h"
+#include "display/uCanvas.h"
+#include "display/uPaintResizedText.h"
+#include "store/uTxTar.h"
+
+namespace {
+
+bool IsOn(uint8_t triState)
+{
+    return triState == static_cast<uint8_t>(tTriState::On);
+}
+
+std::string SlideTitle(const tLiteralBase &item)
+{
+    const auto *verse = dynamic_cast<const tVersszak *>(&item);
+    if (!verse)
+        return item.Title();
+    const tKotet *store = verse->Store();
+    return (store ? store->ShortName : std::string()) + ": " + verse->Title();
+}
+
+} // namespace
+
+void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines, const tLiteralBase &item,
+                   const tCommonProperties &props, const tProjectionSettings &settings, const std::string &footer,
+                   bool repaintOnly)
+{
+    QFont font(QStr(props.FontName));
+    font.setPixelSize(std::max(1, PointsToPixels(props.TitleSize)));
+    canvas.SetFont(font);
+    canvas.SetFontColor(ColorOf(props.TxColor));
+    canvas.SetPenColor(ColorOf(props.TxColor));
+    canvas.SetBrushColor(ColorOf(props.BkColor));
+    int titleHeight = 0;
+    if (!settings.HideTitle) {
+        canvas.TextOut(0, 0, QStr(SlideTitle(item)));
+        titleHeight = canvas.TextHeight(QStringLiteral("Áy")) * 3 / 2;
+    }
+    painter.Canvas = &canvas;
+    if (repaintOnly) {
+        painter.RepaintCached();
+        return;
+    }
+    lines.Clear();
+    for (const std::string &line : item.Lines)
+        lines.Add(line);
+    painter.Lines = &lines;
+    painter.Indent = props.Indent;
+    painter.Spacing = props.Spacing;
+    painter.TitleHeight = titleHeight;
+    painter.BaseStyle = (settings.DefCharAttribs & 0x0E) | (IsOn(props.FontBold) ? tsBold : 0);
+    painter.CenterH = IsOn(props.HCenter);
+    painter.CenterV = IsOn(props.VCenter);
+    painter.ShowAkkord = settings.AkkordOn;
+    painter.ShowKotta = settings.KottaOn;
+    painter.InverzKotta = settings.InverzKotta;
+    painter.ScholaMode = settings.ScholaOn;
+    painter.Footer = footer;
+    painter.FontSize = settings.AutoResize ? props.FontSize : -props.FontSize;
+    painter.KottaPerc = settings.KottaPerc;
+    painter.AkkordPerc = settings.AkkordPerc;
+    painter.TextColor = ColorOf(props.TxColor);
+    painter.HighlightColor = ColorOf(props.HiColor);
+    painter.BackColor = ColorOf(props.BkColor);
+    painter.FitAndPaint();
+}
+
+tLayoutTextPainter::tLayoutTextPainter(std::function<tProjectionSettings()> settings)
+    : m_settings(std::move(settings))
+    , m_painter(std::make_unique<tPaintResizedText>())
+    , m_lines(std::make_unique<tTxtLines>())
+{
+}
+
+tLayoutTextPainter::~tLayoutTextPainter() = default;
+
+void tLayoutTextPainter::Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props,
+                              const std::string &footer, bool repaintOnly)
+{
+    tQtCanvas qtCanvas(&canvas);
+    DrawTextSlide(*m_painter, qtCanvas, *m_lines, item, props, m_settings(), footer, repaintOnly);
+    // The canvas ends with this call; the cached layout must not point at it.
+    m_painter->Canvas = nullptr;
+}
+
+int tLayoutTextPainter::HighlightPos() const
+{
+    return m_painter->HighlightPos();
+}
+
+void tLayoutTextPainter::SetHighlightPos(int pos)
+{
+    m_painter->SetHighlightPos(pos);
+}

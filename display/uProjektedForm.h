@@ -274,3 +274,7 @@ private:
     int m_overlayFirst = 0;
     int m_blink = 0;
 };
+
+// The program's projection window: text laid out by the layout engine, settings read from and followed in the
+// settings object.
+std::unique_ptr<tProjektedForm> CreateProjektedForm(tGlobals &globals, tProjectionHost *host);

@@ -17,6 +17,8 @@ tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
     s.SyncPoint = v.SyncPoint;
     s.ScholaOn = globals.ScholaOn();
     s.KorusOn = globals.KorusOn();
+    s.AkkordOn = globals.AkkordOn();
+    s.KottaOn = globals.KottaOn() && v.ShowKotta;
     return s;
 }
 

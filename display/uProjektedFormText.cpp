@@ -1,6 +1,7 @@
 // Text slides of the projection: the title line and the layout engine's inputs.
 #include "display/uProjektedForm.h"
 
+#include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uCanvas.h"
 #include "display/uPaintResizedText.h"
@@ -94,4 +95,12 @@ int tLayoutTextPainter::HighlightPos() const
 void tLayoutTextPainter::SetHighlightPos(int pos)
 {
     m_painter->SetHighlightPos(pos);
+}
+
+std::unique_ptr<tProjektedForm> CreateProjektedForm(tGlobals &globals, tProjectionHost *host)
+{
+    const auto settings = [&globals] { return ProjectionSettingsOf(globals); };
+    auto form = std::make_unique<tProjektedForm>(host, std::make_unique<tLayoutTextPainter>(settings), settings);
+    form->FollowSettings(globals);
+    return form;
 }

@@ -287,7 +287,9 @@ TEST(uProjektedFormSettings, CopiedFromTheSettingsObject)
     globals.SetHKey(-12);
     globals.SetBorder({1, 2, 3, 4});
     globals.SetForcedSchola(true);
+    globals.SetForcedAkkord(true);
     const tProjectionSettings s = ProjectionSettingsOf(globals);
+    EXPECT_TRUE(s.AkkordOn);
     EXPECT_EQ(s.Role, PcRole::Controller);
     EXPECT_EQ(s.Geometry.Rotation, 3);
     EXPECT_EQ(s.Geometry.Tilt, -12);
@@ -532,4 +534,14 @@ TEST(uProjektedFormText, TitleAndLayoutInputs)
             footerDrawn = footerDrawn || t.name == QString::fromStdString(footerText);
         EXPECT_TRUE(footerDrawn) << c.name;
     }
+}
+
+TEST(uProjektedFormWindow, FollowsTheSettingsObject)
+{
+    tGlobals globals;
+    auto form = CreateProjektedForm(globals, nullptr);
+    EXPECT_EQ(form->Logic().Settings().Geometry.Rotation, 0);
+    globals.SetScrRot(2);
+    EXPECT_EQ(form->Logic().Settings().Geometry.Rotation, 2);
+    EXPECT_EQ(form->Logic().Frame().BackBuffer().size(), form->size());
 }

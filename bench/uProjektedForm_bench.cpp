@@ -1,0 +1,54 @@
+// A verse slide rendered by the projection at 1920 x 1080: layout, painting and the composed frame.
+#include "display/uProjektedForm.h"
+
+#include "store/uTxTar.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// Fonts need a GUI application; the benchmark main has none.
+void EnsureGuiApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "lumora_bench";
+    static char *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(argc, argv);
+}
+
+void BM_RenderVerseSlide1920x1080(benchmark::State &state)
+{
+    EnsureGuiApplication();
+    tProjectionSettings settings;
+    settings.AkkordOn = true;
+    tLayoutTextPainter painter([&] { return settings; });
+    tProjektedFrame frame;
+    tProjektion projection(frame, painter, [&] { return settings; });
+    projection.ApplySettings({1920, 1080});
+    projection.SetProjecting(true);
+    tCommonProperties &props = projection.CurrentProps();
+    props.FontName = "DejaVu Sans";
+    props.FontSize = 72;
+    props.TitleSize = 16;
+    props.Spacing = 100;
+    props.TxColor = 0x00FFFFFF;
+    props.HiColor = 0x0000FFFF;
+    props.BkColor = 0x00400000;
+    tLiteral verse;
+    verse.Name = "Ének";
+    verse.Lines = {"\\GC;Győzelmet vett \\GG;Jézus a halál felett,", "örvendezzünk \\GAm;ő benne, dicsérjük őt!",
+                   "Dicsőség, \\GF;dicsőség, \\GC;alleluja!", "Az égben és a földön mindörökké, ámen."};
+    for (auto _ : state) {
+        projection.SetCurrentItem(&verse);
+        projection.ComposeFrame();
+        benchmark::DoNotOptimize(frame.ComposedFrame().constBits());
+    }
+}
+BENCHMARK(BM_RenderVerseSlide1920x1080)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -200,6 +200,8 @@ public:
 
 protected:
     void Repaint(int row = -1);
+    // For one row's painting: no rows are measured again.
+    void SetTitleFormatForPainting(tTitleFormat f) { m_titleFormat = f; }
 
 private:
     void Wire();

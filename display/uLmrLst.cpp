@@ -115,7 +115,6 @@ void tLmrLst::CreateControls()
     auto *row = new QHBoxLayout(panel);
     row->setContentsMargins(2, 0, 0, 0);
     row->setSpacing(2);
-    label->setFixedWidth(40);
     row->addWidget(label);
     row->addWidget(selector, 1);
     row->addWidget(m_searchButton);

@@ -228,17 +228,18 @@ void tPaintResizedText::SetHighlightPos(int pos)
 
 bool tPaintResizedText::HasMarkupCode(char letter) const
 {
-    const auto holds = [letter](const std::string &line) {
-        for (size_t i = 0; i + 1 < line.size(); ++i) {
-            if (line[i] != '\\')
-                continue;
-            if (line[i + 1] == letter)
-                return true;
-            ++i; // the pair is skipped, so "\\" never starts a code
-        }
+    // Codes never span lines, so the lines can be searched as the one text they are kept in.
+    if (!Lines)
         return false;
-    };
-    return std::any_of(m_lines.begin(), m_lines.end(), holds);
+    const std::string &text = Lines->Text();
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '\\')
+            continue;
+        if (text[i + 1] == letter)
+            return true;
+        ++i; // the pair is skipped, so "\\" never starts a code
+    }
+    return false;
 }
 
 void tPaintResizedText::Paint(bool useCachedHeight)
@@ -314,8 +315,8 @@ void tPaintResizedText::PaintFooter(int canvasHeight)
     m_footerMode = true;
     SetColor(TextColor);
     const int y = canvasHeight - m_rowH - 3;
-    Target().Line(0, y + 1, m_canvasW - 1, y + 1);
-    Target().Line(0, y + 2, m_canvasW - 1, y + 2);
+    Canvas->Line(0, y + 1, m_canvasW - 1, y + 1); // across the canvas, centred or not
+    Canvas->Line(0, y + 2, m_canvasW - 1, y + 2);
     m_y = y + 3;
     LayoutLine(Footer);
 }

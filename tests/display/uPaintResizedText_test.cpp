@@ -426,32 +426,35 @@ TEST_F(uPaintResizedTextTest, ScholaFooterBelowTwoLinesWithChordTicks)
 {
     painter.ShowAkkord = true;
     painter.ScholaMode = true;
-    painter.FontSize = 60;
     painter.Footer = "\\GG;Kö\\GD;vet\\GG;kező sor";
-    Paint({"\\GC;Első \\GG;sor", "második sor"});
-    const int textH = TextH(-painter.FontSize);
-    const int rowH = 2 * textH; // chord band and text
-    const auto rows = Rows(canvas);
-    ASSERT_GE(rows.size(), 4u);
-    const auto lines = canvas.Calls(tCanvasOp::Line);
-    std::vector<QRect> across;
-    for (const tCanvasCall &l : lines)
-        if (l.rect.width() == canvas.Size().width())
-            across.push_back(l.rect);
-    // The footer row and its separator take a row and 3 pixels off the height the text may use.
-    ASSERT_EQ(across.size(), 2u);
-    EXPECT_EQ(across[0].y(), canvas.Size().height() - rowH - 3 + 1);
-    EXPECT_EQ(across[1].y(), across[0].y() + 1);
-    const tRow &footer = rows.back();
-    EXPECT_EQ(footer.Text, "Következő sor");
-    EXPECT_GT(footer.Y, across[1].y());
-    EXPECT_LE(rows[rows.size() - 3].Y + textH, across[0].y()) << "the text stays above the separator";
-    // One tick per chord, text and footer alike: a vertical line starting at the chord.
-    int ticks = 0;
-    for (const tCanvasCall &l : lines)
-        ticks += l.rect.width() == 1 && l.rect.height() > 1;
-    EXPECT_EQ(ticks, 5);
-    EXPECT_EQ(painter.WordCount(), 4) << "footer words are not counted";
+    for (bool centred : {false, true}) {
+        painter.CenterH = centred;
+        painter.FontSize = 60;
+        Paint({"\\GC;Első \\GG;sor", "második sor"});
+        const int textH = TextH(-painter.FontSize);
+        const int rowH = 2 * textH; // chord band and text
+        const auto rows = Rows(canvas);
+        ASSERT_GE(rows.size(), 4u);
+        const auto lines = canvas.Calls(tCanvasOp::Line);
+        std::vector<QRect> across;
+        for (const tCanvasCall &l : lines)
+            if (l.rect.width() == canvas.Size().width())
+                across.push_back(l.rect);
+        // The footer row and its separator take a row and 3 pixels off the height the text may use.
+        ASSERT_EQ(across.size(), 2u) << centred;
+        EXPECT_EQ(across[0].y(), canvas.Size().height() - rowH - 3 + 1);
+        EXPECT_EQ(across[1].y(), across[0].y() + 1);
+        const tRow &footer = rows.back();
+        EXPECT_EQ(footer.Text, "Következő sor");
+        EXPECT_EQ(footer.Y, across[1].y() + 1 + textH) << "below the footer's chord band";
+        EXPECT_LE(rows[rows.size() - 3].Y + textH, across[0].y()) << "the text stays above the separator";
+        // One tick per chord, text and footer alike: a vertical line below the chord.
+        int ticks = 0;
+        for (const tCanvasCall &l : lines)
+            ticks += l.rect.width() == 1 && l.rect.height() > 1;
+        EXPECT_EQ(ticks, 5);
+        EXPECT_EQ(painter.WordCount(), 4) << "footer words are not counted";
+    }
 }
 
 TEST_F(uPaintResizedTextTest, ASlurCrossingARowEndIsDrawnOnBothRows)
@@ -559,7 +562,6 @@ TEST_F(uPaintResizedTextTest, HasMarkupCode)
     };
     for (const Case &c : cases) {
         lines = MakeLines({"első", c.line});
-        painter.FitAndPaint();
         EXPECT_EQ(painter.HasMarkupCode(c.letter), c.expected) << c.line;
     }
 }

@@ -871,7 +871,7 @@ void tPaintResizedText::EndRow()
 void tPaintResizedText::NewRow()
 {
     // A slur open at the row's end goes on from the start of the next row; one opened at the very end of the
-    // row starts afresh there.
+    // row starts afresh there (held as x + 1 like any slur start, so that it is not lost at x 0).
     const int slur = m_slurStart;
     const bool openedAtEnd = slur > 0 && slur >= m_x;
     EndRow();

@@ -479,6 +479,22 @@ TEST_F(uPaintResizedTextTest, ASlurCrossingARowEndIsDrawnOnBothRows)
     EXPECT_EQ(halves[1].rect.right() + 1, Width("Istennek"));
 }
 
+TEST_F(uPaintResizedTextTest, ASlurOpenedAtTheVeryEndOfARowStartsAfreshOnTheNext)
+{
+    // "\(" stands after the space, the word it belongs to wraps: the slur lies whole under that word, also
+    // without an indent.
+    Resize(Width("magasságban") + 4, 600);
+    Paint({"Glória \\(magasságban\\)"});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows[1].Text, "magasságban");
+    const auto slurs = canvas.Calls(tCanvasOp::FillPath);
+    ASSERT_EQ(slurs.size(), 1u);
+    EXPECT_EQ(slurs[0].rect.left(), 0);
+    EXPECT_EQ(slurs[0].rect.right() + 1, Width("magasságban"));
+    EXPECT_GT(slurs[0].rect.top(), rows[1].Y);
+}
+
 TEST_F(uPaintResizedTextTest, CentringShiftsRowsAndTheBlock)
 {
     painter.CenterH = true;

@@ -224,6 +224,17 @@ TEST_F(uPaintResizedTextTest, LongLinesWrapWithTheIndentOnContinuationRows)
     EXPECT_EQ(joined.simplified(), "Mennyből az angyal lejött hozzátok, pásztorok, pásztorok");
 }
 
+TEST_F(uPaintResizedTextTest, ARowNeverBeginsWithTheSpacesThatEndedThePreviousOne)
+{
+    Resize(Width("Mennyből az") + 2, 600);
+    ASSERT_GT(Width(" "), 2);
+    Paint({"Mennyből az angyal"});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].Text, "angyal");
+    EXPECT_EQ(rows[1].Left, 0);
+}
+
 TEST_F(uPaintResizedTextTest, AWordWiderThanTheRowIsCutAtTheLongestPrefixThatFits)
 {
     struct Case {

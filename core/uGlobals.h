@@ -97,6 +97,8 @@ struct tGlobalVars {
     std::string ShutdownCmd = "systemctl poweroff";
     int32_t MqttId = 0;
     std::string MqttU, MqttP, MqttC; // scrambled
+
+    bool operator==(const tGlobalVars &) const = default;
 };
 
 // Remembered window places, written by the windows themselves when they close. A state is 0 or 2 (maximised).
@@ -111,6 +113,8 @@ struct tWindowPlaces {
     int32_t Add1State = 0;
     tRect EditorRect;
     bool EditorMax = false;
+
+    bool operator==(const tWindowPlaces &) const = default;
 };
 
 // Who re-applies the settings after a change, in the order they are told.
@@ -285,12 +289,171 @@ public:
     tKotetList *KotetList() const { return m_kotetList.get(); }
     int KotetCount() const { return m_kotetList ? int(m_kotetList->size()) : 0; }
 
-    // ---- profiles
+    // ---- profiles: the current profile's values are in Profil(); its setters compare, store and notify
     const tProfil &Profil() const { return m_profil; }
     const tProfiles &Profiles() const { return m_profiles; }
     int32_t ProfilCount() const { return int32_t(m_profiles.size()); }
     int32_t ProfilIndex() const { return m_profilIndex; }
     int32_t StartProfilIndex() const { return m_startProfilIndex; }
+
+    void SetAutoResize(bool v) { Change(m_profil.AutoResize, v); }
+    bool GetAutoResize() const { return m_profil.AutoResize; }
+    void SetFxxGrp(bool v) { Change(m_profil.FxxGrp, v); }
+    bool GetFxxGrp() const { return m_profil.FxxGrp; }
+    void SetHideOnScrollLock(bool v) { Change(m_profil.HideOnScrollLock, v); }
+    bool GetHideOnScrollLock() const { return m_profil.HideOnScrollLock; }
+    void SetNoQuerySave(bool v) { Change(m_profil.NoQuerySave, v); }
+    bool GetNoQuerySave() const { return m_profil.NoQuerySave; }
+    void SetLstSearch(bool v) { Change(m_profil.LstSearch, v); }
+    bool GetLstSearch() const { return m_profil.LstSearch; }
+    void SetIndentedLst(bool v) { Change(m_profil.IndentedLst, v); }
+    bool GetIndentedLst() const { return m_profil.IndentedLst; }
+    void SetShowBlankPic(bool v) { Change(m_profil.ShowBlankPic, v); }
+    bool GetShowBlankPic() const { return m_profil.ShowBlankPic; }
+    void SetNoTxtTitle(bool v) { Change(m_profil.NoTxtTitle, v); }
+    bool GetNoTxtTitle() const { return m_profil.NoTxtTitle; }
+    void SetAutoLoadDia(bool v) { Change(m_profil.AutoLoadDia, v); }
+    bool GetAutoLoadDia() const { return m_profil.AutoLoadDia; }
+    void SetUseDblDia(bool v) { Change(m_profil.UseDblDia, v); }
+    bool GetUseDblDia() const { return m_profil.UseDblDia; }
+    void SetUseSound(bool v) { Change(m_profil.UseSound, v); }
+    bool GetUseSound() const { return m_profil.UseSound; }
+    void SetAutoSndFwd(bool v) { Change(m_profil.AutoSndFwd, v); }
+    bool GetAutoSndFwd() const { return m_profil.AutoSndFwd; }
+    void SetHCenter(bool v) { Change(m_profil.HCenter, v); }
+    bool GetHCenter() const { return m_profil.HCenter; }
+    void SetVCenter(bool v) { Change(m_profil.VCenter, v); }
+    bool GetVCenter() const { return m_profil.VCenter; }
+    void SetUseSongLst(bool v) { Change(m_profil.UseSongLst, v); }
+    bool GetUseSongLst() const { return m_profil.UseSongLst; }
+    void SetHideFxx(bool v) { Change(m_profil.HideFxx, v); }
+    bool GetHideFxx() const { return m_profil.HideFxx; }
+    void SetUseTxHiba(bool v) { Change(m_profil.UseTxHiba, v); }
+    bool GetUseTxHiba() const { return m_profil.UseTxHiba; }
+    void SetUseTxHibaMsg(bool v) { Change(m_profil.UseTxHibaMsg, v); }
+    bool GetUseTxHibaMsg() const { return m_profil.UseTxHibaMsg; }
+    void SetStrikeProjektSignal(bool v) { Change(m_profil.StrikeProjektSignal, v); }
+    bool GetStrikeProjektSignal() const { return m_profil.StrikeProjektSignal; }
+    void SetAlwaysDiaTabs(bool v) { Change(m_profil.AlwaysDiaTabs, v); }
+    bool GetAlwaysDiaTabs() const { return m_profil.AlwaysDiaTabs; }
+    void SetUseTransitions(bool v) { Change(m_profil.UseTransitions, v); }
+    bool GetUseTransitions() const { return m_profil.UseTransitions; }
+    void SetInverzKotta(bool v) { Change(m_profil.InverzKotta, v); }
+    bool GetInverzKotta() const { return m_profil.InverzKotta; }
+    void SetHideTitle(bool v) { Change(m_profil.HideTitle, v); }
+    bool GetHideTitle() const { return m_profil.HideTitle; }
+    void SetHideMain(bool v) { Change(m_profil.HideMain, v); }
+    bool GetHideMain() const { return m_profil.HideMain; }
+    void SetAutoSave(bool v) { Change(m_profil.AutoSave, v); }
+    bool GetAutoSave() const { return m_profil.AutoSave; }
+    void SetBkColor(int32_t v) { Change(m_profil.BkColor, v); }
+    int32_t GetBkColor() const { return m_profil.BkColor; }
+    void SetTxtColor(int32_t v) { Change(m_profil.TxtColor, v); }
+    int32_t GetTxtColor() const { return m_profil.TxtColor; }
+    void SetHiColor(int32_t v) { Change(m_profil.HiColor, v); }
+    int32_t GetHiColor() const { return m_profil.HiColor; }
+    void SetBlankColor(int32_t v) { Change(m_profil.BlankColor, v); }
+    int32_t GetBlankColor() const { return m_profil.BlankColor; }
+    void SetFontSize(int32_t v) { Change(m_profil.FontSize, v); }
+    int32_t GetFontSize() const { return m_profil.FontSize; }
+    void SetTitleSize(int32_t v) { Change(m_profil.TitleSize, v); }
+    int32_t GetTitleSize() const { return m_profil.TitleSize; }
+    void SetListSize(int32_t v) { Change(m_profil.ListSize, v); }
+    int32_t GetListSize() const { return m_profil.ListSize; }
+    void SetLeftIndent(int32_t v) { Change(m_profil.LeftIndent, v); }
+    int32_t GetLeftIndent() const { return m_profil.LeftIndent; }
+    void SetHintStart(int32_t v) { Change(m_profil.HintStart, v); }
+    int32_t GetHintStart() const { return m_profil.HintStart; }
+    void SetHintStop(int32_t v) { Change(m_profil.HintStop, v); }
+    int32_t GetHintStop() const { return m_profil.HintStop; }
+    void SetDiaLstSplit(int32_t v) { Change(m_profil.DiaLstSplit, v); }
+    int32_t GetDiaLstSplit() const { return m_profil.DiaLstSplit; }
+    void SetSpacing100(int32_t v) { Change(m_profil.Spacing100, v); }
+    int32_t GetSpacing100() const { return m_profil.Spacing100; }
+    void SetLstLimit1(int32_t v) { Change(m_profil.LstLimit1, v); }
+    int32_t GetLstLimit1() const { return m_profil.LstLimit1; }
+    void SetLstLimit2(int32_t v) { Change(m_profil.LstLimit2, v); }
+    int32_t GetLstLimit2() const { return m_profil.LstLimit2; }
+    void SetUseLstLimit(int32_t v) { Change(m_profil.UseLstLimit, v); }
+    int32_t GetUseLstLimit() const { return m_profil.UseLstLimit; }
+    void SetBgMode(int32_t v) { Change(m_profil.BgMode, v); }
+    int32_t GetBgMode() const { return m_profil.BgMode; }
+    void SetKottaPerc(int32_t v) { Change(m_profil.KottaPerc, v); }
+    int32_t GetKottaPerc() const { return m_profil.KottaPerc; }
+    void SetAkkordPerc(int32_t v) { Change(m_profil.AkkordPerc, v); }
+    int32_t GetAkkordPerc() const { return m_profil.AkkordPerc; }
+    void SetBackTransPerc(int32_t v) { Change(m_profil.BackTransPerc, v); }
+    int32_t GetBackTransPerc() const { return m_profil.BackTransPerc; }
+    void SetBlankTransPerc(int32_t v) { Change(m_profil.BlankTransPerc, v); }
+    int32_t GetBlankTransPerc() const { return m_profil.BlankTransPerc; }
+    void SetStretchMode(int32_t v) { Change(m_profil.StretchMode, v); }
+    int32_t GetStretchMode() const { return m_profil.StretchMode; }
+    void SetFontName(const std::string &v) { Change(m_profil.FontName, v); }
+    const std::string &GetFontName() const { return m_profil.FontName; }
+    void SetListName(const std::string &v) { Change(m_profil.ListName, v); }
+    const std::string &GetListName() const { return m_profil.ListName; }
+    void SetBlankPicFile(const std::string &v) { Change(m_profil.BlankPicFile, v); }
+    const std::string &GetBlankPicFile() const { return m_profil.BlankPicFile; }
+    void SetDiaDir(const std::string &v) { Change(m_profil.DiaDir, v); }
+    const std::string &GetDiaDir() const { return m_profil.DiaDir; }
+    void SetDiaDir2(const std::string &v) { Change(m_profil.DiaDir2, v); }
+    const std::string &GetDiaDir2() const { return m_profil.DiaDir2; }
+    void SetDefCharAttribs(uint8_t v) { Change(m_profil.DefCharAttribs, v); }
+    uint8_t GetDefCharAttribs() const { return m_profil.DefCharAttribs; }
+    // 100..2000 ms.
+    void SetMaxTransTime(uint32_t ms) { Change(m_profil.MaxTransTime, ClampTransTime(ms)); }
+    uint32_t GetMaxTransTime() const { return m_profil.MaxTransTime; }
+    // 1..99 tabs; the tab files follow the count.
+    void SetNDiaLists(int32_t n);
+    int32_t GetNDiaLists() const { return m_profil.NDiaLists; }
+    // Tab n = 1..NDiaLists; other n change nothing and read "".
+    void SetDiaListFile(int n, const std::string &file);
+    std::string GetDiaListFile(int n) const;
+    // Recent files n = 1..9.
+    void SetLastFile(int n, const std::string &file);
+    std::string GetLastFile(int n) const;
+    // Function-key slots n = 1..12 (items compare by identity).
+    void SetFxx(int n, tFxxItem item);
+    tFxxItem GetFxx(int n) const;
+    void SetFxxIsKotet(int n, bool wholeStore);
+    bool GetFxxIsKotet(int n) const;
+    // "F" + n + ": " and the store's name, " (fő énekrend)", the item's full title or nothing.
+    std::string GetFxxCaption(int n) const;
+    // Store flag words of the current profile, index i in store order; 3 outside the loaded stores.
+    int32_t GetLmrFlags(int i);
+    void SetLmrFlags(int i, int32_t word);
+    bool LmrShown(int i) { return IsLmrShown(GetLmrFlags(i)); }
+    bool LmrInSongLst(int i) { return IsLmrInSongLst(GetLmrFlags(i)); }
+    bool LmrFavorite(int i) { return IsLmrFavorite(GetLmrFlags(i)); }
+    // Brings a profile's flag words to the number of loaded stores (new words 3).
+    void SyncLmrFlags(tProfil &profile) const;
+    // The nine quick symbols of the current profile (no notification: they are exchanged around the editor).
+    tQuickSymbols &Symbols() { return m_profil.Symbol; }
+
+    static void CopyProfil(const tProfil &source, tProfil &destination) { destination = source; }
+    // A copy of profile n (the current one written back first); an empty profile outside the list.
+    tProfil GetProfil(int n);
+    void SetProfil(int n, const tProfil &profile);
+    void SetProfilIndex(int n);
+    void SetProfilCount(int n);
+    void SetStartProfilIndex(int n);
+    // Applies p through the profile setters as one batch.
+    void SelectProfile(const tProfil &p);
+
+    // ---- persistence: the registry file (see tRegistry::DefaultFile); nothing is read or written without one
+    void SetRegistryFile(const std::string &file) { m_registryFile = file; }
+    const std::string &RegistryFile() const { return m_registryFile; }
+    // Reads every setting, profile and key binding; a missing file or value keeps the defaults.
+    bool LoadFromRegistry();
+    // Writes everything as one atomic file replace; never on a projector PC. False (with LastRegistryError)
+    // when the file could not be written; the old file then stays whole.
+    bool SaveToRegistry();
+    const std::string &LastRegistryError() const { return m_registryError; }
+    void LoadFromRegistry(const tRegistry &registry);
+    void SaveToRegistry(tRegistry &registry);
+    // The reversible scrambling of the remembered broker values (letters only).
+    static std::string ScrambleStr(const std::string &text);
+    static std::string UnscrambleStr(const std::string &text);
 
     // ---- hot keys and window places
     tHotKeyTable &HotKeys() { return m_hotKeys; }
@@ -313,14 +476,18 @@ private:
         NotifyChanged();
     }
     int32_t PresentMonitor(int32_t index) const;
+    bool ReadRegistryFile(tRegistry &registry);
+    void ReadProfile(const tRegistry &registry, const std::string &path, tProfil &profile) const;
+    void WriteProfile(tRegistry &registry, const std::string &path, tProfil &profile) const;
     int MonitorCount() const;
 
+    // Declared first so that the stores outlive the profiles' function-key items, which may point into them.
+    std::shared_ptr<tKotetList> m_kotetList;
     tProfil m_profil;
     tGlobalVars m_vars;
     tProfiles m_profiles;
     int32_t m_profilIndex = -1;
     int32_t m_startProfilIndex = -1;
-    std::shared_ptr<tKotetList> m_kotetList;
     tWindowPlaces m_windows;
     tHotKeyTable m_hotKeys;
     std::string m_defaultFont;
@@ -338,6 +505,8 @@ private:
     std::array<tReceiver, 5> m_receivers;
 
     tGlobals *m_previous = nullptr;
+    std::string m_registryFile;
+    std::string m_registryError;
 };
 
 // The settings object in force (the last one created and not yet destroyed), or null before there is one.

@@ -173,6 +173,8 @@ tRegistry::tRegistry(std::string file)
 }
 
 tRegistry::~tRegistry() = default;
+tRegistry::tRegistry(tRegistry &&) noexcept = default;
+tRegistry &tRegistry::operator=(tRegistry &&) noexcept = default;
 
 std::string tRegistry::DefaultFile()
 {

@@ -20,8 +20,8 @@ public:
     // An empty store bound to file; nothing is read until Load.
     explicit tRegistry(std::string file);
     ~tRegistry();
-    tRegistry(const tRegistry &) = delete;
-    tRegistry &operator=(const tRegistry &) = delete;
+    tRegistry(tRegistry &&) noexcept;
+    tRegistry &operator=(tRegistry &&) noexcept;
 
     // The settings file: $LUMORA_CONFIG_DIR/registry.reg when set, else $XDG_CONFIG_HOME/Lumora/registry.reg.
     static std::string DefaultFile();

@@ -10,6 +10,7 @@
 #include "display/uPaintResizedText.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
+#include "platform/uRegistry.h"
 #include "store/uTxTarLib.h"
 
 #include <QDebug>
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     tGlobals globals(FontFamilies());
     tScreenMonitors monitors;
     globals.SetMonitorSource(&monitors);
+    globals.SetRegistryFile(tRegistry::DefaultFile());
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 

@@ -4,7 +4,7 @@
 
 #include "core/uRemoteCmds.h"
 #include "platform/uRegistry.h"
-#include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 
 #include <QDebug>
 
@@ -126,40 +126,6 @@ std::string Hex8(uint32_t v)
     return buf;
 }
 
-// ---- finding what a function-key slot names
-
-tVersszak *VerseById(const tKotetList *stores, uint32_t id)
-{
-    if (stores)
-        for (const auto &store : *stores)
-            if (tVersszak *v = store->FindVerseById(id))
-                return v;
-    return nullptr;
-}
-
-// By store, song and verse name, each the last of that name.
-tVersszak *VerseByNames(const tKotetList *stores, const std::string &kotet, const std::string &enek,
-                        const std::string &versszak)
-{
-    if (!stores)
-        return nullptr;
-    for (auto s = stores->rbegin(); s != stores->rend(); ++s) {
-        if ((*s)->Name != kotet)
-            continue;
-        for (int i = (*s)->VersCount() - 1; i >= 0; --i) {
-            const tVers *song = (*s)->GetVers(i);
-            if (song->Name != enek)
-                continue;
-            for (int j = song->VersszakCount() - 1; j >= 0; --j)
-                if (song->GetVersszak(j)->Name == versszak)
-                    return song->GetVersszak(j);
-            return nullptr;
-        }
-        return nullptr;
-    }
-    return nullptr;
-}
-
 tFxxItem ReadFxxItem(const tKeyReader &slot, const tKotetList *stores)
 {
     if (auto path = slot.Str("kep"))
@@ -172,11 +138,13 @@ tFxxItem ReadFxxItem(const tKeyReader &slot, const tKotetList *stores)
         text->Lines = slot.Lines("line", std::max(0, slot.Int("lines").value_or(0)));
         return MakeFxxItem(text);
     }
+    if (!stores)
+        return tFxxItem();
     if (auto id = slot.Str("id"))
-        return MakeFxxItem(VerseById(stores, HexToInt(*id)));
+        return MakeFxxItem(FindVerseById(*stores, HexToInt(*id)));
     const auto kotet = slot.Str("kotet"), enek = slot.Str("enek"), versszak = slot.Str("versszak");
     if (kotet && enek && versszak)
-        return MakeFxxItem(VerseByNames(stores, *kotet, *enek, *versszak));
+        return MakeFxxItem(FindVersszak(FindEnek(FindKotet(*stores, *kotet), *enek), *versszak));
     return tFxxItem();
 }
 

@@ -1,6 +1,6 @@
 #include "core/uProfil.h"
 
-#include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -21,6 +22,11 @@ constexpr int kMaxIterations = 10000000;
 QByteArray Bytes(const std::string &s)
 {
     return QByteArray(s.data(), qsizetype(s.size()));
+}
+
+bool IsLegacyCheck(const std::string &check)
+{
+    return check.size() == 8 && std::all_of(check.begin(), check.end(), [](char c) { return std::isxdigit(uint8_t(c)); });
 }
 
 } // namespace
@@ -98,6 +104,8 @@ bool PasswordMatches(const std::string &check, const std::string &password)
 {
     if (check.empty())
         return password.empty();
+    if (IsLegacyCheck(check)) // written before salted checks existed: the 32-bit keyed checksum
+        return VerseChecksum(password) == HexToInt(check);
     const QList<QByteArray> parts = Bytes(check).split('$');
     if (parts.size() != 4 || parts[0] != kCheckScheme)
         return false;

@@ -1,7 +1,7 @@
 #include "core/uProfil.h"
 
 #include "core/uGlobals.h"
-#include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>
@@ -68,7 +68,10 @@ TEST(Profil, PasswordChecks)
     EXPECT_NE(MakePasswordCheck("Jelszó!", 1000), check) << "a random salt per check value";
     EXPECT_TRUE(PasswordMatches("", ""));
     EXPECT_FALSE(PasswordMatches("", "x"));
-    for (const char *bad : {"0000ABCD", "pbkdf2-sha256$0$c2FsdA==$AAAA", "pbkdf2-sha256$99999999999$c2FsdA==$AAAA",
+    const std::string legacy = QString::asprintf("%08X", VerseChecksum("régi")).toStdString();
+    EXPECT_TRUE(PasswordMatches(legacy, "régi"));
+    EXPECT_FALSE(PasswordMatches(legacy, "uj"));
+    for (const char *bad : {"0000ABCDE", "pbkdf2-sha256$0$c2FsdA==$AAAA", "pbkdf2-sha256$99999999999$c2FsdA==$AAAA",
                             "pbkdf2-sha256$10$$", "md5$1$a$b"})
         EXPECT_FALSE(PasswordMatches(bad, "")) << bad;
 }

@@ -230,7 +230,8 @@ void tRegistry::FromText(const std::string &text)
         }
         const auto value = ParseValue(line);
         if (!value || !current) {
-            qWarning().noquote() << "Registry: line" << lineNo << "skipped:" << QString::fromStdString(line);
+            // The line itself is not logged: it may hold a remembered login.
+            qWarning().noquote() << "Registry: line" << lineNo << (current ? "skipped, not a value" : "skipped, no key");
             continue;
         }
         current->SetValue(value->name) = *value;

@@ -48,6 +48,21 @@ TEST(Registry, DamagedLinesAreSkipped)
     EXPECT_EQ(reg.ReadString(kLumora + "\\Sub", "Last"), "ok");
 }
 
+TEST(Registry, DamagedValuesAreNotLogged)
+{
+    static QString log;
+    log.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &message) { log += message + "\n"; });
+    tRegistry reg("");
+    reg.FromText("[Software\\Lumora]\n\"MqttP\"=\"HsEcRrEt\n\"MqttU\"=hex:41\n");
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(log.contains("line 2"));
+    EXPECT_TRUE(log.contains("line 3"));
+    EXPECT_FALSE(log.contains("HsEcRrEt"));
+    EXPECT_FALSE(log.contains("Mqtt"));
+}
+
 TEST(Registry, NamesAreCaseInsensitiveAndKeepTheirCase)
 {
     tRegistry reg("");

@@ -339,34 +339,35 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
     BeginUpdate();
     const tKeyReader top(reg, kTop);
     if (top.Exists()) {
-        auto setBool = [&top](const char *name, void (tGlobals::*set)(bool), tGlobals *g) {
+        // Each value present goes through its setter.
+        auto setBool = [this, &top](const char *name, void (tGlobals::*set)(bool)) {
             if (auto v = top.Bool(name))
-                (g->*set)(*v);
+                (this->*set)(*v);
         };
-        auto setInt = [&top](const char *name, void (tGlobals::*set)(int32_t), tGlobals *g) {
+        auto setInt = [this, &top](const char *name, void (tGlobals::*set)(int32_t)) {
             if (auto v = top.Int(name))
-                (g->*set)(*v);
+                (this->*set)(*v);
         };
-        auto setStr = [&top](const char *name, void (tGlobals::*set)(const std::string &), tGlobals *g) {
+        auto setStr = [this, &top](const char *name, void (tGlobals::*set)(const std::string &)) {
             if (auto v = top.Str(name))
-                (g->*set)(*v);
+                (this->*set)(*v);
         };
-        setBool("HideCursor", &tGlobals::SetHideCursor, this);
-        setInt("CommType", &tGlobals::SetCommType, this);
-        setInt("CommPort", &tGlobals::SetCommPort, this);
-        setBool("CommDown", &tGlobals::SetCommDown, this);
+        setBool("HideCursor", &tGlobals::SetHideCursor);
+        setInt("CommType", &tGlobals::SetCommType);
+        setInt("CommPort", &tGlobals::SetCommPort);
+        setBool("CommDown", &tGlobals::SetCommDown);
         for (int n = 1; n <= 8; ++n)
             if (auto code = top.Str("CommBtn" + std::to_string(n)))
                 SetCommBtnCode(n, *code);
         for (int n = 1; n <= 2; ++n)
             if (auto code = top.Str("CommSign" + std::to_string(n)))
                 SetCommSignCode(n, *code);
-        setInt("CommRep", &tGlobals::SetCommRep, this);
-        setInt("CommRep1", &tGlobals::SetCommRep1, this);
-        setStr("NetDir", &tGlobals::SetNetDir, this);
+        setInt("CommRep", &tGlobals::SetCommRep);
+        setInt("CommRep1", &tGlobals::SetCommRep1);
+        setStr("NetDir", &tGlobals::SetNetDir);
         if (auto v = top.Int("EndProg"))
             SetEndProg(IsEndProgCommand(uint32_t(*v)) ? *v : 0);
-        setInt("EndAsk", &tGlobals::SetEndAsk, this);
+        setInt("EndAsk", &tGlobals::SetEndAsk);
         for (int n = 1; n <= 6; ++n) {
             const std::string suffix = n == 1 ? "" : std::to_string(n);
             if (auto v = top.Str("IPnum" + suffix))
@@ -374,50 +375,50 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
             if (auto v = top.Int("IPport" + suffix))
                 SetIPport(n, *v);
         }
-        setInt("RecIPport", &tGlobals::SetRecIPport, this);
-        setBool("NetOnIP", &tGlobals::SetNetOnIP, this);
-        setBool("HasNet", &tGlobals::SetHasNet, this);
+        setInt("RecIPport", &tGlobals::SetRecIPport);
+        setBool("NetOnIP", &tGlobals::SetNetOnIP);
+        setBool("HasNet", &tGlobals::SetHasNet);
         // The monitor indices are kept as stored; the getters correct them for the monitors present.
         top.Get("ScrCtrl", m_vars.ScrCtrl);
         top.Get("ScrProj", m_vars.ScrProj);
         top.Get("ScrFoto", m_vars.ScrFoto);
-        setInt("ScrRot", &tGlobals::SetScrRot, this);
-        setBool("DualOnControl", &tGlobals::SetDualOnControl, this);
-        setBool("SyncPoint", &tGlobals::SetSyncPoint, this);
-        setInt("FotoFormUsage", &tGlobals::SetFotoFormUsage, this);
-        setBool("LargeBtns", &tGlobals::SetLargeBtns, this);
-        setInt("SaveCnt", &tGlobals::SetSaveCnt, this);
-        setInt("KottaCnt", &tGlobals::SetKottaCnt, this);
-        setStr("ShutdownCmd", &tGlobals::SetShutdownCmd, this);
-        setInt("HKey", &tGlobals::SetHKey, this);
-        setInt("SerialPort", &tGlobals::SetSerialPort, this);
-        setInt("SerialBaud", &tGlobals::SetSerialBaud, this);
-        setBool("SerialAskOn", &tGlobals::SetSerialAskOn, this);
-        setBool("SerialAskOff", &tGlobals::SetSerialAskOff, this);
-        setBool("SerialOffProj", &tGlobals::SetSerialOffProj, this);
-        setBool("SerialOnProj", &tGlobals::SetSerialOnProj, this);
-        setBool("SerialNetAsk", &tGlobals::SetSerialNetAsk, this);
-        setBool("SerialNetAskOn", &tGlobals::SetSerialNetAskOn, this);
-        setBool("SerialFlowControl", &tGlobals::SetSerialFlowControl, this);
-        setBool("UseAkkord", &tGlobals::SetUseAkkord, this);
-        setBool("TavAkkord", &tGlobals::SetTavAkkord, this);
-        setBool("UseKotta", &tGlobals::SetUseKotta, this);
-        setBool("TavKotta", &tGlobals::SetTavKotta, this);
+        setInt("ScrRot", &tGlobals::SetScrRot);
+        setBool("DualOnControl", &tGlobals::SetDualOnControl);
+        setBool("SyncPoint", &tGlobals::SetSyncPoint);
+        setInt("FotoFormUsage", &tGlobals::SetFotoFormUsage);
+        setBool("LargeBtns", &tGlobals::SetLargeBtns);
+        setInt("SaveCnt", &tGlobals::SetSaveCnt);
+        setInt("KottaCnt", &tGlobals::SetKottaCnt);
+        setStr("ShutdownCmd", &tGlobals::SetShutdownCmd);
+        setInt("HKey", &tGlobals::SetHKey);
+        setInt("SerialPort", &tGlobals::SetSerialPort);
+        setInt("SerialBaud", &tGlobals::SetSerialBaud);
+        setBool("SerialAskOn", &tGlobals::SetSerialAskOn);
+        setBool("SerialAskOff", &tGlobals::SetSerialAskOff);
+        setBool("SerialOffProj", &tGlobals::SetSerialOffProj);
+        setBool("SerialOnProj", &tGlobals::SetSerialOnProj);
+        setBool("SerialNetAsk", &tGlobals::SetSerialNetAsk);
+        setBool("SerialNetAskOn", &tGlobals::SetSerialNetAskOn);
+        setBool("SerialFlowControl", &tGlobals::SetSerialFlowControl);
+        setBool("UseAkkord", &tGlobals::SetUseAkkord);
+        setBool("TavAkkord", &tGlobals::SetTavAkkord);
+        setBool("UseKotta", &tGlobals::SetUseKotta);
+        setBool("TavKotta", &tGlobals::SetTavKotta);
         SetShowKotta(m_vars.UseKotta || m_vars.TavKotta);
         m_vars.SerialOn = ToTxtLines(top.Lines("SerialOn"));
         m_vars.SerialOff = ToTxtLines(top.Lines("SerialOff"));
         m_vars.SerialBlank = ToTxtLines(top.Lines("SerialBlank"));
         m_vars.SerialProj = ToTxtLines(top.Lines("SerialProj"));
-        setBool("ScholaMode", &tGlobals::SetScholaMode, this);
-        setBool("KorusMode", &tGlobals::SetKorusMode, this);
-        setInt("MqttId", &tGlobals::SetMqttId, this);
-        setStr("MqttU", &tGlobals::SetMqttU, this);
-        setStr("MqttP", &tGlobals::SetMqttP, this);
-        setStr("MqttC", &tGlobals::SetMqttC, this);
+        setBool("ScholaMode", &tGlobals::SetScholaMode);
+        setBool("KorusMode", &tGlobals::SetKorusMode);
+        setInt("MqttId", &tGlobals::SetMqttId);
+        setStr("MqttU", &tGlobals::SetMqttU);
+        setStr("MqttP", &tGlobals::SetMqttP);
+        setStr("MqttC", &tGlobals::SetMqttC);
         tRect border = m_vars.Border;
         ReadRect(top, "Border", border);
         SetBorder(border);
-        setBool("UseBorderRect", &tGlobals::SetUseBorderRect, this);
+        setBool("UseBorderRect", &tGlobals::SetUseBorderRect);
         if (auto max = top.Bool("WinMax"))
             m_windows.MainState = *max ? kMaximised : 0;
         ReadRect(top, "Main", m_windows.MainRect);

@@ -1,0 +1,187 @@
+#include "display/uFotoForm.h"
+
+#include "core/uGlobals.h"
+#include "core/uRoutines.h"
+#include "display/uProjektedForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+
+namespace {
+
+constexpr int MinWidth = 160;
+constexpr int MinHeight = 120;
+
+tRect RectOf(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+
+} // namespace
+
+tFotoForm::tFotoForm(tProjectionHost *host, tFotoLogic::tSettingsSource settings, QWidget *parent)
+    : QWidget(parent, Qt::Tool), m_host(host), m_logic(std::move(settings)), m_img(new QLabel(this))
+{
+    setObjectName(QStringLiteral("FotoForm"));
+    setWindowTitle(QStringLiteral("Lumora fotó ablak"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    m_img->setObjectName(QStringLiteral("Img"));
+    m_img->setScaledContents(true);
+    m_tmr.setObjectName(QStringLiteral("Tmr"));
+    m_tmr.setSingleShot(true);
+    connect(&m_tmr, &QTimer::timeout, this, [this] {
+        ShowFoto();
+        m_tmr.stop();
+    });
+    // On top only while the program is the active application.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, &tFotoForm::ApplicationStateChanged);
+    m_logic.SetMode(tFotoMode::PhotoOrMirror);
+}
+
+tFotoForm::~tFotoForm() = default;
+
+void tFotoForm::ApplicationStateChanged(Qt::ApplicationState state)
+{
+    const bool onTop = state == Qt::ApplicationActive;
+    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+        return;
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (visible)
+        show();
+}
+
+void tFotoForm::SetMode(tFotoMode mode)
+{
+    if (!m_logic.SetMode(mode)) {
+        close();
+        return;
+    }
+    ScheduleIdle();
+    if (isVisible())
+        update();
+}
+
+void tFotoForm::SetFotoFile(const std::string &file)
+{
+    m_logic.SetFotoFile(file);
+    if (m_logic.Dirty())
+        ScheduleIdle();
+}
+
+void tFotoForm::FrameComposed()
+{
+    m_logic.FrameComposed();
+    if (m_logic.Dirty())
+        ScheduleIdle();
+}
+
+void tFotoForm::ShowFoto()
+{
+    if (windowState() & Qt::WindowMinimized) {
+        setWindowState(m_savedState);
+        if (!m_host || !m_host->MainScreenMode())
+            raise();
+    }
+    show();
+}
+
+void tFotoForm::ApplySettings()
+{
+    tGlobals *globals = Globals();
+    if (!globals)
+        return;
+    SetMode(static_cast<tFotoMode>(std::clamp(globals->GetFotoFormUsage(), 0, 3)));
+    if (m_logic.Mode() != tFotoMode::Off && isVisible() && !(windowState() & Qt::WindowMaximized))
+        setGeometry(QRectOf(globals->FitRectToMonitor(RectOf(geometry()), globals->GetScrFoto())));
+}
+
+void tFotoForm::ScheduleIdle()
+{
+    // The refresh waits for the event loop to be idle, so a burst of frames is copied once.
+    if (m_idleQueued)
+        return;
+    m_idleQueued = true;
+    QMetaObject::invokeMethod(this, [this] { IdleStep(); }, Qt::QueuedConnection);
+}
+
+void tFotoForm::IdleStep()
+{
+    m_idleQueued = false;
+    if (m_logic.Idle())
+        m_img->setPixmap(QPixmap::fromImage(m_logic.Picture()));
+    if (!m_logic.LastError().empty() && m_host)
+        m_host->ReportError(m_logic.LastError());
+    FitImg();
+}
+
+void tFotoForm::FitImg()
+{
+    const QSize picture = m_logic.Picture().isNull() ? QSize(1, 1) : m_logic.Picture().size();
+    const QRect target = FitPicture(picture, size());
+    if (m_img->geometry() != target)
+        m_img->setGeometry(target);
+}
+
+void tFotoForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    tGlobals *globals = Globals();
+    if (!globals || event->spontaneous())
+        return;
+    const tWindowPlaces &places = globals->Windows();
+    const tRect start = tGlobals::FormStartRect(RectOf(geometry()), places.FotoRect, MinWidth, MinHeight);
+    setGeometry(QRectOf(globals->FitRectToMonitor(start, globals->GetScrFoto())));
+    if (places.FotoState == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    ScheduleIdle();
+}
+
+void tFotoForm::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (tGlobals *globals = Globals(); globals && !event->spontaneous()) {
+        const bool maximised = windowState() & Qt::WindowMaximized;
+        globals->Windows().FotoState = maximised ? 2 : 0;
+        globals->Windows().FotoRect = RectOf(maximised ? normalGeometry() : geometry());
+    }
+}
+
+void tFotoForm::closeEvent(QCloseEvent *event)
+{
+    // Off frees the window for good; otherwise closing only hides it.
+    if (m_logic.Mode() == tFotoMode::Off)
+        deleteLater();
+    event->accept();
+}
+
+void tFotoForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_logic.MarkDirty();
+    ScheduleIdle();
+    FitImg();
+}
+
+void tFotoForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && !(windowState() & Qt::WindowMinimized))
+        m_savedState = windowState();
+}
+
+void tFotoForm::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_host) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_host->KeyDown(event->key(), event->modifiers());
+    if (!event->text().isEmpty() && event->text().at(0).isPrint())
+        m_host->KeyPress(StdStr(event->text()));
+}

@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <exception>
 
 // ---- error report
@@ -110,12 +111,13 @@ void tStartUp::ApplyCommandLine()
 bool tStartUp::LoadSettings()
 {
     // The symbol-scan thread starts here once the symbol picker is built.
-    // The registry settings are read here once their persistence is built.
+    m_globals.LoadFromRegistry();
+    // A projector PC keeps the default profile: its display settings come with the controller's state.
     if (!m_globals.IsProjectorPc()) {
         const int chosen = m_env.SelectProfil(m_globals.StartProfilIndex());
         if (chosen < 0)
             return false;
-        // The chosen profile is made current here once profiles are built.
+        m_globals.SetProfilIndex(chosen);
     }
     if (m_globals.Vars().MqttId == 0)
         ObtainMqttId();
@@ -142,6 +144,68 @@ int tStartUp::MqttIdFromAnswer(const tHttpsResult &answer)
     bool isNumber = false;
     const int id = answer.Body.trimmed().toInt(&isNumber, 10);
     return isNumber && InRange(id, kMinMqttId, kMaxMqttId) ? id : 0;
+}
+
+// ---- the profile selection
+
+namespace {
+
+// A profile protected by a password is entered only after its password is typed correctly.
+bool CheckProfilPsw(const tProfil &profil, const tProfilPrompts &prompts)
+{
+    if (!(profil.Flags & ProfilRight::Password))
+        return true;
+    for (;;) {
+        std::string typed;
+        if (!prompts.AskPassword(profil.Name, typed))
+            return false;
+        if (PasswordMatches(profil.Psw, typed))
+            return true;
+        StopBox("Hibás jelszó!");
+    }
+}
+
+tProfilPrompts DialogPrompts()
+{
+    tProfilPrompts prompts;
+    prompts.ChooseFromList = [](const QStringList &names, int row) {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(nullptr, "Válasszon profilt!", QString(), names, row, false, &ok);
+        return ok ? int(names.indexOf(chosen)) : -1;
+    };
+    prompts.AskPassword = [](const std::string &profileName, std::string &password) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(nullptr, QStr(profileName) + " - Lumora jelszó", "Jelszó:",
+                                                    QLineEdit::Password, QString(), &ok);
+        password = StdStr(typed);
+        return ok;
+    };
+    return prompts;
+}
+
+} // namespace
+
+int SelectProfilWith(const tGlobals &globals, int startIndex, const tProfilPrompts &prompts)
+{
+    const tProfiles &profiles = globals.Profiles();
+    const int count = int(profiles.size());
+    if (count == 0) // the settings always hold one profile at least
+        return -1;
+    if (count >= 2 && startIndex < 0) {
+        QStringList names;
+        for (const tProfil &profil : profiles)
+            names << QStr(profil.Name);
+        int row = 0;
+        for (;;) {
+            row = prompts.ChooseFromList(names, row);
+            if (!InRange(row, 0, count - 1))
+                return -1;
+            if (CheckProfilPsw(profiles[size_t(row)], prompts))
+                return row;
+        }
+    }
+    const int index = InRange(startIndex, 0, count - 1) ? startIndex : 0;
+    return CheckProfilPsw(profiles[size_t(index)], prompts) ? index : -1;
 }
 
 // ---- the anchor form
@@ -174,7 +238,7 @@ bool tAppForm::FormCreate()
     tStartUpEnv env;
     env.Progress = TSplashForm::SetProgress;
     env.LoadTls = tHttpsClient::TlsAvailable;
-    env.SelectProfil = [this](int startIndex) { return SelectProfil(startIndex); };
+    env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
     env.Https = &https;
     env.WebServiceUrl = QString::fromLatin1(kWebServiceUrl);
     env.CreateWindows = [this] { CreateWindows(); };
@@ -202,19 +266,4 @@ void tAppForm::CreateWindows()
     overview->ShowStores(stores);
     m_mainWindow = std::move(overview);
     // The projection window (tProjektedForm) is created last, once it is built: its creation shows slide 0.
-}
-
-int tAppForm::SelectProfil(int startIndex)
-{
-    // A stand-in for the profile selection dialog: the list of profile names when there is a choice to make.
-    const int count = m_globals.ProfilCount();
-    if (count < 2 || startIndex >= 0)
-        return InRange(startIndex, 0, count - 1) ? startIndex : 0;
-    QStringList names;
-    for (const tProfil &profil : m_globals.Profiles())
-        names << QStr(profil.Name);
-    bool ok = false;
-    const QString chosen =
-        QInputDialog::getItem(nullptr, "Válasszon profilt!", QString(), names, 0, false, &ok);
-    return ok ? int(names.indexOf(chosen)) : -1;
 }

@@ -8,8 +8,10 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <deque>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -110,6 +112,8 @@ TEST_P(StartUpRoles, RoleAndSwitchesHoldForTheRun)
     EXPECT_EQ(v.UseKotta, defaults.UseKotta);
     // A projector PC never asks for a profile; every other PC does.
     EXPECT_EQ(run.profileAsked.size(), c.role == PcRole::Projector ? 0u : 1u);
+    // There no profile is made current: the defaults stay until the controller's state arrives.
+    EXPECT_EQ(run.globals.ProfilIndex(), c.role == PcRole::Projector ? -1 : 0);
     EXPECT_EQ(run.events.back(), "100 Főablak...");
 }
 
@@ -319,6 +323,187 @@ TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheStores)
             shown = overview;
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->topLevelItemCount(), 3);
+}
+
+} // namespace
+
+// ---- the profile selection stand-in and the settings read at start-up
+
+namespace {
+
+tProfil Profile(const std::string &name, const std::string &password = {}, bool protectedByPassword = false)
+{
+    tProfil p;
+    p.Name = name;
+    p.Flags = ProfilRight::OwnSettings | (protectedByPassword ? ProfilRight::Password : 0);
+    p.Psw = protectedByPassword ? MakePasswordCheck(password, 1000) : std::string();
+    return p;
+}
+
+// Answers the list and the password prompt from scripts and records what was asked.
+struct ScriptedPrompts {
+    std::deque<int> rows;
+    std::deque<std::optional<std::string>> passwords;
+    int listShown = 0;
+    std::vector<std::string> passwordAsked;
+
+    tProfilPrompts Prompts()
+    {
+        tProfilPrompts p;
+        p.ChooseFromList = [this](const QStringList &, int) {
+            ++listShown;
+            const int row = rows.empty() ? -1 : rows.front();
+            if (!rows.empty())
+                rows.pop_front();
+            return row;
+        };
+        p.AskPassword = [this](const std::string &name, std::string &password) {
+            passwordAsked.push_back(name);
+            if (passwords.empty() || !passwords.front()) {
+                if (!passwords.empty())
+                    passwords.pop_front();
+                return false;
+            }
+            password = *passwords.front();
+            passwords.pop_front();
+            return true;
+        };
+        return p;
+    }
+};
+
+class ProfilSelection : public ::testing::Test {
+protected:
+    ScriptedUiScope ui;
+    tGlobals globals;
+    ScriptedPrompts prompts;
+
+    void Profiles(const std::vector<tProfil> &list)
+    {
+        globals.SetProfilCount(int(list.size()));
+        for (size_t i = 0; i < list.size(); ++i)
+            globals.SetProfil(int(i), list[i]);
+    }
+    int Select(int start) { return SelectProfilWith(globals, start, prompts.Prompts()); }
+};
+
+TEST_F(ProfilSelection, OneOpenProfileIsEnteredWithoutAsking)
+{
+    EXPECT_EQ(Select(-1), 0);
+    EXPECT_EQ(prompts.listShown, 0);
+    EXPECT_TRUE(prompts.passwordAsked.empty());
+}
+
+TEST_F(ProfilSelection, AStartProfileWithAPasswordAsksOnlyForIt)
+{
+    Profiles({Profile("Általános"), Profile("Kántor", "titok", true)});
+    prompts.passwords = {std::string("rossz"), std::string("titok")};
+    EXPECT_EQ(Select(1), 1);
+    EXPECT_EQ(prompts.listShown, 0);
+    EXPECT_EQ(prompts.passwordAsked, (std::vector<std::string>{"Kántor", "Kántor"}));
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].text, "Hibás jelszó!");
+    EXPECT_EQ(ui.ui.shown[0].caption, "Stop!");
+}
+
+TEST_F(ProfilSelection, CancellingThePasswordOfTheStartProfileCancels)
+{
+    Profiles({Profile("Általános"), Profile("Kántor", "titok", true)});
+    prompts.passwords = {std::nullopt};
+    EXPECT_EQ(Select(1), -1);
+}
+
+TEST_F(ProfilSelection, AStartProfileOutsideTheListFallsBackToTheFirst)
+{
+    Profiles({Profile("A"), Profile("B"), Profile("C")});
+    EXPECT_EQ(Select(7), 0);
+    EXPECT_EQ(prompts.listShown, 0);
+}
+
+TEST_F(ProfilSelection, AnEmptyPasswordEntersAProfileWhoseCheckIsOfTheEmptyText)
+{
+    Profiles({Profile("Általános", "", true)});
+    prompts.passwords = {std::string()};
+    EXPECT_EQ(Select(-1), 0);
+    prompts.passwords = {std::nullopt};
+    EXPECT_EQ(Select(-1), -1);
+}
+
+TEST_F(ProfilSelection, TheListStaysOpenWhenAPasswordIsCancelled)
+{
+    Profiles({Profile("Általános"), Profile("Kántor", "titok", true), Profile("Lelkész")});
+    prompts.rows = {1, 2};
+    prompts.passwords = {std::nullopt};
+    EXPECT_EQ(Select(-1), 2);
+    EXPECT_EQ(prompts.listShown, 2);
+}
+
+TEST_F(ProfilSelection, CancellingTheListCancels)
+{
+    Profiles({Profile("Általános"), Profile("Kántor")});
+    prompts.rows = {-1};
+    EXPECT_EQ(Select(-1), -1);
+}
+
+TEST(uAppFormSettings, TheRegistryIsReadBeforeTheProfileIsChosen)
+{
+    StartUpRun run;
+    const std::string file = run.dir.path("config/registry.reg");
+    {
+        tGlobals earlier;
+        earlier.SetRegistryFile(file);
+        earlier.SetMqttId(777777);
+        earlier.SetProfilCount(2);
+        earlier.SetProfil(1, Profile("Kántor"));
+        earlier.SetStartProfilIndex(1);
+        ASSERT_TRUE(earlier.SaveToRegistry());
+    }
+    run.globals.SetRegistryFile(file);
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.globals.Vars().MqttId, 777777);
+    EXPECT_EQ(run.profileAsked, (std::vector<int>{1}));
+    run.profileAnswer = 1;
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.globals.ProfilIndex(), 1);
+    EXPECT_EQ(run.globals.Profil().Name, "Kántor");
+}
+
+TEST(uAppFormSettings, ACancelledSelectionWritesNothing)
+{
+    StartUpRun run;
+    const std::string file = run.dir.path("config/registry.reg");
+    {
+        tGlobals earlier;
+        earlier.SetRegistryFile(file);
+        earlier.SetProfilCount(2);
+        ASSERT_TRUE(earlier.SaveToRegistry());
+    }
+    const std::string before = TempDir::read(file);
+    run.globals.SetRegistryFile(file);
+    run.profileAnswer = -1;
+    EXPECT_FALSE(run.Run({"-dual", "/vezerlo"}));
+    EXPECT_EQ(TempDir::read(file), before);
+    EXPECT_EQ(QDir(QString::fromStdString(run.dir.path("config"))).entryList(QDir::Files),
+              QStringList{"registry.reg"});
+}
+
+TEST(uAppFormSettings, RoleAndSwitchesNeverReachTheRegistry)
+{
+    StartUpRun run;
+    const std::string file = run.dir.path("config/registry.reg");
+    run.globals.SetRegistryFile(file);
+    ASSERT_TRUE(run.Run({"-dual", "/vezerlo", "-schola", "-korus", "-akkord", "-kotta"}));
+    ASSERT_TRUE(run.globals.SaveToRegistry());
+    tGlobals later;
+    later.SetRegistryFile(file);
+    ASSERT_TRUE(later.LoadFromRegistry());
+    const tGlobalVars defaults;
+    EXPECT_EQ(later.Vars().Role, PcRole::StandAlone);
+    EXPECT_FALSE(later.Vars().ForcedDual || later.Vars().ForcedSchola || later.Vars().ForcedKorus ||
+                 later.Vars().ForcedAkkord || later.Vars().ForcedKotta);
+    EXPECT_EQ(later.Vars().DualOnControl, defaults.DualOnControl);
+    EXPECT_EQ(later.Vars().ScholaMode, defaults.ScholaMode);
+    EXPECT_EQ(later.Vars().UseAkkord, defaults.UseAkkord);
 }
 
 } // namespace

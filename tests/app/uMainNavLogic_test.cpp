@@ -1,5 +1,7 @@
 #include "app/uMainNavLogic.h"
 
+#include "app/uMainViews.h"
+
 #include "display/uSound.h"
 #include "store/uTxTar.h"
 #include "tests/support/TempDir.h"
@@ -11,65 +13,6 @@
 #include <vector>
 
 namespace {
-
-bool IsSep(const tTxBase *tx) { return dynamic_cast<const tTxSeparator *>(tx) != nullptr; }
-
-// A slide list with the current-row rules of the list control: separators avoided, pairs entered at their head.
-class ListStandIn final : public tNavList {
-public:
-    tTxList items;
-    bool doubleSlides = true;
-    bool soundColumns = true;
-    int index = -1;
-    int top = 0;
-    int viewHeight = 100;
-    int rowHeight = 10;
-    int limit1 = 0;
-    int limit2 = 100;
-    int searchCleared = 0;
-
-    const tTxList &Items() const override { return items; }
-    int ItemIndex() const override { return index; }
-    void SetItemIndex(int n) override
-    {
-        const int count = items.GetCount();
-        n = std::clamp(n, -1, count - 1);
-        if (n >= 0)
-            n = AvoidSeparator(n, n > index);
-        if (index >= 0 && n == index + 1 && items.GetDblDia(index))
-            n = n + 1 < count ? n + 1 : index;
-        else if (items.GetDblDia(n - 1))
-            n = n - 1;
-        index = n;
-    }
-    bool IsDoubleSlide(int i) const override { return doubleSlides && items.GetDblDia(i); }
-    bool IsSkipped(int i) const override { return items.GetSkipped(i); }
-    bool SoundColumns() const override { return soundColumns; }
-    tSoundMode GetSoundMode(int i) const override { return soundColumns ? items.GetSoundMode(i) : tSoundMode::None; }
-    bool IsSoundForward(int i) const override { return soundColumns && items.GetSoundForward(i); }
-    void ClearSearchText() override { ++searchCleared; }
-    int ViewHeight() const override { return viewHeight; }
-    int RowHeight(int) override { return rowHeight; }
-    int TopIndex() const override { return top; }
-    void SetTopIndex(int n) override { top = n; }
-    int LstLimit1() const override { return limit1; }
-    int LstLimit2() const override { return limit2; }
-
-private:
-    int AvoidSeparator(int n, bool down) const
-    {
-        const int count = items.GetCount();
-        auto first = [&](int from, int step) {
-            for (int i = from; i >= 0 && i < count; i += step)
-                if (!IsSep(items.GetTx(i)))
-                    return i;
-            return -1;
-        };
-        const int a = first(n, down ? 1 : -1);
-        const int b = a >= 0 ? a : first(n, down ? -1 : 1);
-        return b >= 0 ? b : n;
-    }
-};
 
 // What the projection window received, one entry per handed-over slide.
 struct Shown {
@@ -117,7 +60,7 @@ private:
 
 class HostStandIn final : public tNavHost {
 public:
-    ListStandIn *list = nullptr;
+    tNavList *list = nullptr;
     ProjectionStandIn *projection = nullptr;
     std::vector<std::string> errors;
     std::vector<std::string> fotos;
@@ -194,7 +137,8 @@ class NavigationRun {
 public:
     TempDir dir;
     Material m;
-    ListStandIn list;
+    tDiaLstLogic logic;
+    tDiaLstView list{logic};
     ProjectionStandIn projection;
     HostStandIn host;
     StepClock clock;
@@ -205,11 +149,13 @@ public:
 
     NavigationRun()
     {
+        logic.SetSoundColumns(true); // the main window shows them in both lists
         projection.list = &list;
         host.list = &list;
         host.projection = &projection;
     }
-    int Add(tTxBase *tx) { return list.items.Add(tx); }
+    int Add(tTxBase *tx) { return Rows().Add(tx); }
+    tTxList &Rows() { return logic.Items(); }
     void Ticks(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -242,32 +188,32 @@ protected:
         nav.SongOrderProps.TxColor = 0x00FF00;
         nav.SongOrderProps.FontName = "Liberation Serif";
         const int r0 = Add(m.Verse("12 Áldjad", "1.", {"Áldjad lelkem", "az Urat"}));
-        list.items.SetForwardMSec(r0, 4000);
-        list.items.SetSoundFile(r0, soundA);
-        list.items.SetSoundMode(r0, tSoundMode::Play);
+        Rows().SetForwardMSec(r0, 4000);
+        Rows().SetSoundFile(r0, soundA);
+        Rows().SetSoundMode(r0, tSoundMode::Play);
         const int r1 = Add(m.Verse("12 Áldjad", "2.", {"Ki megbocsátja"}));
         Add(m.Verse("12 Áldjad", "3.", {"Ki megváltja"}));
-        list.items.SetDblDia(r1, true);
+        Rows().SetDblDia(r1, true);
         Add(m.Separator("Refrén"));
         const int r4 = Add(m.Literal("Refrén", {"Alleluja", "Alleluja"}));
-        list.items.SetBkColor(r4, 0x800000);
-        list.items.SetFontSize(r4, 60);
-        list.items.SetIndent(r4, 3);
+        Rows().SetBkColor(r4, 0x800000);
+        Rows().SetFontSize(r4, 60);
+        Rows().SetIndent(r4, 3);
         const int r5 = Add(m.Verse("20 Jöjj", "1.", {"Jöjj Szentlélek"}));
-        list.items.SetSkipped(r5, true);
+        Rows().SetSkipped(r5, true);
         Add(m.Jump("Refrén", 2));
         const int r7 = Add(m.Picture("kep.png"));
-        list.items.SetFotoFile(r7, "foto.jpg");
-        list.items.SetSoundFile(r7, soundB);
-        list.items.SetSoundMode(r7, tSoundMode::Play);
-        list.items.SetSoundForward(r7, true);
+        Rows().SetFotoFile(r7, "foto.jpg");
+        Rows().SetSoundFile(r7, soundB);
+        Rows().SetSoundMode(r7, tSoundMode::Play);
+        Rows().SetSoundForward(r7, true);
         const int r8 = Add(m.Literal("Záró", {"Ámen"}));
-        list.items.SetForwardMSec(r8, 1000);
+        Rows().SetForwardMSec(r8, 1000);
         Add(m.Jump("Vége", 0));
         const int r10 = Add(m.Verse("20 Jöjj", "2.", {"Add, hogy"}));
-        list.items.SetSkipped(r10, true);
+        Rows().SetSkipped(r10, true);
         Add(m.Separator("Vége"));
-        ASSERT_EQ(list.items.GetCount(), 12);
+        ASSERT_EQ(Rows().GetCount(), 12);
         // Just below the 32-bit wrap: a 32-bit deadline would fire at once or never.
         clock.now = 0xFFFFFFFFull - 1500;
     }
@@ -315,7 +261,7 @@ TEST_F(uMainNavLogicOrder, StepsThroughEveryRowKindInOrder)
     nav.StepForward(false);
     Ticks(tMainNavigation::kDelayTicks);
     EXPECT_EQ(Take(), "7:kep.png");
-    EXPECT_EQ(static_cast<tTxGoto *>(list.items.GetTx(6))->JumpCounter, 0) << "ready for the next time";
+    EXPECT_EQ(static_cast<tTxGoto *>(Rows().GetTx(6))->JumpCounter, 0) << "ready for the next time";
     EXPECT_EQ(Last().kind, "picture");
     EXPECT_EQ(host.fotos.back(), "foto.jpg");
     EXPECT_EQ(opened, (std::vector<std::string>{soundA, soundB}));
@@ -404,11 +350,11 @@ TEST_F(uMainNavLogicOrder, SeparatorSteps)
 
 TEST_F(uMainNavLogicOrder, SoundForwardOverAPairPlaysTheSecondHalf)
 {
-    list.items.SetSoundMode(1, tSoundMode::Play);
-    list.items.SetSoundFile(1, soundA);
-    list.items.SetSoundForward(1, true);
-    list.items.SetSoundMode(2, tSoundMode::Play);
-    list.items.SetSoundFile(2, soundB);
+    Rows().SetSoundMode(1, tSoundMode::Play);
+    Rows().SetSoundFile(1, soundA);
+    Rows().SetSoundForward(1, true);
+    Rows().SetSoundMode(2, tSoundMode::Play);
+    Rows().SetSoundFile(2, soundB);
     nav.ShowDia(1);
     EXPECT_EQ(opened, std::vector<std::string>{soundA});
     nav.SoundEnded();
@@ -419,7 +365,7 @@ TEST_F(uMainNavLogicOrder, SoundForwardOverAPairPlaysTheSecondHalf)
 
 TEST_F(uMainNavLogicOrder, MissingSoundFileIsReportedAndTheShowStays)
 {
-    list.items.SetSoundFile(7, dir.path("gone.wav"));
+    Rows().SetSoundFile(7, dir.path("gone.wav"));
     nav.ShowDia(7);
     QCoreApplication::processEvents();
     nav.SoundEnded();
@@ -526,9 +472,8 @@ TEST_F(uMainNavLogic, JoinedNamesOfPairs)
         {free, a1, "Szabad, ÉE: 1 A/1."},
     };
     for (const Case &c : cases) {
-        list.items.Clear();
-        list.index = -1;
-        list.items.SetDblDia(Add(c.a), true);
+        logic.Clear();
+        Rows().SetDblDia(Add(c.a), true);
         Add(c.b);
         nav.ShowDia(0);
         EXPECT_EQ(Last().name, c.name);
@@ -559,16 +504,18 @@ TEST_F(uMainNavLogic, CurrentRowIsKeptBetweenTheLimitMarkers)
 {
     for (int i = 0; i < 30; ++i)
         Add(m.Literal("row" + std::to_string(i), {"x"}));
+    const int h = logic.RowHeight(0);
+    logic.SetViewSize(QSize(300, 10 * h)); // ten rows in view
     settings.UseLstLimit = 1;
-    list.limit1 = 20; // 20 pixels of the 100-pixel view: two rows
-    list.limit2 = 70;
-    nav.ShowDia(8); // y = 80 from top 0: the top moves down until y is above the lower limit (70)
-    EXPECT_EQ(list.top, 2);
-    nav.ShowDia(2); // y = 0 from top 2: above the upper limit
-    EXPECT_EQ(list.top, 0);
+    logic.SetLstLimit1(20); // two rows from the top
+    logic.SetLstLimit2(70); // seven rows from the top
+    nav.ShowDia(8); // eight rows below the top: the top moves down until the row is above the lower limit
+    EXPECT_EQ(logic.TopIndex(), 2);
+    nav.ShowDia(2); // at the top: it moves up while the row is above the upper limit
+    EXPECT_EQ(logic.TopIndex(), 0);
     settings.UseLstLimit = 0;
     nav.ShowDia(9);
-    EXPECT_EQ(list.top, 0) << "switched off";
+    EXPECT_EQ(logic.TopIndex(), 0) << "switched off";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/uAppForm.h"
 
 #include "app/uSplash.h"
-#include "app/uStoreOverview.h"
+#include "app/uMain.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
@@ -257,13 +257,11 @@ bool tAppForm::FormCreate()
 void tAppForm::CreateWindows()
 {
     // The serial-control window (tSerialIOForm) is created here first, once it is built.
-    // The main window (TMainForm) comes next; until it is built the store listing stands in for it.
-    auto overview = std::make_unique<tStoreOverview>();
-    std::vector<const tKotet *> stores;
-    if (const tKotetList *list = m_globals.KotetList())
-        for (const auto &store : *list)
-            stores.push_back(store.get());
-    overview->ShowStores(stores);
-    m_mainWindow = std::move(overview);
-    // The projection window (tProjektedForm) is created last, once it is built: its creation shows slide 0.
+    auto mainForm = std::make_unique<TMainForm>(m_globals);
+    TMainForm *main = mainForm.get();
+    m_errorReport.SetMainWindow([main](const std::string &text) { main->ShowError(text); });
+    m_mainWindow = std::move(mainForm);
+    // The projection window comes last: handing it to the main window shows slide 0.
+    m_projection = CreateProjektedForm(m_globals, main);
+    main->SetProjection(m_projection.get());
 }

@@ -14,6 +14,7 @@
 class tGlobals;
 class tHttpsClient;
 class TSplashForm;
+class tProjektedForm;
 struct tHttpsResult;
 
 // Splash progress: position 0..100 and the text under the bar.
@@ -120,7 +121,7 @@ private:
     tAppErrorReport &m_errorReport;
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
-    // the button interface, then the serial-control window, the main window and the projection window. Until
-    // the main window is built, a window listing the loaded song stores stands in for it.
+    // the button interface, then the serial-control window, the main window and the projection window.
     std::unique_ptr<QWidget> m_mainWindow;
+    std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -1,7 +1,8 @@
 #include "app/uAppForm.h"
 
 #include "app/uSplash.h"
-#include "app/uStoreOverview.h"
+#include "app/uMain.h"
+#include "display/uLmrLst.h"
 #include "core/uGlobals.h"
 #include "links/uHttps.h"
 #include "tests/support/HttpsTestServer.h"
@@ -302,7 +303,7 @@ TEST(uAppFormErrors, OnceTheMainWindowExistsItsErrorReportTakesTheText)
 
 namespace {
 
-TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheStores)
+TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheMainWindow)
 {
     StartUpRun run;
     run.globals.SetMqttId(123456); // a stored id: nothing is asked of the web service
@@ -316,13 +317,11 @@ TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheStores)
     EXPECT_TRUE(run.globals.Vars().ForcedDual);
     EXPECT_TRUE(run.ui.ui.shown.empty());
 
-    // Until the main window is built, the store listing stands in for it.
-    const tStoreOverview *shown = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *overview = qobject_cast<tStoreOverview *>(w); overview && overview->isVisible())
-            shown = overview;
+    TMainForm *shown = TMainForm::Instance();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->topLevelItemCount(), 3);
+    EXPECT_TRUE(shown->isVisible());
+    ASSERT_NE(shown->ProjektedForm(), nullptr);
+    EXPECT_EQ(shown->LmrLst().Browser().StoreCount(), 3) << "the browser offers the loaded stores";
 }
 
 } // namespace

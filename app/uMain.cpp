@@ -1,0 +1,395 @@
+#include "app/uMain.h"
+
+#include "core/uGlobals.h"
+#include "core/uRoutines.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+#include "display/uSound.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+TMainForm *g_mainForm = nullptr;
+
+constexpr int kErrorTicks = 1000; // ten seconds of 10 ms ticks
+
+// The preview: the projection's last composed frame, scaled into the box with its aspect ratio kept.
+class tPreviewBox : public QWidget {
+public:
+    explicit tPreviewBox(QWidget *parent) : QWidget(parent) { setObjectName("ScrBox"); }
+    std::function<const QImage *()> Frame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        const QImage *frame = Frame ? Frame() : nullptr;
+        if (!frame || frame->isNull())
+            return;
+        const QSize size = frame->size().scaled(this->size() - QSize(8, 8), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, *frame);
+        painter.setPen(Qt::black);
+        painter.drawRect(target.adjusted(-1, -1, 0, 0));
+    }
+};
+
+QPushButton *Button(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+TMainForm::TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player, const tTickClock &clock)
+    : m_globals(globals)
+    , m_settings(MainSettingsOf(globals))
+    , m_sound(std::make_unique<tDiaSound>(player ? std::move(player) : CreateMediaSoundPlayer()))
+{
+    setObjectName("MainForm");
+    g_mainForm = this;
+    CreateControls();
+    m_orderView = std::make_unique<tDiaLstView>(m_diaLst->Logic());
+    m_storeView = std::make_unique<tDiaLstView>(m_lmrLst->Logic());
+    m_nav = std::make_unique<tMainNavigation>(static_cast<tNavHost &>(*this), *m_sound,
+                                              [this] { return m_settings.Nav; }, clock);
+    m_tabs = std::make_unique<tMainTabs>(static_cast<tTabsHost &>(*this));
+    m_sound->OnEnd = [this](tDiaSound *) { m_nav->SoundEnded(); };
+    m_sound->OnError = [this](tDiaSound *) { m_nav->SoundError(); };
+    for (tDiaLst *list : {m_diaLst, static_cast<tDiaLst *>(m_lmrLst)}) {
+        list->OnClick = [this] { DiaLstClick(); };
+        list->Logic().SetSoundColumns(true);
+    }
+    UpdateCaption();
+    ApplySettings();
+    m_globals.RegisterReceiver(tSettingsReceiver::MainWindow, [this] { ApplySettings(); }, this);
+    m_tmr.setInterval(10);
+    connect(&m_tmr, &QTimer::timeout, this, [this] { TmrTimer(); });
+    m_tmr.start();
+}
+
+TMainForm::~TMainForm()
+{
+    m_closing = true;
+    m_tmr.stop();
+    m_globals.UnregisterReceiver(tSettingsReceiver::MainWindow);
+    // The tab records own the slide objects the visible list shows.
+    m_diaLst->Logic().Items().Clear();
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+}
+
+TMainForm *TMainForm::Instance()
+{
+    return g_mainForm;
+}
+
+void TMainForm::SetProjection(tProjektedForm *form)
+{
+    m_projForm = form;
+    m_projView = form ? std::make_unique<tProjektionView>(form->Logic()) : nullptr;
+    if (!form)
+        return;
+    form->Logic().OnFrameReady = [this, form, previous = form->Logic().OnFrameReady] {
+        if (previous)
+            previous();
+        QueuePreviewRepaint();
+    };
+    ShowDia(0);
+}
+
+void TMainForm::CreateControls()
+{
+    setWindowTitle("Lumora");
+    resize(900, 600);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName("MainSplitter");
+    m_splitter->addWidget(CreateListPanel());
+    m_splitter->addWidget(CreateProjektPanel());
+    m_splitter->setStretchFactor(1, 1);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { ProjektPanelResize(); });
+    outer->addWidget(m_splitter, 1);
+    outer->addWidget(CreateButtonBar());
+    outer->addWidget(CreateFxxPanel());
+}
+
+QWidget *TMainForm::CreateListPanel()
+{
+    m_lstPanel = new QWidget(this);
+    m_lstPanel->setObjectName("LstPanel");
+    m_lstPanel->setMinimumWidth(140);
+    auto *v = new QVBoxLayout(m_lstPanel);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *files = new QHBoxLayout;
+    files->addWidget(Button(m_lstPanel, "LoadDiaBtn", "Betölté&s"));
+    files->addWidget(Button(m_lstPanel, "LoadDownBtn", "\u25BE"));
+    files->addWidget(Button(m_lstPanel, "SaveDiaBtn", "Me&ntés"));
+    files->addWidget(Button(m_lstPanel, "SaveDownBtn", "\u25BE"));
+    v->addLayout(files);
+    m_lstBtn = Button(m_lstPanel, "LstBtn", "teljes &Listák");
+    m_lstBtn->setCheckable(true);
+    connect(m_lstBtn, &QPushButton::clicked, this, [this] { LstBtnClick(); });
+    v->addWidget(m_lstBtn);
+    m_tabBar = new QTabBar(m_lstPanel);
+    m_tabBar->setObjectName("DiaTabs");
+    m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(true);
+    m_tabBar->setFocusPolicy(Qt::NoFocus);
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) { TabBarChanged(index); });
+    v->addWidget(m_tabBar);
+    m_diaLst = new tDiaLst(m_lstPanel);
+    m_diaLst->setObjectName("DiaLst");
+    v->addWidget(m_diaLst, 1);
+    m_lmrLst = new tLmrLst(
+        m_globals.KotetList(),
+        [this] {
+            return tLmrLstSettings{m_settings.LmrFlags, m_settings.AutoSndFwd};
+        },
+        [] { return static_cast<const std::vector<tVersszak *> *>(nullptr); }, m_lstPanel);
+    m_lmrLst->setObjectName("LmrLst");
+    m_lmrLst->hide();
+    v->addWidget(m_lmrLst, 1);
+    return m_lstPanel;
+}
+
+QWidget *TMainForm::CreateProjektPanel()
+{
+    m_projektPanel = new QWidget(this);
+    m_projektPanel->setObjectName("ProjektPanel");
+    m_projektPanel->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    auto *v = new QVBoxLayout(m_projektPanel);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto *box = new tPreviewBox(m_projektPanel);
+    box->Frame = [this]() -> const QImage * {
+        return m_projForm ? &m_projForm->Logic().Frame().ComposedFrame() : nullptr;
+    };
+    m_scrBox = box;
+    v->addWidget(m_scrBox, 1);
+    m_errorPanel = new QLabel(m_projektPanel);
+    m_errorPanel->setObjectName("ErrorPanel");
+    m_errorPanel->setStyleSheet("background: red; color: white; padding: 4px;");
+    m_errorPanel->setWordWrap(true);
+    m_errorPanel->hide();
+    v->addWidget(m_errorPanel);
+    return m_projektPanel;
+}
+
+QWidget *TMainForm::CreateButtonBar()
+{
+    m_btnPanel = new QWidget(this);
+    m_btnPanel->setObjectName("BtnPanel");
+    auto *h = new QHBoxLayout(m_btnPanel);
+    h->setContentsMargins(4, 4, 4, 4);
+    m_songLstBtn = Button(m_btnPanel, "SongLstBtn", "Ének&rend", "Énekrend kilistázása");
+    h->addWidget(m_songLstBtn);
+    m_leftBtnsPanel = new QWidget(m_btnPanel);
+    m_leftBtnsPanel->setObjectName("LeftBtnsPanel");
+    auto *left = new QHBoxLayout(m_leftBtnsPanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto step = [this, left](const char *name, const QString &caption, const QString &hint, bool forward, bool song) {
+        QPushButton *b = Button(m_leftBtnsPanel, name, caption, hint);
+        connect(b, &QPushButton::clicked, this, [this, forward, song] { StepDia(forward, song); });
+        left->addWidget(b);
+    };
+    step("PrevSongBtn", "\u23EE", "Előző ének", false, true);
+    step("PrevBtn", "\u25C0", "Előző dia", false, false);
+    step("NextBtn", "\u25B6", "Következő dia", true, false);
+    step("NextSongBtn", "\u23ED", "Következő ének", true, true);
+    left->addWidget(Button(m_leftBtnsPanel, "EdBtn", "&Módosít"));
+    left->addWidget(Button(m_leftBtnsPanel, "AdHocBtn", "+1 Di&a"));
+    h->addWidget(m_leftBtnsPanel);
+    h->addStretch(1);
+    auto *right = new QWidget(m_btnPanel);
+    right->setObjectName("RightBtnPanel");
+    auto *r = new QHBoxLayout(right);
+    r->setContentsMargins(0, 0, 0, 0);
+    auto *picBtn = Button(right, "PicBtn", "Háttér");
+    picBtn->setCheckable(true);
+    picBtn->setChecked(true);
+    r->addWidget(picBtn);
+    r->addWidget(Button(right, "PicDownBtn", "\u25BE"));
+    m_hideBtn = Button(right, "HideBtn", "Elre&jt");
+    r->addWidget(m_hideBtn);
+    m_fotoBtn = Button(right, "FotoBtn", "Fotó", "Fotó ablak");
+    r->addWidget(m_fotoBtn);
+    auto *projBtn = Button(right, "ProjBtn", "Ve&títés");
+    r->addWidget(projBtn);
+    r->addWidget(Button(right, "SetupBtn", "&Beállít"));
+    auto *endBtn = Button(right, "EndBtn", "&Vége");
+    connect(endBtn, &QPushButton::clicked, this, [this] { close(); });
+    r->addWidget(endBtn);
+    h->addWidget(right);
+    m_designedBtnPanelHeight = m_btnPanel->sizeHint().height();
+    return m_btnPanel;
+}
+
+QWidget *TMainForm::CreateFxxPanel()
+{
+    m_fxxPanel = new QWidget(this);
+    m_fxxPanel->setObjectName("FxxPanel");
+    for (int i = 0; i < 12; ++i) {
+        auto *panel = new QWidget(m_fxxPanel);
+        panel->setObjectName(QString("F%1Btn").arg(i + 1));
+        panel->setAutoFillBackground(true);
+        auto *label = new QLabel(panel);
+        label->setObjectName(QString("F%1Lbl").arg(i + 1));
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignCenter);
+        label->setProperty("Tag", i + 1);
+        auto *l = new QVBoxLayout(panel);
+        l->setContentsMargins(2, 1, 2, 1);
+        l->addWidget(label);
+        m_fxxBtn[size_t(i)] = panel;
+        m_fxxLbl[size_t(i)] = label;
+    }
+    m_fxxPanel->setFixedHeight(2 * (fontMetrics().height() * 2 + 4) + 3);
+    return m_fxxPanel;
+}
+
+// Two rows of six panels, 1 pixel apart.
+void TMainForm::FxxPanelResize()
+{
+    const int w = (m_fxxPanel->width() - 8) / 6;
+    const int h = (m_fxxPanel->height() - 3) / 2;
+    for (int i = 0; i < 12; ++i)
+        m_fxxBtn[size_t(i)]->setGeometry(1 + (i % 6) * (w + 1), 1 + (i / 6) * (h + 1), w, h);
+}
+
+void TMainForm::ProjektPanelResize()
+{
+    QueuePreviewRepaint();
+}
+
+void TMainForm::ShowError(const std::string &text)
+{
+    qDebug().noquote() << "MainForm.ShowError:" << QStr(text);
+    m_errorPanel->setText(QStr(text));
+    m_errorPanel->show();
+    m_errorTicks = kErrorTicks;
+}
+
+void TMainForm::TmrTimer()
+{
+    m_nav->Tick();
+    if (m_errorTicks > 0 && --m_errorTicks == 0)
+        m_errorPanel->hide();
+}
+
+void TMainForm::StartupEnded()
+{
+    QueuePreviewRepaint();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    qDebug() << "MainForm.OnResize";
+    if (m_prevState == Qt::WindowNoState && windowState() == Qt::WindowNoState)
+        m_normalSize = size();
+    m_prevState = windowState();
+    FxxPanelResize();
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            FormActivate();
+        else
+            qDebug() << "MainForm.OnDeactivate";
+    } else if (event->type() == QEvent::WindowStateChange) {
+        FormWindowStateChange();
+    }
+}
+
+void TMainForm::FormActivate()
+{
+    qDebug() << "MainForm.OnActivate";
+    if (!m_activatedOnce) {
+        m_activatedOnce = true;
+        if (m_settings.Role == PcRole::Projector)
+            hide();
+    }
+}
+
+// The main window never sits minimised on its own: the whole application is minimised instead.
+void TMainForm::FormWindowStateChange()
+{
+    if (m_stateGuard)
+        return;
+    m_stateGuard = true;
+    const Qt::WindowStates state = windowState();
+    qDebug().noquote() << "MainForm.OnState:"
+                       << (state & Qt::WindowMinimized ? "mini" : state & Qt::WindowMaximized ? "maxi" : "norm");
+    if (state & Qt::WindowMinimized) {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible())
+                w->showMinimized();
+    }
+    qDebug() << "MainForm.OnState -- end";
+    m_stateGuard = false;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    m_closing = true;
+    m_tabs->SaveTabState();
+    if (m_projForm)
+        m_projForm->close();
+    event->accept();
+}
+
+void TMainForm::CloseProgram()
+{
+    close();
+}
+
+void TMainForm::BringToFront()
+{
+    if (m_settings.Role == PcRole::Projector)
+        return;
+    raise();
+    activateWindow();
+}
+
+void TMainForm::KeyDown(int key, Qt::KeyboardModifiers modifiers)
+{
+    m_diaLst->Logic().KeyDown(key, modifiers);
+}
+
+void TMainForm::KeyPress(const std::string &utf8)
+{
+    m_diaLst->KeyPressUTF8(utf8);
+}
+
+void TMainForm::ShowMainPopup(QPoint) {}
+
+std::string TMainForm::SearchText() const
+{
+    return m_diaLst->Logic().SearchText();
+}
+
+int TMainForm::SearchCaret() const
+{
+    return m_diaLst->Logic().SearchCaret();
+}

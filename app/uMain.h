@@ -1,0 +1,160 @@
+#pragma once
+// The operator's control window: the song-order tabs and list, the preview of the projection, the buttons and
+// the function-key bar. Its decisions live in tMainNavigation and tMainTabs; the window wires them to widgets.
+
+#include "app/uMainConfig.h"
+#include "app/uMainNavLogic.h"
+#include "app/uMainTabs.h"
+#include "app/uMainViews.h"
+#include "display/uProjektedForm.h"
+#include "display/uSound.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTabBar;
+class QToolButton;
+class tDiaLst;
+class tLmrLst;
+class tGlobals;
+
+class TMainForm : public QWidget, public tProjectionHost, private tNavHost, private tTabsHost {
+    Q_OBJECT
+public:
+    // ---- uMain.cpp: creation, layout and window handlers
+    // player: the sound output (the media player unless a test brings its own).
+    explicit TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player = nullptr,
+                       const tTickClock &clock = SteadyTickClock());
+    ~TMainForm() override;
+    // The one main window, or null when there is none.
+    static TMainForm *Instance();
+    // The projection window is created after the main window; handing it over shows the first slide.
+    void SetProjection(tProjektedForm *form);
+    tProjektedForm *ProjektedForm() const { return m_projForm; }
+    void FxxPanelResize();
+    void ProjektPanelResize();
+    void ShowError(const std::string &text) override;
+
+    // ---- uMainNavigation.cpp: slide navigation and showing
+    tNavList &ActiveList() override;
+    void ShowDia(int n) override;
+    void StepDia(bool forward, bool wholeSong);
+    void StepSeparator(bool forward);
+    void StepHighlight(bool forward);
+    void DiaLstClick();
+    void PlayRowSound();
+    void QueuePreviewRepaint() override;
+    tMainNavigation &Navigation() { return *m_nav; }
+    tDiaSound &Sound() { return *m_sound; }
+
+    // ---- uMainLists.cpp: song-order tabs and the lists
+    tMainTabs &Tabs() { return *m_tabs; }
+    void SetTabCount(int n);
+    void SelectTab(int n);
+    void StepTab(bool forward);
+    void ClearTab(int n);
+    void ShowOrderList() override;
+    void ShowStoreList();
+    void LstBtnClick();
+    tDiaLst &DiaLst() { return *m_diaLst; }
+    tLmrLst &LmrLst() { return *m_lmrLst; }
+
+    // ---- uMainSettings.cpp: settings application and caption
+    void ApplySettings();
+    const tMainSettings &Settings() const { return m_settings; }
+    void SetFileName(const std::string &name) { m_tabs->SetFileName(name); }
+    void SetModified(bool on) { m_tabs->SetModified(on); }
+    void UpdateCaption();
+
+    // ---- the projection window's view of the main window (uMain.cpp)
+    bool IsClosing() const override { return m_closing; }
+    void CloseProgram() override;
+    void BringToFront() override;
+    bool MainScreenMode() const override { return m_mainScreenMode; }
+    void SetMainScreenMode(bool on) override { m_mainScreenMode = on; }
+    void KeyDown(int key, Qt::KeyboardModifiers modifiers) override;
+    void KeyPress(const std::string &utf8) override;
+    void ReportError(const std::string &text) override { ShowError(text); }
+    void ShowMainPopup(QPoint globalPos) override;
+    std::string SearchText() const override;
+    int SearchCaret() const override;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // uMain.cpp
+    void CreateControls();
+    QWidget *CreateButtonBar();
+    QWidget *CreateListPanel();
+    QWidget *CreateProjektPanel();
+    QWidget *CreateFxxPanel();
+    void TmrTimer();
+    void FormActivate();
+    void FormWindowStateChange();
+    // tNavHost and tTabsHost
+    tNavProjection *Projection() override { return m_projView.get(); }
+    void StartupEnded() override;
+    void SetFotoFile(const std::string &) override {}
+    tOrderListView &OrderList() override { return *m_orderView; }
+    tCommonProperties &OrderProperties() override { return m_nav->SongOrderProps; }
+    bool SaveDia() override;
+    void LoadDia(const std::string &file, int tab) override;
+    void TabsChanged() override;
+    void CaptionChanged() override { UpdateCaption(); }
+    // uMainLists.cpp
+    void PlaceTabs();
+    void TabBarChanged(int index);
+    // uMainSettings.cpp
+    void ApplyListSettings();
+    void ApplyButtonSize(bool large);
+
+    tGlobals &m_globals;
+    tMainSettings m_settings;
+    std::unique_ptr<tDiaSound> m_sound;
+    tDiaLst *m_diaLst = nullptr;
+    tLmrLst *m_lmrLst = nullptr;
+    std::unique_ptr<tDiaLstView> m_orderView;
+    std::unique_ptr<tDiaLstView> m_storeView;
+    std::unique_ptr<tMainNavigation> m_nav;
+    std::unique_ptr<tMainTabs> m_tabs;
+    tProjektedForm *m_projForm = nullptr;
+    std::unique_ptr<tProjektionView> m_projView;
+
+    QWidget *m_lstPanel = nullptr;
+    QWidget *m_projektPanel = nullptr;
+    QWidget *m_scrBox = nullptr;
+    QWidget *m_fxxPanel = nullptr;
+    QWidget *m_leftBtnsPanel = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTabBar *m_tabBar = nullptr;
+    QLabel *m_errorPanel = nullptr;
+    QPushButton *m_songLstBtn = nullptr;
+    QPushButton *m_lstBtn = nullptr;
+    QPushButton *m_hideBtn = nullptr;
+    QPushButton *m_fotoBtn = nullptr;
+    QWidget *m_btnPanel = nullptr;
+    std::array<QWidget *, 12> m_fxxBtn{};
+    std::array<QLabel *, 12> m_fxxLbl{};
+    QTimer m_tmr;
+
+    int m_errorTicks = 0;
+    bool m_closing = false;
+    bool m_activatedOnce = false;
+    bool m_mainScreenMode = false;
+    bool m_stateGuard = false;
+    bool m_repaintQueued = false;
+    bool m_syncingTabs = false;
+    bool m_applying = false; // a list click while settings are applied presents, it does not arrive
+    QSize m_normalSize;
+    Qt::WindowStates m_prevState = Qt::WindowNoState;
+    int m_designedBtnPanelHeight = 0;
+};

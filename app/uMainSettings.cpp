@@ -1,0 +1,95 @@
+// The main window's reaction to every settings change, and its caption.
+#include "app/uMain.h"
+
+#include "core/uGlobals.h"
+#include "core/uRoutines.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+
+namespace {
+
+// The caption's text while no song-order file is open.
+constexpr const char *kVersionText = "0.1";
+
+} // namespace
+
+tMainSettings MainSettingsOf(const tGlobals &globals)
+{
+    tMainSettings s;
+    s.Role = globals.GetRole();
+    s.FotoFormUsage = globals.GetFotoFormUsage();
+    s.LargeBtns = globals.GetLargeBtns();
+    s.ListName = globals.DefaultFont();
+    // The profile's display values: every field set, the tri-states 1 (off) or 2 (on).
+    s.Nav.Profile = {0x000000, 0xFFFFFF, 0xFFFF00, 0x000000, globals.DefaultFont(), 70, 12, 2, 100, 1, 1, 1};
+    s.Nav.UseLstLimit = 2;
+    return s;
+}
+
+void TMainForm::UpdateCaption()
+{
+    setWindowTitle(QStr(MainCaption(m_tabs->Modified(), m_tabs->FileName(), kVersionText)));
+}
+
+void TMainForm::ApplySettings()
+{
+    if (m_closing)
+        return;
+    m_settings = MainSettingsOf(m_globals);
+    const tMainSettings &s = m_settings;
+    if (s.DiaLstSplit >= 30 && s.DiaLstSplit != m_lstPanel->width()) {
+        const int total = m_splitter->width();
+        m_splitter->setSizes({s.DiaLstSplit, std::max(0, total - s.DiaLstSplit)});
+    }
+    ProjektPanelResize();
+    m_hideBtn->setVisible(s.HideOnScrollLock);
+    m_songLstBtn->setVisible(s.UseSongLst);
+    m_fotoBtn->setVisible(s.FotoFormUsage != 0);
+    ApplyButtonSize(s.LargeBtns);
+    m_tabs->ApplyTabSettings(s.NDiaLists, s.DiaListFiles, s.NoQuerySave);
+    ApplyListSettings();
+    m_fxxPanel->setVisible(s.FxxGrp && !s.HideFxx);
+    for (size_t i = 0; i < m_fxxLbl.size(); ++i)
+        m_fxxLbl[i]->setText(QStr(s.FxxCaptions[i]));
+    if (m_projForm)
+        m_projForm->Logic().SetProjecting(m_projForm->Logic().Projecting());
+    if (s.Role == PcRole::Projector)
+        hide();
+}
+
+// Both lists take the list font and switches; the row in view is presented again with the new values, without
+// restarting its sound, its forwarding or its photo.
+void TMainForm::ApplyListSettings()
+{
+    const tMainSettings &s = m_settings;
+    const QFont font(QStr(s.ListName), s.ListSize);
+    for (tDiaLst *list : {m_diaLst, static_cast<tDiaLst *>(m_lmrLst)}) {
+        list->setFont(font);
+        tDiaLstLogic &logic = list->Logic();
+        logic.SetSearchEnabled(s.LstSearch);
+        logic.SetSoundColumns(true);
+        logic.SetShowLimits(s.Nav.UseLstLimit > 1);
+        if (s.Nav.UseLstLimit > 0) {
+            logic.SetLstLimit1(s.LstLimit1);
+            logic.SetLstLimit2(s.LstLimit2);
+        }
+    }
+    tDiaLstLogic &order = m_diaLst->Logic();
+    order.SetTitleFormat(s.IndentedLst ? tTitleFormat::tfIndentFullTitle : tTitleFormat::tfFullTitle);
+    order.SetDoubleSlides(s.UseDblDia);
+    m_applying = true;
+    m_lmrLst->Browser().LoadStore();
+    m_applying = false;
+    m_diaLst->update();
+    m_lmrLst->update();
+    m_nav->RepresentDia();
+}
+
+void TMainForm::ApplyButtonSize(bool large)
+{
+    m_btnPanel->setFixedHeight(large ? 2 * m_designedBtnPanelHeight : m_designedBtnPanelHeight);
+}

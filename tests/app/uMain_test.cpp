@@ -1,0 +1,152 @@
+#include "app/uMain.h"
+
+#include "core/uGlobals.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+#include "display/uSound.h"
+#include "store/uTxTar.h"
+#include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CountingPlayer final : tSoundPlayer {
+    int *opened;
+    explicit CountingPlayer(int *count) : opened(count) {}
+    void Open(const std::string &) override { ++*opened; }
+    void Play() override {}
+    void Close() override {}
+};
+
+class uMainTest : public ::testing::Test {
+protected:
+    ScriptedUiScope ui;
+    TempDir dir;
+    tGlobals globals;
+    int opened = 0;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<tProjektedForm> projection;
+    std::vector<std::unique_ptr<tLiteral>> texts;
+
+    void SetUp() override
+    {
+        form = std::make_unique<TMainForm>(globals, std::make_unique<CountingPlayer>(&opened));
+        projection = CreateProjektedForm(globals, form.get());
+        form->SetProjection(projection.get());
+    }
+    void TearDown() override
+    {
+        form->SetProjection(nullptr);
+        projection.reset();
+        form.reset();
+    }
+    tLiteral *Text(const std::string &name)
+    {
+        texts.push_back(std::make_unique<tLiteral>());
+        texts.back()->Name = name;
+        texts.back()->Lines = {name + " első sora"};
+        return texts.back().get();
+    }
+    std::string Shown() const
+    {
+        const tTxBase *item = projection->Logic().CurrentItem();
+        return item ? item->Name : "(none)";
+    }
+    void Click(const char *button) { QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton); }
+};
+
+TEST_F(uMainTest, NamedComponentsAndCaption)
+{
+    for (const char *name : {"DiaLst", "LmrLst", "DiaTabs", "ScrBox", "ErrorPanel", "LstPanel", "ProjektPanel",
+                             "MainSplitter", "FxxPanel", "BtnPanel", "F1Btn", "F12Lbl", "NextBtn", "PrevSongBtn",
+                             "LoadDiaBtn", "LstBtn", "EndBtn"})
+        EXPECT_NE(form->findChild<QObject *>(name), nullptr) << name;
+    EXPECT_EQ(form->findChild<QLabel *>("F3Lbl")->property("Tag").toInt(), 3);
+    EXPECT_EQ(form->windowTitle(), "Lumora \u2013 0.1");
+    form->SetFileName("/dia/vasárnap.dia");
+    form->SetModified(true);
+    EXPECT_EQ(form->windowTitle(), "Lumora * vasárnap");
+    form->SetModified(false);
+    EXPECT_EQ(form->windowTitle(), "Lumora \u2013 vasárnap");
+}
+
+TEST_F(uMainTest, ButtonsStepThroughTheSongOrderOnTheProjection)
+{
+    tTxList &rows = form->DiaLst().Items();
+    for (const char *name : {"Első", "Második", "Harmadik"})
+        rows.Add(Text(name));
+    form->ShowDia(0);
+    EXPECT_EQ(Shown(), "Első");
+    Click("NextBtn");
+    EXPECT_EQ(Shown(), "Második");
+    EXPECT_EQ(projection->Logic().NextLine(), "Harmadik első sora");
+    Click("NextBtn");
+    Click("NextBtn");
+    EXPECT_EQ(Shown(), "Harmadik") << "past the end nothing changes";
+    Click("PrevBtn");
+    EXPECT_EQ(Shown(), "Második");
+    EXPECT_EQ(form->DiaLst().Logic().ItemIndex(), 1);
+}
+
+TEST_F(uMainTest, ASettingsChangeRepresentsTheRowWithoutRestartingItsCountdown)
+{
+    tTxList &rows = form->DiaLst().Items();
+    rows.Add(Text("Időzített"));
+    rows.Add(Text("Következő"));
+    rows.SetForwardMSec(0, 5000);
+    projection->Logic().SetProjecting(true);
+    form->ShowDia(0);
+    const uint64_t deadline = form->Navigation().ForwardDeadline();
+    ASSERT_NE(deadline, 0u);
+    const tTxBase *before = projection->Logic().CurrentItem();
+    globals.SetFotoFormUsage(1); // any change re-applies the settings
+    EXPECT_NE(projection->Logic().CurrentItem(), before) << "the row was handed over again";
+    EXPECT_EQ(Shown(), "Időzített");
+    EXPECT_EQ(form->Navigation().ForwardDeadline(), deadline);
+}
+
+TEST_F(uMainTest, TabBarFollowsTheTabsAndAddsOneOnPlusNew)
+{
+    auto *bar = form->findChild<QTabBar *>("DiaTabs");
+    EXPECT_EQ(bar->count(), 2);
+    EXPECT_TRUE(bar->isHidden()) << "one song order and tabs not always wanted";
+    form->SetTabCount(3);
+    ASSERT_EQ(bar->count(), 4);
+    EXPECT_EQ(bar->tabText(2), "&3.");
+    EXPECT_EQ(bar->tabText(3), "+ (új)");
+    EXPECT_FALSE(bar->isHidden());
+    bar->setCurrentIndex(3);
+    EXPECT_EQ(bar->count(), 5);
+    EXPECT_EQ(form->Tabs().CurrentTab(), 4);
+    form->StepTab(true);
+    EXPECT_EQ(form->Tabs().CurrentTab(), 1);
+}
+
+TEST_F(uMainTest, TheListButtonSwitchesToTheStoreBrowserAndBack)
+{
+    form->show();
+    Click("LstBtn");
+    EXPECT_TRUE(form->DiaLst().isHidden());
+    EXPECT_FALSE(form->LmrLst().isHidden());
+    EXPECT_TRUE(form->findChild<QTabBar *>("DiaTabs")->isHidden());
+    Click("LstBtn");
+    EXPECT_FALSE(form->DiaLst().isHidden());
+    EXPECT_TRUE(form->LmrLst().isHidden());
+}
+
+TEST_F(uMainTest, ErrorsShowInTheErrorPanel)
+{
+    form->show();
+    form->ShowError("Túl sok egymást követő ugrás!");
+    auto *panel = form->findChild<QLabel *>("ErrorPanel");
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->text(), "Túl sok egymást követő ugrás!");
+}
+
+} // namespace

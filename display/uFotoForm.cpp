@@ -21,6 +21,11 @@ QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.
 
 } // namespace
 
+tFotoLogic::tSettingsSource FotoSettingsFrom(const tGlobals &globals)
+{
+    return [&globals] { return tFotoSettings{globals.GetBlankPicFile(), globals.GetBlankColor()}; };
+}
+
 tFotoForm::tFotoForm(tProjectionHost *host, tFotoLogic::tSettingsSource settings, QWidget *parent)
     : QWidget(parent, Qt::Tool), m_host(host), m_logic(std::move(settings)), m_img(new QLabel(this))
 {
@@ -99,6 +104,11 @@ void tFotoForm::ApplySettings()
     SetMode(static_cast<tFotoMode>(std::clamp(globals->GetFotoFormUsage(), 0, 3)));
     if (m_logic.Mode() != tFotoMode::Off && isVisible() && !(windowState() & Qt::WindowMaximized))
         setGeometry(QRectOf(globals->FitRectToMonitor(RectOf(geometry()), globals->GetScrFoto())));
+}
+
+void tFotoForm::FollowSettings(tGlobals &globals)
+{
+    globals.RegisterReceiver(tSettingsReceiver::PhotoWindow, [this] { ApplySettings(); }, this);
 }
 
 void tFotoForm::ScheduleIdle()

@@ -13,6 +13,7 @@
 #include <string>
 
 class QLabel;
+class tGlobals;
 class tProjectionHost;
 class tProjektion;
 
@@ -72,6 +73,9 @@ private:
     std::string m_error;
 };
 
+// The blank picture and colour of the current profile.
+tFotoLogic::tSettingsSource FotoSettingsFrom(const tGlobals &globals);
+
 class tFotoForm : public QWidget {
     Q_OBJECT
 public:
@@ -92,6 +96,8 @@ public:
     void ShowFoto();
     // The settings-changed receiver: the mode from FotoFormUsage, the window onto its monitor.
     void ApplySettings();
+    // Registers ApplySettings with the settings object.
+    void FollowSettings(tGlobals &globals);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,7 @@
 #include "display/uLmrLstLogic.h"
 
+#include "core/uGlobals.h"
+#include "core/uProfil.h"
 #include "core/uRoutines.h"
 #include "store/uTxTar.h"
 
@@ -7,10 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr int32_t ShownBit = 0x01;
-constexpr int32_t FavouriteBit = 0x04;
-constexpr int32_t DefaultFlags = 0x03;
 
 uint32_t SteadyMs()
 {
@@ -21,6 +19,17 @@ uint32_t SteadyMs()
 }
 
 } // namespace
+
+tLmrLstLogic::tSettingsSource LmrLstSettingsFrom(tGlobals &globals)
+{
+    return [&globals] {
+        tLmrLstSettings settings;
+        for (int i = 0; i < globals.KotetCount(); ++i)
+            settings.LmrFlags.push_back(globals.GetLmrFlags(i));
+        settings.AutoSndFwd = globals.GetAutoSndFwd();
+        return settings;
+    };
+}
 
 void tLmrLstPositions::Fit(int storeCount)
 {
@@ -62,7 +71,7 @@ int tLmrLstLogic::StoreCount() const { return m_stores ? static_cast<int>(m_stor
 
 int32_t tLmrLstLogic::FlagsOf(int store, const tLmrLstSettings &settings) const
 {
-    return store < static_cast<int>(settings.LmrFlags.size()) ? settings.LmrFlags[static_cast<size_t>(store)] : DefaultFlags;
+    return store < static_cast<int>(settings.LmrFlags.size()) ? settings.LmrFlags[static_cast<size_t>(store)] : LmrFlag::Default;
 }
 
 void tLmrLstLogic::BuildStoreTree()
@@ -71,11 +80,11 @@ void tLmrLstLogic::BuildStoreTree()
     m_shown.clear();
     m_groups.clear();
     for (int i = 0; i < StoreCount(); ++i)
-        if (FlagsOf(i, settings) & ShownBit)
+        if (IsLmrShown(FlagsOf(i, settings)))
             m_shown.push_back(i);
     tLmrTreeGrp favourites{FavouritesName, {}, true};
     for (int i : m_shown)
-        if (FlagsOf(i, settings) & FavouriteBit)
+        if (IsLmrFavorite(FlagsOf(i, settings)))
             favourites.Members.push_back(i);
     if (!favourites.Members.empty())
         m_groups.push_back(std::move(favourites));

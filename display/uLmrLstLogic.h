@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class tGlobals;
 class tKotet;
 class tTxSeparator;
 class tVersszak;
@@ -137,3 +138,6 @@ private:
     std::string m_typed;
     uint32_t m_typedAt = 0;
 };
+
+// The browser's settings as the settings object holds them for the current profile.
+tLmrLstLogic::tSettingsSource LmrLstSettingsFrom(tGlobals &globals);

@@ -1,5 +1,6 @@
 #include "display/uFotoForm.h"
 
+#include "core/uGlobals.h"
 #include "display/uProjektedForm.h"
 #include "store/uTxTar.h"
 #include "tests/support/TempDir.h"
@@ -152,6 +153,21 @@ TEST_F(uFotoForm, WindowShowsEachModeAndModeOffFreesIt)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.isNull()) << "mode 0 closes the window for good";
+}
+
+TEST_F(uFotoForm, FollowsTheSettingsObject)
+{
+    tGlobals globals;
+    globals.SetBlankColor(0x0000FF);
+    QPointer<tFotoForm> form = new tFotoForm(nullptr, FotoSettingsFrom(globals));
+    form->FollowSettings(globals);
+    globals.SetFotoFormUsage(2);
+    EXPECT_EQ(form->Logic().Mode(), tFotoMode::Mirror);
+    ASSERT_TRUE(form->Logic().Idle());
+    EXPECT_EQ(Centre(form->Logic().Picture()), QColor(0xFF, 0, 0)) << "no projection: the profile's blank colour";
+    globals.SetFotoFormUsage(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
 }
 
 TEST_F(uFotoForm, ClosingInAnotherModeOnlyHides)

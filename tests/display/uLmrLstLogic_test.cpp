@@ -218,3 +218,24 @@ TEST_F(uLmrLstLogicTest, SearchResultsArePseudoStoreAndGoToSongSelectsTheVerse)
 }
 
 } // namespace
+
+#include "core/uGlobals.h"
+
+namespace {
+
+TEST_F(uLmrLstLogicTest, SettingsComeFromTheCurrentProfile)
+{
+    auto list = std::make_shared<tKotetList>(std::move(stores));
+    tGlobals globals;
+    globals.SetKotetList(list);
+    globals.SetLmrFlags(2, LmrFlag::Shown | LmrFlag::Favorite);
+    globals.SetLmrFlags(4, 0);
+    globals.SetAutoSndFwd(false);
+    tLmrLstLogic logic(list.get(), LmrLstSettingsFrom(globals), {}, positions);
+    ASSERT_FALSE(logic.Groups().empty());
+    EXPECT_EQ(logic.Groups()[0].Name, "kiemeltek");
+    EXPECT_EQ(logic.Groups()[0].Members, std::vector<int32_t>{2});
+    EXPECT_EQ(logic.ShownStores(), (std::vector<int32_t>{0, 1, 2, 3}));
+}
+
+} // namespace

@@ -19,6 +19,22 @@ tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
     s.KorusOn = globals.KorusOn();
     s.AkkordOn = globals.AkkordOn();
     s.KottaOn = globals.KottaOn() && v.ShowKotta;
+    s.HideMain = globals.GetHideMain();
+    s.UseTransitions = globals.GetUseTransitions();
+    s.MaxTransTime = static_cast<int32_t>(globals.GetMaxTransTime());
+    s.ShowBlankPic = globals.GetShowBlankPic();
+    s.BgMode = globals.GetBgMode();
+    s.StretchMode = globals.GetStretchMode();
+    s.BackTransPerc = globals.GetBackTransPerc();
+    s.BlankTransPerc = globals.GetBlankTransPerc();
+    s.NoTxtTitle = globals.GetNoTxtTitle();
+    s.BlankPicFile = globals.GetBlankPicFile();
+    s.HideTitle = globals.GetHideTitle();
+    s.DefCharAttribs = globals.GetDefCharAttribs();
+    s.AutoResize = globals.GetAutoResize();
+    s.InverzKotta = globals.GetInverzKotta();
+    s.KottaPerc = globals.GetKottaPerc();
+    s.AkkordPerc = globals.GetAkkordPerc();
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "app/uSplash.h"
 #include "app/uMain.h"
 #include "core/uGlobals.h"
+#include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
 #include "platform/uUiServices.h"
@@ -52,7 +53,7 @@ tStartUp::tStartUp(tGlobals &globals, const tCommandLine &commandLine, tStartUpE
 bool tStartUp::Run()
 {
     m_env.Progress(0, "Betöltés...");
-    // The notation glyphs are loaded here once the notation renderer is built.
+    LoadNotationGlyphs();
 
     m_env.Progress(10, "Hálózat...");
     LoadTls();
@@ -227,6 +228,8 @@ tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppError
 tAppForm::~tAppForm()
 {
     m_errorReport.SetMainWindow({});
+    m_mainWindow.reset();
+    FreeNotationGlyphs();
 }
 
 bool tAppForm::FormCreate()

@@ -4,6 +4,7 @@
 #include "app/uMain.h"
 #include "display/uLmrLst.h"
 #include "core/uGlobals.h"
+#include "display/uKottazoGlyphs.h"
 #include "links/uHttps.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -80,6 +81,7 @@ TEST(uAppForm, SplashShowsEachStepInOrder)
     EXPECT_EQ(run.events, expected);
     EXPECT_TRUE(run.ui.ui.shown.empty());
     ASSERT_EQ(run.globals.KotetCount(), 3);
+    EXPECT_FALSE(NotationGlyph(tGlyph::GClef).isNull());
 }
 
 struct tRoleCase {

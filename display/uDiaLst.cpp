@@ -174,6 +174,14 @@ void tDiaLst::SetFocus()
         m_surface->setFocus();
 }
 
+int tDiaLst::RowAt(QPoint point, bool exact)
+{
+    const QPoint p = m_surface->mapFrom(this, point);
+    if (p.x() < 0 || p.x() >= m_surface->width() || p.y() < 0 || p.y() >= m_surface->height())
+        return -1;
+    return m_logic->RowAt(p.y(), exact);
+}
+
 bool tDiaLst::KeyPressUTF8(const std::string &ch)
 {
     if (OnChainKeyPress && OnChainKeyPress(ch))
@@ -236,8 +244,14 @@ void tDiaLst::SearchBarChanged()
     const bool on = !m_logic->SearchText().empty();
     m_searchPanel->setVisible(on);
     m_caret->SetFocused(on);
-    m_logic->SetSearchBarWidth(m_searchCaption->width());
+    m_logic->SetSearchBarWidth(SearchCaptionWidth());
     m_searchCaption->update();
+}
+
+int tDiaLst::SearchCaptionWidth() const
+{
+    // The caption shares the bar with its three square buttons; it may not be laid out yet while hidden.
+    return std::max(0, width() - 3 * SearchBarHeight);
 }
 
 void tDiaLst::SyncScrollBar()
@@ -277,7 +291,7 @@ bool tDiaLst::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_surface && event->type() == QEvent::Resize) {
         m_logic->SetViewSize(m_surface->size());
-        m_logic->SetSearchBarWidth(m_searchCaption->width());
+        m_logic->SetSearchBarWidth(SearchCaptionWidth());
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -35,6 +35,10 @@ public:
     std::function<void()> OnEnter;
     std::function<void()> OnExit;
 
+    // The row under a point of this control: -1 outside the drawing surface or above it; below the last row the
+    // row count, or -1 when exact.
+    int RowAt(QPoint point, bool exact);
+
     // The character handler, for callers that route typing to the list.
     bool KeyPressUTF8(const std::string &ch);
 
@@ -59,6 +63,7 @@ private:
     void PaintSearchCaption();
     void SearchBarChanged();
     void SyncScrollBar();
+    int SearchCaptionWidth() const;
     void Repaint(int row);
     bool SurfaceKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void SurfaceMouseMove(QMouseEvent &event);

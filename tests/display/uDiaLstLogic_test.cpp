@@ -237,6 +237,20 @@ TEST_F(uDiaLstLogicTest, SearchCaretEditsByCharacter)
     EXPECT_FALSE(logic.KeyPressUTF8("a"));
 }
 
+TEST_F(uDiaLstLogicTest, SearchBarScrollsToKeepTheCaretInView)
+{
+    logic.SetSearchBarWidth(80);
+    for (const char *ch : {"á", "r", "v", "í", "z", "t", "ű", "r", "ő", " ", "t", "ü", "k", "ö", "r"})
+        logic.KeyPressUTF8(ch);
+    EXPECT_GT(logic.SearchScroll(), 0);
+    tRecordingCanvas canvas(QSize(80, 22));
+    const int caretX = logic.PaintSearchBar(canvas, QSize(80, 22));
+    EXPECT_LE(caretX, 80 - 15 + 4) << "the caret stays inside the bar";
+    for (int i = 0; i < 15; ++i)
+        logic.SearchCaretLeft();
+    EXPECT_EQ(logic.SearchScroll(), 0) << "back at the start the whole beginning shows";
+}
+
 TEST_F(uDiaLstLogicTest, MarkColumnsByPositionAndMode)
 {
     FillMixed();

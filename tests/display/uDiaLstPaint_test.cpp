@@ -166,6 +166,16 @@ TEST_F(uDiaLstPaintPicture, EveryTitleFormatRendersEveryRowKind)
     }
 }
 
+TEST_F(uDiaLstPaintPicture, NarrowListShortensPathsAtEitherSeparator)
+{
+    logic.SetViewSize(QSize(250, 250));
+    const QString picture = QString::fromStdString(logic.RowText(5));
+    EXPECT_TRUE(picture.startsWith(QStringLiteral("C:\\Egyház\\")) && picture.endsWith(QStringLiteral("\\...\\gyertya.jpg")))
+        << picture.toStdString();
+    EXPECT_EQ(logic.RowText(6), "/home/kantor/.../olvasmány.txt");
+    Render().save(QDir::temp().filePath(QStringLiteral("lumora-dialst/narrow.png")));
+}
+
 TEST_F(uDiaLstPaintPicture, SearchMatchIsBoldAndUnderlinedAndJumpsAreColouredByState)
 {
     logic.SetSearchText("ál");

@@ -99,6 +99,19 @@ TEST_F(uDiaLstTest, MouseClickSelectsAndDoubleClickOpens)
     EXPECT_TRUE(Surface()->hasFocus());
 }
 
+TEST_F(uDiaLstTest, RowAtMapsControlPointsToRows)
+{
+    const QPoint onRow3 = Surface()->mapTo(&list, RowPoint(3));
+    EXPECT_EQ(list.RowAt(onRow3, true), 3);
+    EXPECT_EQ(list.RowAt(QPoint(5, -3), false), -1) << "above the surface";
+    const int scrollBarX = list.findChild<QScrollBar *>(QStringLiteral("ScrollBar"))->geometry().center().x();
+    EXPECT_EQ(list.RowAt(QPoint(scrollBarX, onRow3.y()), false), -1) << "on the scroll bar";
+    list.Items().Clear();
+    list.Items().Add(f.Verse(0, 0));
+    EXPECT_EQ(list.RowAt(Surface()->mapTo(&list, QPoint(10, 150)), false), 1) << "below the last row: the count";
+    EXPECT_EQ(list.RowAt(Surface()->mapTo(&list, QPoint(10, 150)), true), -1);
+}
+
 TEST_F(uDiaLstTest, ClickOnTheSkipColumnTogglesAndDoubleClickThereDoesNotOpen)
 {
     list.Logic().SetShowSkip(true);

@@ -126,6 +126,14 @@ void tDiaLstLogic::Repaint(int row)
         OnRepaint(row);
 }
 
+void tDiaLstLogic::Later(std::function<void()> fn)
+{
+    Post([alive = std::weak_ptr<bool>(m_alive), fn = std::move(fn)] {
+        if (!alive.expired())
+            fn();
+    });
+}
+
 void tDiaLstLogic::SetFont(const QFont &font)
 {
     m_font = font;
@@ -855,7 +863,7 @@ void tDiaLstLogic::ColumnClick(tDiaLstColumn column, int row)
     case tDiaLstColumn::SoundForward: {
         // The row may have changed by the time the queued call runs: act only on the same slide.
         const tTxBase *tx = m_items.GetTx(row);
-        Post([this, column, row, tx] {
+        Later([this, column, row, tx] {
             if (row < 0 || row >= m_items.GetCount() || m_items.GetTx(row) != tx)
                 return;
             column == tDiaLstColumn::Sound ? SoundClick(row) : SoundForwardClick(row);

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,8 @@ public:
 
 protected:
     void Repaint(int row = -1);
+    // Runs fn through Post, unless this object is gone by then.
+    void Later(std::function<void()> fn);
     // For one row's painting: no rows are measured again.
     void SetTitleFormatForPainting(tTitleFormat f) { m_titleFormat = f; }
 
@@ -230,6 +233,7 @@ private:
     void SpreadLimitMarkers();
 
     tTxList m_items;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     QFont m_font;
     QSize m_view{0, 0};
     int m_searchBarWidth = 0;

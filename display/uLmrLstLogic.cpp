@@ -423,7 +423,7 @@ bool tLmrLstLogic::DropKeyDown(int key)
     case Qt::Key_Escape:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Post([this] { CloseDropDown(); });
+        Later([this] { CloseDropDown(); });
         return true;
     default:
         return false;
@@ -472,7 +472,7 @@ void tLmrLstLogic::DropClick(int row)
     }
     m_dropSelected = row;
     SelectStore(r.Store);
-    Post([this] { CloseDropDown(); });
+    Later([this] { CloseDropDown(); });
 }
 
 void tLmrLstLogic::DropWheel(int delta) { SetDropTop(m_dropTop - delta / 120); }

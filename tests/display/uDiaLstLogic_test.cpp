@@ -314,6 +314,24 @@ TEST_F(uDiaLstLogicTest, SoundClickIsQueuedAndChecksTheRowStillHoldsItsSlide)
     EXPECT_EQ(logic.GetSoundMode(2), tSoundMode::Off) << "a handled click changes nothing";
 }
 
+TEST_F(uDiaLstLogicTest, QueuedClickAfterTheListIsGoneDoesNothing)
+{
+    bool asked = false;
+    {
+        tDiaLstLogic gone;
+        gone.SetViewSize(QSize(400, 300));
+        gone.Post = [this](std::function<void()> fn) { posted.push_back(std::move(fn)); };
+        gone.OnSoundClick = [&asked](int, bool &) { asked = true; };
+        gone.SetSoundColumns(true);
+        gone.SetEditMode(true);
+        gone.Items().Add(f.Verse(0, 0));
+        gone.MouseDown(12, gone.RowRect(0).center().y(), Qt::NoModifier);
+        ASSERT_EQ(posted.size(), 1u);
+    }
+    RunPosted();
+    EXPECT_FALSE(asked);
+}
+
 TEST_F(uDiaLstLogicTest, PairSoundModeAndForwardGoToTheHead)
 {
     FillMixed();

@@ -141,7 +141,7 @@ int tDiaLstLogic::DrawRowText(tCanvas &canvas, const std::string &text, int x, i
     marked.setBold(true);
     marked.setUnderline(true);
     const std::vector<tTextMatch> matches = SearchMatches(text, m_searchText, numberPos);
-    auto piece = [&](int from, int to, const QFont &font) {
+    auto segment = [&](int from, int to, const QFont &font) {
         if (from >= to || x >= right)
             return;
         const size_t a = CharOffset(text, from);
@@ -153,11 +153,11 @@ int tDiaLstLogic::DrawRowText(tCanvas &canvas, const std::string &text, int x, i
     };
     int at = 0;
     for (const tTextMatch &m : matches) {
-        piece(at, m.Start, plain);
-        piece(m.Start, m.Start + m.Length, marked);
+        segment(at, m.Start, plain);
+        segment(m.Start, m.Start + m.Length, marked);
         at = m.Start + m.Length;
     }
-    piece(at, CharCount(text), plain);
+    segment(at, CharCount(text), plain);
     canvas.SetFont(plain);
     return x;
 }

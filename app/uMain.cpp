@@ -89,7 +89,8 @@ TMainForm::~TMainForm()
     m_closing = true;
     m_tmr.stop();
     m_globals.UnregisterReceiver(tSettingsReceiver::MainWindow);
-    // The tab records own the slide objects the visible list shows.
+    // The tab records own the slide objects; the visible list only shows the current tab's.
+    m_tabs->SaveTabState();
     m_diaLst->Logic().Items().Clear();
     if (g_mainForm == this)
         g_mainForm = nullptr;
@@ -126,7 +127,10 @@ void TMainForm::CreateControls()
     m_splitter->addWidget(CreateListPanel());
     m_splitter->addWidget(CreateProjektPanel());
     m_splitter->setStretchFactor(1, 1);
-    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { ProjektPanelResize(); });
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] {
+        m_globals.SetDiaLstSplit(m_lstPanel->width()); // the list width is the profile's
+        ProjektPanelResize();
+    });
     outer->addWidget(m_splitter, 1);
     outer->addWidget(CreateButtonBar());
     outer->addWidget(CreateFxxPanel());

@@ -15,18 +15,49 @@ namespace {
 // The caption's text while no song-order file is open.
 constexpr const char *kVersionText = "0.1";
 
+uint8_t TriState(bool on) { return on ? uint8_t(tTriState::On) : uint8_t(tTriState::Off); }
+
+// The profile's display values as a complete record: every field set, the tri-states off or on.
+tCommonProperties ProfileDisplayProperties(const tProfil &p)
+{
+    return {p.BkColor,    p.TxtColor,  p.HiColor,    p.BlankColor,
+            p.FontName,   p.FontSize,  p.TitleSize,  p.LeftIndent,
+            p.Spacing100, TriState(p.DefCharAttribs & 1), TriState(p.HCenter), TriState(p.VCenter)};
+}
+
 } // namespace
 
 tMainSettings MainSettingsOf(const tGlobals &globals)
 {
+    const tProfil &p = globals.Profil();
     tMainSettings s;
     s.Role = globals.GetRole();
     s.FotoFormUsage = globals.GetFotoFormUsage();
     s.LargeBtns = globals.GetLargeBtns();
-    s.ListName = globals.DefaultFont();
-    // The profile's display values: every field set, the tri-states 1 (off) or 2 (on).
-    s.Nav.Profile = {0x000000, 0xFFFFFF, 0xFFFF00, 0x000000, globals.DefaultFont(), 70, 12, 2, 100, 1, 1, 1};
-    s.Nav.UseLstLimit = 2;
+    s.DiaLstSplit = p.DiaLstSplit;
+    s.ListName = p.ListName.empty() ? globals.DefaultFont() : p.ListName;
+    s.ListSize = p.ListSize;
+    s.LstSearch = p.LstSearch;
+    s.HideOnScrollLock = p.HideOnScrollLock;
+    s.UseSongLst = p.UseSongLst;
+    s.NDiaLists = globals.GetNDiaLists();
+    for (int i = 1; i <= s.NDiaLists; ++i)
+        s.DiaListFiles.push_back(globals.GetDiaListFile(i));
+    s.NoQuerySave = p.NoQuerySave;
+    s.AlwaysDiaTabs = p.AlwaysDiaTabs;
+    s.IndentedLst = p.IndentedLst;
+    s.UseDblDia = p.UseDblDia;
+    s.LstLimit1 = p.LstLimit1;
+    s.LstLimit2 = p.LstLimit2;
+    s.FxxGrp = p.FxxGrp;
+    s.HideFxx = p.HideFxx;
+    for (int i = 1; i <= FxxSlots; ++i)
+        s.FxxCaptions[size_t(i - 1)] = globals.GetFxxCaption(i);
+    s.LmrFlags = p.LmrFlags;
+    s.AutoSndFwd = p.AutoSndFwd;
+    s.Nav.Profile = ProfileDisplayProperties(p);
+    s.Nav.UseSound = p.UseSound;
+    s.Nav.UseLstLimit = p.UseLstLimit;
     return s;
 }
 

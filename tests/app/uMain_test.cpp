@@ -4,6 +4,7 @@
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
 #include "display/uSound.h"
+#include "store/uDiaWriter.h"
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -32,7 +33,6 @@ protected:
     int opened = 0;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<tProjektedForm> projection;
-    std::vector<std::unique_ptr<tLiteral>> texts;
 
     void SetUp() override
     {
@@ -46,12 +46,13 @@ protected:
         projection.reset();
         form.reset();
     }
-    tLiteral *Text(const std::string &name)
+    // A new free text; the song order it is added to owns it.
+    static tLiteral *Text(const std::string &name)
     {
-        texts.push_back(std::make_unique<tLiteral>());
-        texts.back()->Name = name;
-        texts.back()->Lines = {name + " első sora"};
-        return texts.back().get();
+        auto *text = new tLiteral;
+        text->Name = name;
+        text->Lines = {name + " első sora"};
+        return text;
     }
     std::string Shown() const
     {
@@ -94,14 +95,18 @@ TEST_F(uMainTest, ButtonsStepThroughTheSongOrderOnTheProjection)
     EXPECT_EQ(form->DiaLst().Logic().ItemIndex(), 1);
 }
 
-TEST_F(uMainTest, ASettingsChangeRepresentsTheRowWithoutRestartingItsCountdown)
+TEST_F(uMainTest, ASettingsChangeRepresentsTheRowWithoutRestartingItsSoundOrCountdown)
 {
+    globals.SetUseSound(true);
     tTxList &rows = form->DiaLst().Items();
     rows.Add(Text("Időzített"));
     rows.Add(Text("Következő"));
     rows.SetForwardMSec(0, 5000);
+    rows.SetSoundFile(0, dir.write("zene.wav", "RIFF"));
+    rows.SetSoundMode(0, tSoundMode::Play);
     projection->Logic().SetProjecting(true);
     form->ShowDia(0);
+    ASSERT_EQ(opened, 1);
     const uint64_t deadline = form->Navigation().ForwardDeadline();
     ASSERT_NE(deadline, 0u);
     const tTxBase *before = projection->Logic().CurrentItem();
@@ -109,6 +114,38 @@ TEST_F(uMainTest, ASettingsChangeRepresentsTheRowWithoutRestartingItsCountdown)
     EXPECT_NE(projection->Logic().CurrentItem(), before) << "the row was handed over again";
     EXPECT_EQ(Shown(), "Időzített");
     EXPECT_EQ(form->Navigation().ForwardDeadline(), deadline);
+    EXPECT_EQ(opened, 1) << "the music goes on";
+}
+
+TEST_F(uMainTest, TabCountFromTheProfileLoadsStartUpFilesAndYesSavesARemovedTab)
+{
+    tTxList order;
+    order.Add(Text("Bevonulás"));
+    const std::string file = dir.path("vasarnap.dia");
+    ASSERT_TRUE(SaveDia(file, order, {}, {}).Ok());
+    FreeItem(order.GetTx(0));
+    globals.BeginUpdate();
+    globals.SetNDiaLists(2);
+    globals.SetDiaListFile(2, file);
+    globals.EndUpdate();
+    auto *bar = form->findChild<QTabBar *>("DiaTabs");
+    ASSERT_EQ(bar->count(), 3);
+    EXPECT_EQ(bar->tabText(1), "&2. vasarnap");
+    ASSERT_EQ(form->Tabs().Tab(2).List.GetCount(), 1);
+
+    form->SelectTab(2);
+    form->DiaLst().Items().Add(Text("Kivonulás"));
+    form->SetModified(true);
+    ui.ui.answers = {MsgResult::Yes};
+    globals.SetNDiaLists(1);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(bar->count(), 2);
+    tTxList reread;
+    LoadDia(file, reread, {}, {}, dir.path());
+    ASSERT_EQ(reread.GetCount(), 2) << "the removed tab was saved while it was shown";
+    EXPECT_EQ(reread.GetTx(1)->Name, "Kivonulás");
+    for (int i = 0; i < reread.GetCount(); ++i)
+        FreeItem(reread.GetTx(i));
 }
 
 TEST_F(uMainTest, TabBarFollowsTheTabsAndAddsOneOnPlusNew)

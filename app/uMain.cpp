@@ -55,6 +55,14 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &caption, c
     return b;
 }
 
+// A button only as wide as its caption, for the arrows.
+QPushButton *NarrowButton(QWidget *parent, const char *name, const QString &caption, const QString &hint = {})
+{
+    QPushButton *b = Button(parent, name, caption, hint);
+    b->setFixedWidth(b->fontMetrics().horizontalAdvance(caption) + 24);
+    return b;
+}
+
 } // namespace
 
 TMainForm::TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player, const tTickClock &clock)
@@ -145,9 +153,9 @@ QWidget *TMainForm::CreateListPanel()
     v->setContentsMargins(2, 2, 2, 2);
     auto *files = new QHBoxLayout;
     files->addWidget(Button(m_lstPanel, "LoadDiaBtn", "Betölté&s"));
-    files->addWidget(Button(m_lstPanel, "LoadDownBtn", "\u25BE"));
+    files->addWidget(NarrowButton(m_lstPanel, "LoadDownBtn", "\u25BE"));
     files->addWidget(Button(m_lstPanel, "SaveDiaBtn", "Me&ntés"));
-    files->addWidget(Button(m_lstPanel, "SaveDownBtn", "\u25BE"));
+    files->addWidget(NarrowButton(m_lstPanel, "SaveDownBtn", "\u25BE"));
     v->addLayout(files);
     m_lstBtn = Button(m_lstPanel, "LstBtn", "teljes &Listák");
     m_lstBtn->setCheckable(true);
@@ -210,14 +218,14 @@ QWidget *TMainForm::CreateButtonBar()
     auto *left = new QHBoxLayout(m_leftBtnsPanel);
     left->setContentsMargins(0, 0, 0, 0);
     auto step = [this, left](const char *name, const QString &caption, const QString &hint, bool forward, bool song) {
-        QPushButton *b = Button(m_leftBtnsPanel, name, caption, hint);
+        QPushButton *b = NarrowButton(m_leftBtnsPanel, name, caption, hint);
         connect(b, &QPushButton::clicked, this, [this, forward, song] { StepDia(forward, song); });
         left->addWidget(b);
     };
-    step("PrevSongBtn", "\u23EE", "Előző ének", false, true);
+    step("PrevSongBtn", "\u25C0\u25C0", "Előző ének", false, true);
     step("PrevBtn", "\u25C0", "Előző dia", false, false);
     step("NextBtn", "\u25B6", "Következő dia", true, false);
-    step("NextSongBtn", "\u23ED", "Következő ének", true, true);
+    step("NextSongBtn", "\u25B6\u25B6", "Következő ének", true, true);
     left->addWidget(Button(m_leftBtnsPanel, "EdBtn", "&Módosít"));
     left->addWidget(Button(m_leftBtnsPanel, "AdHocBtn", "+1 Di&a"));
     h->addWidget(m_leftBtnsPanel);
@@ -230,12 +238,14 @@ QWidget *TMainForm::CreateButtonBar()
     picBtn->setCheckable(true);
     picBtn->setChecked(true);
     r->addWidget(picBtn);
-    r->addWidget(Button(right, "PicDownBtn", "\u25BE"));
+    r->addWidget(NarrowButton(right, "PicDownBtn", "\u25BE"));
     m_hideBtn = Button(right, "HideBtn", "Elre&jt");
     r->addWidget(m_hideBtn);
     m_fotoBtn = Button(right, "FotoBtn", "Fotó", "Fotó ablak");
     r->addWidget(m_fotoBtn);
     auto *projBtn = Button(right, "ProjBtn", "Ve&títés");
+    projBtn->setCheckable(true);
+    connect(projBtn, &QPushButton::clicked, this, [this] { ProjBtnClick(); });
     r->addWidget(projBtn);
     r->addWidget(Button(right, "SetupBtn", "&Beállít"));
     auto *endBtn = Button(right, "EndBtn", "&Vége");

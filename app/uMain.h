@@ -48,6 +48,8 @@ public:
     void StepSeparator(bool forward);
     void StepHighlight(bool forward);
     void DiaLstClick();
+    // Switches the projection on and off; forwarding runs only while it is on.
+    void ProjBtnClick();
     void PlayRowSound();
     void QueuePreviewRepaint() override;
     tMainNavigation &Navigation() { return *m_nav; }

@@ -58,3 +58,17 @@ void TMainForm::QueuePreviewRepaint()
         },
         Qt::QueuedConnection);
 }
+
+void TMainForm::ProjBtnClick()
+{
+    if (!m_projForm)
+        return;
+    tProjektion &projection = m_projForm->Logic();
+    projection.SetProjecting(!projection.Projecting());
+    m_nav->StartupFlag = false;
+    if (projection.Projecting())
+        m_nav->ArmForward();
+    else
+        m_nav->CancelForward();
+    QueuePreviewRepaint();
+}

@@ -177,6 +177,21 @@ TEST_F(uMainTest, TheListButtonSwitchesToTheStoreBrowserAndBack)
     EXPECT_TRUE(form->LmrLst().isHidden());
 }
 
+TEST_F(uMainTest, TheProjectionButtonArmsAndCancelsForwarding)
+{
+    tTxList &rows = form->DiaLst().Items();
+    rows.Add(Text("Időzített"));
+    rows.SetForwardMSec(0, 3000);
+    form->ShowDia(0);
+    EXPECT_EQ(form->Navigation().ForwardDeadline(), 0u) << "not projecting";
+    Click("ProjBtn");
+    EXPECT_TRUE(projection->Logic().Projecting());
+    EXPECT_NE(form->Navigation().ForwardDeadline(), 0u);
+    Click("ProjBtn");
+    EXPECT_FALSE(projection->Logic().Projecting());
+    EXPECT_EQ(form->Navigation().ForwardDeadline(), 0u);
+}
+
 TEST_F(uMainTest, ErrorsShowInTheErrorPanel)
 {
     form->show();

@@ -1,0 +1,91 @@
+// From the next-slide command to the new frame composed in the projection's back buffer, at 1920 x 1080, for
+// verses with chords: the main window's navigation over the list logic, the projection and the layout engine.
+#include "app/uMainViews.h"
+
+#include "display/uSound.h"
+#include "store/uTxTar.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+struct SilentPlayer final : tSoundPlayer {
+    void Open(const std::string &) override {}
+    void Play() override {}
+    void Close() override {}
+};
+
+class BenchHost final : public tNavHost {
+public:
+    tNavList *list = nullptr;
+    tNavProjection *projection = nullptr;
+    tNavList &ActiveList() override { return *list; }
+    tNavProjection *Projection() override { return projection; }
+    void ShowError(const std::string &) override {}
+    void QueuePreviewRepaint() override {}
+    void StartupEnded() override {}
+    void SetFotoFile(const std::string &) override {}
+};
+
+void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "lumora_bench";
+        static char *argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication app(argc, argv);
+    }
+    tProjectionSettings settings;
+    settings.AkkordOn = true;
+    tLayoutTextPainter painter([&] { return settings; });
+    tProjektedFrame frame;
+    tProjektion projection(frame, painter, [&] { return settings; });
+    projection.ApplySettings({1920, 1080});
+    projection.SetProjecting(true);
+
+    // A song order of twelve verses with chords, stepped through from the first to the last and again.
+    std::vector<std::unique_ptr<tLiteral>> verses;
+    tDiaLstLogic list;
+    for (int i = 0; i < 12; ++i) {
+        auto verse = std::make_unique<tLiteral>();
+        verse->Name = "Ének/" + std::to_string(i + 1) + ".";
+        verse->Lines = {"\\GC;Győzelmet vett \\GG;Jézus a halál felett,", "örvendezzünk \\GAm;ő benne, dicsérjük őt!",
+                        "Dicsőség, \\GF;dicsőség, \\GC;alleluja!", "Az égben és a földön mindörökké, ámen."};
+        list.Items().Add(verse.get());
+        verses.push_back(std::move(verse));
+    }
+    tDiaLstView view(list);
+    tProjektionView projectionView(projection);
+    BenchHost host;
+    host.list = &view;
+    host.projection = &projectionView;
+    tDiaSound sound(std::make_unique<SilentPlayer>());
+    tNavSettings navSettings;
+    navSettings.Profile = {0x400000, 0xFFFFFF, 0x00FFFF, 0, "DejaVu Sans", 72, 16, 1, 100, 1, 1, 2};
+    tMainNavigation nav(host, sound, [&] { return navSettings; });
+    nav.ShowDia(0);
+
+    std::vector<double> steps;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (list.ItemIndex() == list.Count() - 1)
+            nav.ShowDia(0);
+        else
+            nav.StepForward(false);
+        projection.ComposeFrame();
+        benchmark::DoNotOptimize(frame.ComposedFrame().constBits());
+        steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(steps.begin(), steps.end());
+    state.counters["median_ms"] = steps[steps.size() / 2];
+    state.counters["worst_ms"] = steps.back();
+}
+BENCHMARK(BM_NextSlideToComposedFrame1920x1080)->Unit(benchmark::kMillisecond);
+
+} // namespace

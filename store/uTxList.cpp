@@ -1,5 +1,6 @@
 #include "store/uTxList.h"
 
+#include "core/uProfil.h"
 #include "store/uTxTar.h"
 
 namespace {
@@ -57,6 +58,25 @@ tCommonProperties ResolveDisplayProperties(const tCommonProperties &profile, con
     if (row)
         Overlay(resolved, *row);
     return resolved;
+}
+
+tCommonProperties ProfileDisplayProperties(const tProfil &profil)
+{
+    const auto onOff = [](bool on) { return static_cast<uint8_t>(on ? tTriState::On : tTriState::Off); };
+    tCommonProperties p;
+    p.BkColor = profil.BkColor;
+    p.TxColor = profil.TxtColor;
+    p.HiColor = profil.HiColor;
+    p.OffColor = profil.BlankColor;
+    p.FontName = profil.FontName;
+    p.FontSize = profil.FontSize;
+    p.TitleSize = profil.TitleSize;
+    p.Indent = profil.LeftIndent;
+    p.Spacing = profil.Spacing100;
+    p.FontBold = onOff(profil.DefCharAttribs & 1);
+    p.HCenter = onOff(profil.HCenter);
+    p.VCenter = onOff(profil.VCenter);
+    return p;
 }
 
 // ---- tTxList: rows ----------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <vector>
 
 class tTxBase;
+struct tProfil;
 
 // Colours are Windows colour values (0x00BBGGRR); this one means "not set".
 constexpr int32_t ColorNotSet = 0x20000000;
@@ -86,6 +87,8 @@ void ClearCommonProperties(tCommonProperties &p);
 // indent as it is and the tri-states 1 or 2; so does the result.
 tCommonProperties ResolveDisplayProperties(const tCommonProperties &profile, const tCommonProperties &songOrder,
                                            const tTxListItemProperties *row);
+// A profile's display settings as that lowest layer.
+tCommonProperties ProfileDisplayProperties(const tProfil &profil);
 
 struct tTxListItem {
     tTxBase *Tx = nullptr; // not owned by the list

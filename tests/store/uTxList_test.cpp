@@ -1,5 +1,6 @@
 #include "store/uTxList.h"
 
+#include "core/uProfil.h"
 #include "store/uTxTar.h"
 
 #include <gtest/gtest.h>
@@ -329,4 +330,23 @@ TEST(TxList, DisplayPropertyResolution)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ResolveDisplayProperties(profile, c.songOrder, c.hasRow ? &c.row : nullptr), c.expected) << c.what;
+}
+
+TEST(TxList, ProfileLayerOfTheDisplayProperties)
+{
+    tProfil profil;
+    SetProfileDefaults(profil, "DejaVu Sans");
+    profil.BkColor = 0x102030;
+    profil.BlankColor = 0x000001;
+    profil.LeftIndent = 0;
+    profil.Spacing100 = 150;
+    profil.DefCharAttribs = 3; // bold and italic: only bold counts here
+    profil.VCenter = true;
+    const tCommonProperties p = ProfileDisplayProperties(profil);
+    EXPECT_EQ(p, (tCommonProperties{0x102030, 0xFFFFFF, 0xFFFF00, 0x000001, "DejaVu Sans", 70, 12, 0, 150, 2, 1, 2}));
+    // An indent of 0 in the profile stays 0 when nothing overrides it.
+    tCommonProperties unset;
+    EXPECT_EQ(ResolveDisplayProperties(p, unset, nullptr).Indent, 0);
+    profil.DefCharAttribs = 2;
+    EXPECT_EQ(ProfileDisplayProperties(profil).FontBold, 1);
 }

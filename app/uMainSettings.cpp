@@ -82,6 +82,7 @@ void TMainForm::ApplySettings()
     m_fotoBtn->setVisible(s.FotoFormUsage != 0);
     ApplyButtonSize(s.LargeBtns);
     m_tabs->ApplyTabSettings(s.NDiaLists, s.DiaListFiles, s.NoQuerySave);
+    PlaceTabs(); // "always show the tabs" takes effect at once, not only with the next tab count
     ApplyListSettings();
     m_fxxPanel->setVisible(s.FxxGrp && !s.HideFxx);
     for (size_t i = 0; i < m_fxxLbl.size(); ++i)

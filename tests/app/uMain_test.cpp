@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -190,6 +191,46 @@ TEST_F(uMainTest, TheProjectionButtonArmsAndCancelsForwarding)
     Click("ProjBtn");
     EXPECT_FALSE(projection->Logic().Projecting());
     EXPECT_EQ(form->Navigation().ForwardDeadline(), 0u);
+}
+
+TEST_F(uMainTest, SettingsChangesReachTheWidgets)
+{
+    auto hidden = [this](const char *name) { return form->findChild<QWidget *>(name)->isHidden(); };
+    tDiaLstLogic &order = form->DiaLst().Logic();
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        std::function<bool()> holds;
+    } cases[] = {
+        {"Scroll-Lock hiding shows its button", [&] { globals.SetHideOnScrollLock(true); },
+         [&] { return !hidden("HideBtn"); }},
+        {"no song list, no button", [&] { globals.SetUseSongLst(false); }, [&] { return hidden("SongLstBtn"); }},
+        {"a photo window brings its button", [&] { globals.SetFotoFormUsage(1); }, [&] { return !hidden("FotoBtn"); }},
+        {"hidden function keys", [&] { globals.SetHideFxx(true); }, [&] { return hidden("FxxPanel"); }},
+        {"plain list titles", [&] { globals.SetIndentedLst(false); },
+         [&] { return order.TitleFormat() == tTitleFormat::tfFullTitle; }},
+        {"no double slides", [&] { globals.SetUseDblDia(false); }, [&] { return !order.DoubleSlides(); }},
+        {"list limits", [&] { globals.SetLstLimit1(35); }, [&] { return order.LstLimit1() == 35; }},
+        {"limit markers only above 1", [&] { globals.SetUseLstLimit(1); }, [&] { return !order.ShowLimits(); }},
+        {"tabs always", [&] { globals.SetAlwaysDiaTabs(true); }, [&] { return !hidden("DiaTabs"); }},
+        {"no type-ahead search", [&] { globals.SetLstSearch(false); }, [&] { return !order.SearchEnabled(); }},
+        {"list font size", [&] { globals.SetListSize(14); }, [&] { return form->DiaLst().font().pointSize() == 14; }},
+    };
+    for (const Case &c : cases) {
+        c.change();
+        EXPECT_TRUE(c.holds()) << c.what;
+    }
+}
+
+TEST_F(uMainTest, AStoredListWidthBelowThirtyIsIgnored)
+{
+    form->resize(1000, 600);
+    form->show();
+    QWidget *panel = form->findChild<QWidget *>("LstPanel");
+    globals.SetDiaLstSplit(300);
+    EXPECT_EQ(panel->width(), 300);
+    globals.SetDiaLstSplit(20);
+    EXPECT_EQ(panel->width(), 300);
 }
 
 TEST_F(uMainTest, ErrorsShowInTheErrorPanel)

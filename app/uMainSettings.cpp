@@ -15,16 +15,6 @@ namespace {
 // The caption's text while no song-order file is open.
 constexpr const char *kVersionText = "0.1";
 
-uint8_t TriState(bool on) { return on ? uint8_t(tTriState::On) : uint8_t(tTriState::Off); }
-
-// The profile's display values as a complete record: every field set, the tri-states off or on.
-tCommonProperties ProfileDisplayProperties(const tProfil &p)
-{
-    return {p.BkColor,    p.TxtColor,  p.HiColor,    p.BlankColor,
-            p.FontName,   p.FontSize,  p.TitleSize,  p.LeftIndent,
-            p.Spacing100, TriState(p.DefCharAttribs & 1), TriState(p.HCenter), TriState(p.VCenter)};
-}
-
 } // namespace
 
 tMainSettings MainSettingsOf(const tGlobals &globals)

@@ -2,6 +2,7 @@
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
+#include "display/uFotoForm.h"
 #include "display/uMonitors.h"
 
 #include <QCloseEvent>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlidePainter> painter,
                                tProjektion::tSettingsSource settings, const tFrameClock &clock)
@@ -45,7 +47,46 @@ tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlide
         m_host->ShowDia(0);
 }
 
+namespace {
+
+class tFotoFormView final : public tPhotoView {
+public:
+    explicit tFotoFormView(tFotoForm *form) : m_form(form) {}
+    bool Visible() const override { return m_form && m_form->isVisible(); }
+    void ShowFoto() override
+    {
+        if (m_form)
+            m_form->ShowFoto();
+    }
+    void HideFoto() override
+    {
+        if (m_form)
+            m_form->hide();
+    }
+    void FrameComposed() override
+    {
+        if (m_form)
+            m_form->FrameComposed();
+    }
+
+private:
+    QPointer<tFotoForm> m_form;
+};
+
+} // namespace
+
 tProjektedForm::~tProjektedForm() = default;
+
+void tProjektedForm::SetFotoForm(tFotoForm *form)
+{
+    m_logic.Photo = nullptr;
+    m_photo.reset();
+    if (!form)
+        return;
+    m_photo = std::make_unique<tFotoFormView>(form);
+    m_logic.Photo = m_photo.get();
+    form->AttachProjection(&m_logic);
+}
 
 void tProjektedForm::FollowSettings(tGlobals &globals)
 {
@@ -103,6 +144,8 @@ void tProjektedForm::paintEvent(QPaintEvent *)
     const int next = m_frame.Paint(painter, size());
     if (next >= 0)
         m_fadeTimer.start(next);
+    if (m_logic.Photo)
+        m_logic.Photo->FrameComposed();
     if (m_logic.Settings().HideMain) {
         PaintMenuButton(painter);
         PaintSearchOverlay(painter);

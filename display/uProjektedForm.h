@@ -14,6 +14,7 @@
 #include <string>
 
 class QScreen;
+class tFotoForm;
 class tGlobals;
 class tLiteral;
 class tLiteralBase;
@@ -54,6 +55,16 @@ public:
 // which the text up to the caret fits into width (measure gives a text's width).
 int SearchOverlayFirstVisible(const QString &text, int caret, int width,
                               const std::function<int(const QString &)> &measure);
+
+// The photo window as the projection drives it: shown while projecting, told about every painted frame.
+class tPhotoView {
+public:
+    virtual ~tPhotoView() = default;
+    virtual bool Visible() const = 0;
+    virtual void ShowFoto() = 0;
+    virtual void HideFoto() = 0;
+    virtual void FrameComposed() = 0;
+};
 
 // Lays out a text slide (a free text or a verse) into the back buffer and keeps its word highlight.
 class tTextSlidePainter {
@@ -143,6 +154,8 @@ public:
     const QImage *ReceivedBlank = nullptr;
     // Called after a repaint composed a new frame: the window paints it.
     std::function<void()> OnFrameReady;
+    // The photo window while it exists.
+    tPhotoView *Photo = nullptr;
 
     // Copies the settings; ApplySettings also renders and publishes again (after a change, and on showing).
     void ReadSettings();
@@ -214,6 +227,8 @@ private:
     bool m_layoutCached = false;
     bool m_locked = false;
     bool m_asking = false;
+    // The photo window was already open when the projection was switched on, so blanking leaves it open.
+    bool m_keepPhoto = true;
     int m_alpha = 255;
 };
 
@@ -227,6 +242,8 @@ public:
     ~tProjektedForm() override;
 
     tProjektion &Logic() { return m_logic; }
+    // The photo window to drive; none when it is closed (it is watched and forgotten when it is destroyed).
+    void SetFotoForm(tFotoForm *form);
     // Registers with the settings object so that every change is applied.
     void FollowSettings(tGlobals &globals);
     void ApplySettings();
@@ -262,6 +279,7 @@ private:
     std::unique_ptr<tTextSlidePainter> m_painter;
     tProjektedFrame m_frame;
     tProjektion m_logic;
+    std::unique_ptr<tPhotoView> m_photo;
     QTimer *m_tmr;
     // Wakes the next paint of a running cross-fade when its blend level changes, not before.
     QTimer m_fadeTimer;

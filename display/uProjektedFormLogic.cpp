@@ -158,6 +158,8 @@ void tProjektion::SetLocked(bool on)
 
 void tProjektion::SetProjecting(bool on)
 {
+    if (on && !m_projecting)
+        m_keepPhoto = Photo && Photo->Visible();
     m_projecting = on;
     m_contentShown = on || ScholaOn();
     const int perc = m_contentShown ? m_settings.BackTransPerc : m_settings.BlankTransPerc;
@@ -260,6 +262,12 @@ void tProjektion::DoRepaint()
     ComposeFrame();
     if (OnFrameReady)
         OnFrameReady();
+    if (!Photo)
+        return;
+    if (m_projecting)
+        Photo->ShowFoto();
+    else if (!m_keepPhoto)
+        Photo->HideFoto();
 }
 
 void tProjektion::ComposeFrame()

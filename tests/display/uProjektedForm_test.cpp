@@ -2,6 +2,7 @@
 
 #include "core/uGlobals.h"
 #include "display/uCanvas.h"
+#include "display/uFotoForm.h"
 #include "display/uPaintResizedText.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
@@ -221,6 +222,33 @@ TEST_F(uProjektedForm, RepaintsAreCoalescedAndBlankShowsTheOffColour)
     QCoreApplication::processEvents();
     EXPECT_EQ(frames, 1);
     EXPECT_EQ(frame.ComposedFrame().pixel(10, 10), qRgb(0, 255, 0));
+}
+
+TEST_F(uProjektedForm, PhotoWindowFollowsTheProjection)
+{
+    struct FakePhoto final : tPhotoView {
+        bool visible = false;
+        bool Visible() const override { return visible; }
+        void ShowFoto() override { visible = true; }
+        void HideFoto() override { visible = false; }
+        void FrameComposed() override {}
+    } photo;
+    logic.Photo = &photo;
+    struct Step { bool projecting; bool visibleAfter; };
+    // Closed when switched on: it opens while projecting and closes on blanking.
+    for (const Step s : {Step{true, true}, Step{false, false}}) {
+        logic.SetProjecting(s.projecting);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(photo.visible, s.visibleAfter) << s.projecting;
+    }
+    // Already open when switched on: blanking leaves it open.
+    photo.visible = true;
+    for (const Step s : {Step{true, true}, Step{false, true}}) {
+        logic.SetProjecting(s.projecting);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(photo.visible, s.visibleAfter) << s.projecting;
+    }
+    logic.Photo = nullptr;
 }
 
 TEST_F(uProjektedForm, ControllerRendersForTheFixedScreenEvenWhenHidden)
@@ -560,4 +588,20 @@ TEST(uProjektedFormWindow, FollowsTheSettingsObject)
     globals.SetScrRot(2);
     EXPECT_EQ(form->Logic().Settings().Geometry.Rotation, 2);
     EXPECT_EQ(form->Logic().Frame().BackBuffer().size(), form->size());
+}
+
+TEST(uProjektedFormWindow, DrivesThePhotoWindowAndSurvivesItsClosing)
+{
+    tProjectionSettings settings;
+    tProjektedForm form(nullptr, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    auto foto = std::make_unique<tFotoForm>();
+    form.SetFotoForm(foto.get());
+    form.Logic().SetProjecting(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(foto->isVisible());
+    foto.reset();
+    form.Logic().SetProjecting(false);
+    QCoreApplication::processEvents();
+    form.repaint();
+    SUCCEED();
 }

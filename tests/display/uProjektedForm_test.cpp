@@ -473,6 +473,19 @@ public:
             form.ApplySettings();
             EXPECT_EQ(form.geometry(), c.rect) << c.monitor;
         }
+        // Already in place: not hidden and shown again (no flicker on every settings change).
+        struct HideCounter : QObject {
+            int hides = 0;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                hides += e->type() == QEvent::Hide;
+                return false;
+            }
+        } counter;
+        form.installEventFilter(&counter);
+        form.ApplySettings();
+        EXPECT_EQ(counter.hides, 0);
+        form.removeEventFilter(&counter);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
-#include "display/uPaintResizedText.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
 #include "platform/uRegistry.h"
@@ -40,7 +39,6 @@ std::vector<std::string> FontFamilies()
 
 int main(int argc, char *argv[])
 {
-    AllowLargeCachedGlyphs();
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());

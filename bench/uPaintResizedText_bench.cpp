@@ -20,8 +20,17 @@ void EnsureGuiApplication()
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    AllowLargeCachedGlyphs(); // as the program does at start-up
     new QGuiApplication(argc, argv);
+}
+
+bool IsBlank(const QImage &frame, QColor background)
+{
+    const QRgb bg = background.rgb();
+    for (int y = 0; y < frame.height(); y += 4)
+        for (int x = 0; x < frame.width(); x += 4)
+            if (frame.pixel(x, y) != bg)
+                return false;
+    return true;
 }
 
 void BM_FitAndPaintVerseWithChords(benchmark::State &state)
@@ -47,6 +56,9 @@ void BM_FitAndPaintVerseWithChords(benchmark::State &state)
         painter.FitAndPaint();
         painter.Canvas = nullptr;
     }
+    // A fast run that drew nothing is no result (glyph-cache settings have made text vanish before).
+    if (IsBlank(frame, painter.BackColor))
+        state.SkipWithError("the verse was not drawn");
     state.counters["size"] = -painter.FontSize;
 }
 BENCHMARK(BM_FitAndPaintVerseWithChords)->Unit(benchmark::kMillisecond);

@@ -101,12 +101,6 @@ const QString kTextHeightSample = QStringLiteral("Áy");
 
 } // namespace
 
-void AllowLargeCachedGlyphs()
-{
-    if (qEnvironmentVariableIsEmpty("QT_MAX_CACHED_GLYPH_SIZE"))
-        qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
-}
-
 int PointsToPixels(int points)
 {
     return (points * 96 + 36) / 72;

@@ -163,10 +163,5 @@ private:
     tNotationBand *m_band = nullptr;
 };
 
-// Qt draws text above a size limit (64 pixels unless the process sets another before its first text) as outlines
-// each time instead of from its glyph cache, several times slower. Raises the limit to projection sizes unless the
-// environment sets it; to be called before the application object is made.
-void AllowLargeCachedGlyphs();
-
 // Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch.
 int PointsToPixels(int points);

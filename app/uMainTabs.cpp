@@ -106,8 +106,17 @@ void tMainTabs::StepTab(bool forward, bool tabsShown)
 void tMainTabs::ClearTab(int n)
 {
     if (n <= 0) {
-        // The current tab's record owns what the visible list shows.
-        m_host.OrderList().Rows().Clear();
+        // The current tab's record owns what the visible list shows: both forget the rows, then they are freed
+        // once. Without a current tab the record that held them frees them itself.
+        tTxList &rows = m_host.OrderList().Rows();
+        std::vector<tTxBase *> owned;
+        for (int i = 0; m_current >= 1 && i < rows.GetCount(); ++i)
+            owned.push_back(rows.GetTx(i));
+        if (m_current >= 1)
+            Tab(m_current).List.Clear();
+        rows.Clear();
+        for (tTxBase *tx : owned)
+            FreeItem(tx);
         ClearCommonProperties(m_host.OrderProperties());
         return;
     }

@@ -1,5 +1,8 @@
 #include "app/uMain.h"
 
+#include "app/uMainClose.h"
+#include "app/uMainCommands.h"
+#include "app/uMainMenu.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
@@ -78,6 +81,7 @@ TMainForm::TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player, co
     m_nav = std::make_unique<tMainNavigation>(static_cast<tNavHost &>(*this), *m_sound,
                                               [this] { return m_settings.Nav; }, clock);
     m_tabs = std::make_unique<tMainTabs>(static_cast<tTabsHost &>(*this));
+    CreateCommands();
     m_sound->OnEnd = [this](tDiaSound *) { m_nav->SoundEnded(); };
     m_sound->OnError = [this](tDiaSound *) { m_nav->SoundError(); };
     for (tDiaLst *list : {m_diaLst, static_cast<tDiaLst *>(m_lmrLst)}) {
@@ -248,9 +252,7 @@ QWidget *TMainForm::CreateButtonBar()
     connect(projBtn, &QPushButton::clicked, this, [this] { ProjBtnClick(); });
     r->addWidget(projBtn);
     r->addWidget(Button(right, "SetupBtn", "&Beállít"));
-    auto *endBtn = Button(right, "EndBtn", "&Vége");
-    connect(endBtn, &QPushButton::clicked, this, [this] { close(); });
-    r->addWidget(endBtn);
+    r->addWidget(Button(right, "EndBtn", "&Vége"));
     h->addWidget(right);
     m_designedBtnPanelHeight = m_btnPanel->sizeHint().height();
     return m_btnPanel;
@@ -366,10 +368,11 @@ void TMainForm::FormWindowStateChange()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    m_closing = true;
-    m_tabs->SaveTabState();
-    if (m_projForm)
-        m_projForm->close();
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
     event->accept();
 }
 
@@ -388,15 +391,21 @@ void TMainForm::BringToFront()
 
 void TMainForm::KeyDown(int key, Qt::KeyboardModifiers modifiers)
 {
-    m_diaLst->Logic().KeyDown(key, modifiers);
+    // The typed character that comes with a used key is not the search's.
+    m_keyUsed = FormKeyDown(TranslateKey(key, modifiers));
 }
 
 void TMainForm::KeyPress(const std::string &utf8)
 {
-    m_diaLst->KeyPressUTF8(utf8);
+    if (!std::exchange(m_keyUsed, false))
+        FormUTF8KeyPress(utf8);
 }
 
-void TMainForm::ShowMainPopup(QPoint) {}
+void TMainForm::ShowMainPopup(QPoint globalPos)
+{
+    CreateMainPopup(*this);
+    ::ShowMainPopup(globalPos);
+}
 
 std::string TMainForm::SearchText() const
 {

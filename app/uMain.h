@@ -16,6 +16,7 @@
 #include <string>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSplitter;
 class QTabBar;
@@ -23,6 +24,10 @@ class QToolButton;
 class tDiaLst;
 class tLmrLst;
 class tGlobals;
+class tMainFormClose;
+class tMainFormCommands;
+class tMainFormMenus;
+struct tKeyPress;
 
 class TMainForm : public QWidget, public tProjectionHost, private tNavHost, private tTabsHost {
     Q_OBJECT
@@ -87,6 +92,35 @@ public:
     std::string SearchText() const override;
     int SearchCaret() const override;
 
+    // ---- uMainCommands.cpp: commands, hot keys and buttons
+    // Keys of the main window (through its key preview), the projection window and the photo window.
+    bool FormKeyDown(const tKeyPress &key);
+    void FormKeyUp(uint16_t key);
+    bool FormUTF8KeyPress(const std::string &utf8);
+    void ExecCommand(int command);
+    void ProjBtnClick();
+    void PicBtnClick();
+    void LoadDiaBtnClick();
+    void SaveDiaBtnClick();
+    void SongLstBtnClick();
+    void EndBtnClick();
+    void HideBtnClick();
+    // Gives the keyboard focus back to the active list once the current event has been handled.
+    void RefocusList();
+
+    // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
+    void DownBtnClick(QPushButton *sender);
+    void DoMenuCommand(int code);
+    void UpdateDefaultButtons(int code);
+    // The rows of the song order (k < 0) or of the k-th shown store as popup items.
+    void FillListPopup(int k, QMenu &popup);
+    void ShowListForPopup(int k);
+    QMenu *DropDownMenu() const;
+
+    // ---- uMainClose.cpp: closing and ending
+    // A close is under way or done: commands, keys and clicks are ignored.
+    bool CloseBusy() const;
+
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -118,6 +152,14 @@ private:
     // uMainSettings.cpp
     void ApplyListSettings();
     void ApplyButtonSize(bool large);
+    // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
+    friend class tMainFormCommands;
+    friend class tMainFormMenus;
+    friend class tMainFormClose;
+    friend class tMMHolder;
+    void CreateCommands();
+    bool FormCloseQuery();
+    void FormClose();
 
     tGlobals &m_globals;
     tMainSettings m_settings;
@@ -130,6 +172,9 @@ private:
     std::unique_ptr<tMainTabs> m_tabs;
     tProjektedForm *m_projForm = nullptr;
     std::unique_ptr<tProjektionView> m_projView;
+    std::unique_ptr<tMainFormCommands> m_commands;
+    std::unique_ptr<tMainFormMenus> m_menus;
+    std::unique_ptr<tMainFormClose> m_close;
 
     QWidget *m_lstPanel = nullptr;
     QWidget *m_projektPanel = nullptr;
@@ -150,6 +195,7 @@ private:
 
     int m_errorTicks = 0;
     bool m_closing = false;
+    bool m_keyUsed = false; // the last key of the projection or photo window ran a command
     bool m_activatedOnce = false;
     bool m_mainScreenMode = false;
     bool m_stateGuard = false;

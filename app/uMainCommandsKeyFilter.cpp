@@ -32,8 +32,32 @@ bool tMainKeyFilter::IsFirstReceiver(QObject *watched) const
     return watched == m_window;
 }
 
+bool tMainKeyFilter::Swallowed(QObject *watched, QEvent *event) const
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
+    if (!m_window || !watched->isWidgetType() || static_cast<QWidget *>(watched)->window() != m_window)
+        return false;
+    if (!m_handlers.Blocked || !m_handlers.Blocked())
+        return false;
+    event->accept(); // a claimed shortcut check keeps mnemonics and shortcuts from firing
+    return true;
+}
+
 bool tMainKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
+    if (Swallowed(watched, event))
+        return true;
     const QEvent::Type type = event->type();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;

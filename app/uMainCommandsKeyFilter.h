@@ -12,11 +12,13 @@
 class QKeyEvent;
 class QWidget;
 
-// What the filter hands keys to. KeyDown and Text return true when they used the key.
+// What the filter hands keys to. KeyDown and Text return true when they used the key. While Blocked says so, every
+// key, click and wheel turn of the window is swallowed.
 struct tKeyHandlers {
     std::function<bool(const tKeyPress &)> KeyDown;
     std::function<void(uint16_t key)> KeyUp;
     std::function<bool(const std::string &utf8)> Text;
+    std::function<bool()> Blocked;
 };
 
 // Translates a key as the projection window reports it (no native scan code).
@@ -34,6 +36,7 @@ protected:
 private:
     // A key event travels from the focus widget up to its window; only its first receiver counts.
     bool IsFirstReceiver(QObject *watched) const;
+    bool Swallowed(QObject *watched, QEvent *event) const;
     bool ShortcutOverride(QKeyEvent &event);
     bool KeyPress(QKeyEvent &event);
 

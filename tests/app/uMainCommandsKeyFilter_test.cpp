@@ -33,7 +33,9 @@ public:
                                  [this](const std::string &s) {
                                      typed += s;
                                      return true;
-                                 }}};
+                                 },
+                                 [this] { return blocked; }}};
+    bool blocked = false;
 
     KeyWindow()
     {
@@ -81,6 +83,23 @@ TEST_F(uMainCommandsKeyFilterTest, UnboundKeysReachWidgetsAndTypedTextTheSearch)
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Alt);
     ASSERT_FALSE(w.released.empty());
     EXPECT_EQ(w.released.back(), VK::Menu);
+}
+
+TEST_F(uMainCommandsKeyFilterTest, WhileBlockedKeysAndClicksAreSwallowed)
+{
+    QSignalSpy otherClicks(w.other, &QPushButton::clicked);
+    w.blocked = true;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClicks(QApplication::focusWidget(), "a ");
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    EXPECT_FALSE(w.quit->isDown());
+    EXPECT_TRUE(w.commands.empty());
+    EXPECT_TRUE(w.typed.empty());
+    EXPECT_EQ(otherClicks.count(), 0);
+    w.blocked = false;
+    QTest::mouseClick(w.other, Qt::LeftButton);
+    EXPECT_EQ(otherClicks.count(), 1);
 }
 
 TEST_F(uMainCommandsKeyFilterTest, KeysOfOtherWindowsAreLeftAlone)

@@ -1,0 +1,90 @@
+#include "app/uMainClose.h"
+
+#include "app/uMain.h"
+#include "core/uGlobals.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+tMainTabs &tMainFormClose::Tabs()
+{
+    return m_form.Tabs();
+}
+
+bool tMainFormClose::IsProjectorPc() const
+{
+    return m_form.m_settings.Role == PcRole::Projector;
+}
+
+bool tMainFormClose::NoQuerySave() const
+{
+    return m_form.m_globals.GetNoQuerySave();
+}
+
+bool tMainFormClose::SerialAskOff() const
+{
+    return m_form.m_globals.GetSerialAskOff();
+}
+
+void tMainFormClose::RefocusLater()
+{
+    m_form.RefocusList();
+}
+
+void tMainFormClose::LeaveMainScreenMode()
+{
+    m_form.SetMainScreenMode(false);
+}
+
+void tMainFormClose::ProjectorOff()
+{
+    // The serial switch-off script has no port here yet; the stand-in only says that it would run.
+    qDebug() << "MainForm.ProjectorOff";
+}
+
+void tMainFormClose::RequestTermination()
+{
+    m_form.m_closing = true;
+    QCoreApplication::quit();
+}
+
+void tMainFormClose::SaveSettings()
+{
+    tGlobals &g = m_form.m_globals;
+    const Qt::WindowStates state = m_form.windowState();
+    tWindowPlaces &places = g.Windows();
+    places.MainState = state & Qt::WindowMaximized ? 2 : 0;
+    if (state == Qt::WindowNoState) {
+        const QRect r = m_form.geometry();
+        places.MainRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    }
+    if (g.GetUseLstLimit() > 1) {
+        tDiaLst &list = m_form.m_diaLst->isHidden() ? static_cast<tDiaLst &>(*m_form.m_lmrLst) : *m_form.m_diaLst;
+        g.SetLstLimit1(list.Logic().LstLimit1());
+        g.SetLstLimit2(list.Logic().LstLimit2());
+    }
+    if (!g.IsProjectorPc() && !g.SaveToRegistry())
+        qWarning() << "MainForm.OnDestroy: the settings were not written";
+}
+
+// ---- TMainForm
+
+bool TMainForm::CloseBusy() const
+{
+    return m_close && m_close->Logic().Busy();
+}
+
+bool TMainForm::FormCloseQuery()
+{
+    return m_close->Logic().CloseQuery();
+}
+
+void TMainForm::FormClose()
+{
+    m_close->Logic().Close();
+    if (m_projForm)
+        m_projForm->close();
+    m_close->Logic().Destroy();
+}

@@ -1,0 +1,350 @@
+#include "app/uMainCommands.h"
+
+#include "app/uMain.h"
+#include "app/uMainClose.h"
+#include "app/uMainMenu.h"
+#include "core/uControlBase.h"
+#include "core/uGlobals.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+
+#include <QDebug>
+#include <QPushButton>
+
+namespace {
+
+Qt::KeyboardModifiers QtModifiers(const tShiftState &s)
+{
+    Qt::KeyboardModifiers m;
+    m.setFlag(Qt::ShiftModifier, s.Shift);
+    m.setFlag(Qt::ControlModifier, s.Ctrl);
+    m.setFlag(Qt::AltModifier, s.Alt);
+    return m;
+}
+
+} // namespace
+
+tMainFormCommands::tMainFormCommands(TMainForm &form)
+    : m_form(form), m_commands(*this),
+      m_filter(std::make_unique<tMainKeyFilter>(
+          &form, tKeyHandlers{[&form](const tKeyPress &k) { return form.FormKeyDown(k); },
+                              [&form](uint16_t key) { form.FormKeyUp(key); },
+                              [&form](const std::string &s) { return form.FormUTF8KeyPress(s); },
+                              [&form] { return form.CloseBusy(); }}))
+{
+}
+
+void tMainFormCommands::ConnectButtons()
+{
+    TMainForm &f = m_form;
+    const std::pair<const char *, void (TMainForm::*)()> handlers[] = {
+        {"ProjBtn", &TMainForm::ProjBtnClick},       {"PicBtn", &TMainForm::PicBtnClick},
+        {"LoadDiaBtn", &TMainForm::LoadDiaBtnClick}, {"SaveDiaBtn", &TMainForm::SaveDiaBtnClick},
+        {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
+        {"HideBtn", &TMainForm::HideBtnClick},
+    };
+    for (const auto &[name, handler] : handlers)
+        if (auto *b = f.findChild<QPushButton *>(name))
+            QObject::connect(b, &QPushButton::clicked, &f, [&f, handler] { (f.*handler)(); });
+    for (const char *name : {"LoadDownBtn", "SaveDownBtn", "PicDownBtn"})
+        if (auto *b = f.findChild<QPushButton *>(name))
+            QObject::connect(b, &QPushButton::clicked, &f, [&f, b] { f.DownBtnClick(b); });
+    // The step buttons are wired by the window; they give the focus back like every other button.
+    for (const char *name : {"PrevSongBtn", "PrevBtn", "NextBtn", "NextSongBtn"})
+        if (auto *b = f.findChild<QPushButton *>(name))
+            QObject::connect(b, &QPushButton::clicked, &f, [&f] { f.RefocusList(); });
+}
+
+tDiaLstLogic &tMainFormCommands::ActiveLogic()
+{
+    return StoreListVisible() ? m_form.m_lmrLst->Logic() : m_form.m_diaLst->Logic();
+}
+
+bool tMainFormCommands::Closing() const
+{
+    return m_form.CloseBusy();
+}
+
+bool tMainFormCommands::MainVisible() const
+{
+    return m_form.isVisible();
+}
+
+bool tMainFormCommands::IsProjectorPc() const
+{
+    return m_form.m_settings.Role == PcRole::Projector;
+}
+
+void tMainFormCommands::AskEnd()
+{
+    if (m_form.m_projForm)
+        m_form.m_projForm->Logic().AskEnd(&m_form);
+}
+
+const tHotKeyTable &tMainFormCommands::HotKeys() const
+{
+    return m_form.m_globals.HotKeys();
+}
+
+bool tMainFormCommands::HideOnScrollLock() const
+{
+    return m_form.m_settings.HideOnScrollLock;
+}
+
+bool tMainFormCommands::FxxGrp() const
+{
+    return m_form.m_settings.FxxGrp;
+}
+
+bool tMainFormCommands::StoreListVisible() const
+{
+    return !m_form.m_lmrLst->isHidden();
+}
+
+bool tMainFormCommands::OrderListVisible() const
+{
+    return !m_form.m_diaLst->isHidden();
+}
+
+bool tMainFormCommands::StoreDropDownOpen() const
+{
+    return m_form.m_lmrLst->IsDropDownOpen();
+}
+
+std::string tMainFormCommands::StoreSearchText() const
+{
+    return m_form.m_lmrLst->Logic().SearchText();
+}
+
+std::string tMainFormCommands::OrderSearchText() const
+{
+    return m_form.m_diaLst->Logic().SearchText();
+}
+
+void tMainFormCommands::StoreKeyDown(uint16_t key, const tShiftState &shift)
+{
+    if (key == VK::Back)
+        m_form.m_lmrLst->Logic().KeyDown(Qt::Key_Backspace, QtModifiers(shift));
+}
+
+void tMainFormCommands::StepForward(bool wholeSong)
+{
+    m_form.StepDia(true, wholeSong);
+}
+
+void tMainFormCommands::StepBack(bool wholeSong)
+{
+    m_form.StepDia(false, wholeSong);
+}
+
+void tMainFormCommands::StepHighlight(bool forward)
+{
+    m_form.StepHighlight(forward);
+}
+
+void tMainFormCommands::StepSeparator(bool forward)
+{
+    m_form.StepSeparator(forward);
+}
+
+void tMainFormCommands::ActiveListSearch(tSearchOp op)
+{
+    tDiaLstLogic &list = ActiveLogic();
+    switch (op) {
+    case tSearchOp::Prev: list.SearchPrev(false); break;
+    case tSearchOp::Next: list.SearchNext(false); break;
+    case tSearchOp::CaretLeft: list.SearchCaretLeft(); break;
+    case tSearchOp::CaretRight: list.SearchCaretRight(); break;
+    case tSearchOp::Backspace: list.SearchBackspace(); break;
+    case tSearchOp::DeleteChar: list.SearchDeleteChar(); break;
+    }
+}
+
+void tMainFormCommands::ProjBtnClick()
+{
+    m_form.ProjBtnClick();
+}
+
+void tMainFormCommands::PicBtnClick()
+{
+    m_form.PicBtnClick();
+}
+
+void tMainFormCommands::ClickButton(tMainButton button)
+{
+    TMainForm &f = m_form;
+    switch (button) {
+    case tMainButton::LoadDia: f.LoadDiaBtnClick(); break;
+    case tMainButton::SaveDia: f.SaveDiaBtnClick(); break;
+    case tMainButton::Lst:
+        f.LstBtnClick();
+        f.RefocusList();
+        break;
+    case tMainButton::SongLst: f.SongLstBtnClick(); break;
+    case tMainButton::End: f.EndBtnClick(); break;
+    case tMainButton::Ed:
+    case tMainButton::AdHoc:
+    case tMainButton::Foto:
+    case tMainButton::Setup:
+        // The song-order editor, the slide chooser, the photo window's switch and the settings dialog are
+        // not part of this window yet.
+        qDebug() << "MainForm.ClickButton: not available" << int(button);
+        break;
+    }
+}
+
+void tMainFormCommands::ToggleUseSound()
+{
+    m_form.DoMenuCommand(204);
+}
+
+void tMainFormCommands::ToggleMainScreenMode()
+{
+    m_form.SetMainScreenMode(!m_form.MainScreenMode());
+}
+
+void tMainFormCommands::SyncScrollLock()
+{
+    qDebug() << "MainForm.SyncScrollLock: not available";
+}
+
+void tMainFormCommands::DoMenuCommand(int code)
+{
+    m_form.DoMenuCommand(code);
+}
+
+void tMainFormCommands::ToggleLock()
+{
+    if (m_form.m_projForm)
+        m_form.m_projForm->Logic().SetLocked(!m_form.m_projForm->Logic().Locked());
+}
+
+void tMainFormCommands::ToggleSkipped()
+{
+    if (OrderListVisible()) {
+        tDiaLstLogic &list = m_form.m_diaLst->Logic();
+        list.ToggleSkipped(list.ItemIndex());
+    }
+}
+
+void tMainFormCommands::LoadRecentFile(int k)
+{
+    const std::string file = m_form.m_globals.GetLastFile(k);
+    if (!file.empty())
+        m_form.LoadDia(file, m_form.Tabs().CurrentTab());
+}
+
+void tMainFormCommands::StepTab(bool forward)
+{
+    m_form.StepTab(forward);
+}
+
+void tMainFormCommands::SelectTab(int n)
+{
+    m_form.SelectTab(n);
+}
+
+void tMainFormCommands::ExecFunctionKey(int n)
+{
+    qDebug() << "MainForm.ExecFunctionKey: not available" << n;
+}
+
+void tMainFormCommands::Queue(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(&m_form, std::move(fn), Qt::QueuedConnection);
+}
+
+// ---- TMainForm
+
+void TMainForm::CreateCommands()
+{
+    m_commands = std::make_unique<tMainFormCommands>(*this);
+    m_menus = std::make_unique<tMainFormMenus>(*this);
+    m_close = std::make_unique<tMainFormClose>(*this);
+    m_commands->ConnectButtons();
+    m_menus->UpdateDefaultButtons(0);
+}
+
+bool TMainForm::FormKeyDown(const tKeyPress &key)
+{
+    return m_commands->Commands().KeyDown(key.Key, key.Shift);
+}
+
+void TMainForm::FormKeyUp(uint16_t key)
+{
+    m_commands->Commands().KeyUp(key);
+}
+
+bool TMainForm::FormUTF8KeyPress(const std::string &utf8)
+{
+    if (CloseBusy())
+        return false;
+    return m_commands->ActiveLogic().KeyPressUTF8(utf8);
+}
+
+void TMainForm::ExecCommand(int command)
+{
+    m_commands->Commands().ExecCommand(tKeyCommand(command));
+}
+
+void TMainForm::RefocusList()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tDiaLst *list = m_diaLst->isHidden() ? m_lmrLst : m_diaLst;
+            list->Surface()->setFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::ProjBtnClick()
+{
+    if (CloseBusy() || !m_projForm)
+        return;
+    m_projForm->Logic().SetProjecting(!m_projForm->Logic().Projecting());
+    RefocusList();
+}
+
+void TMainForm::PicBtnClick()
+{
+    if (!CloseBusy())
+        m_menus->PicBtnClick();
+}
+
+void TMainForm::LoadDiaBtnClick()
+{
+    if (CloseBusy())
+        return;
+    qDebug() << "MainForm.LoadDiaBtnClick: the open dialog is not part of this window yet";
+    RefocusList();
+}
+
+void TMainForm::SaveDiaBtnClick()
+{
+    if (CloseBusy())
+        return;
+    const int d = m_menus->Logic().SaveDefault();
+    m_menus->SaveDia(d == 102, false);
+    RefocusList();
+    UpdateDefaultButtons(d);
+}
+
+void TMainForm::SongLstBtnClick()
+{
+    if (CloseBusy())
+        return;
+    qDebug() << "MainForm.SongLstBtnClick: the song-order slide is not part of this window yet";
+    RefocusList();
+}
+
+void TMainForm::EndBtnClick()
+{
+    close();
+}
+
+void TMainForm::HideBtnClick()
+{
+    if (!CloseBusy() && m_settings.HideOnScrollLock)
+        SetMainScreenMode(true);
+}

@@ -98,7 +98,6 @@ public:
     void FormKeyUp(uint16_t key);
     bool FormUTF8KeyPress(const std::string &utf8);
     void ExecCommand(int command);
-    void ProjBtnClick();
     void PicBtnClick();
     void LoadDiaBtnClick();
     void SaveDiaBtnClick();

@@ -38,7 +38,7 @@ void tMainFormCommands::ConnectButtons()
 {
     TMainForm &f = m_form;
     const std::pair<const char *, void (TMainForm::*)()> handlers[] = {
-        {"ProjBtn", &TMainForm::ProjBtnClick},       {"PicBtn", &TMainForm::PicBtnClick},
+        {"PicBtn", &TMainForm::PicBtnClick},
         {"LoadDiaBtn", &TMainForm::LoadDiaBtnClick}, {"SaveDiaBtn", &TMainForm::SaveDiaBtnClick},
         {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
         {"HideBtn", &TMainForm::HideBtnClick},
@@ -49,8 +49,8 @@ void tMainFormCommands::ConnectButtons()
     for (const char *name : {"LoadDownBtn", "SaveDownBtn", "PicDownBtn"})
         if (auto *b = f.findChild<QPushButton *>(name))
             QObject::connect(b, &QPushButton::clicked, &f, [&f, b] { f.DownBtnClick(b); });
-    // The step buttons are wired by the window; they give the focus back like every other button.
-    for (const char *name : {"PrevSongBtn", "PrevBtn", "NextBtn", "NextSongBtn"})
+    // The step and projection buttons are wired by the window; they give the focus back like every other button.
+    for (const char *name : {"PrevSongBtn", "PrevBtn", "NextBtn", "NextSongBtn", "ProjBtn"})
         if (auto *b = f.findChild<QPushButton *>(name))
             QObject::connect(b, &QPushButton::clicked, &f, [&f] { f.RefocusList(); });
 }
@@ -296,14 +296,6 @@ void TMainForm::RefocusList()
             list->Surface()->setFocus();
         },
         Qt::QueuedConnection);
-}
-
-void TMainForm::ProjBtnClick()
-{
-    if (CloseBusy() || !m_projForm)
-        return;
-    m_projForm->Logic().SetProjecting(!m_projForm->Logic().Projecting());
-    RefocusList();
 }
 
 void TMainForm::PicBtnClick()

@@ -168,7 +168,18 @@ tMMHolder *MainPopup()
 
 // ---- the window's side of the menu codes
 
-tMainFormMenus::tMainFormMenus(TMainForm &form) : m_form(form), m_logic(*this, form.m_globals) {}
+tMainFormMenus::tMainFormMenus(TMainForm &form) : m_form(form), m_logic(*this, form.m_globals)
+{
+    form.m_globals.RegisterReceiver(tSettingsReceiver::MainMenu, [] { RebuildMainPopup(); }, &form);
+}
+
+tMainFormMenus::~tMainFormMenus()
+{
+    m_form.m_globals.UnregisterReceiver(tSettingsReceiver::MainMenu);
+    if (g_holder && &g_holder->Form() == &m_form)
+        FreeMainPopup();
+    delete m_dropDown;
+}
 
 void tMainFormMenus::SetDropDown(QMenu *menu)
 {

@@ -42,6 +42,8 @@ tMMHolder *MainPopup();
 class tMainFormMenus final : public tMenuHost {
 public:
     explicit tMainFormMenus(TMainForm &form);
+    // The popup main menu goes with its window.
+    ~tMainFormMenus() override;
     tMainMenuCommands &Logic() { return m_logic; }
     void UpdateDefaultButtons(int code) { m_logic.UpdateDefaultButtons(code); }
     void PicBtnClick() { m_logic.PicBtnClick(); }

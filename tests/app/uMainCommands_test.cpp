@@ -91,6 +91,9 @@ protected:
         for (int i = 0; i < 12; ++i) {
             press();
             QApplication::processEvents();
+            // A jump's target is shown a few timer ticks later; the ticks are run here, not waited for.
+            while (form->Navigation().DelayedShowTicks() > 0)
+                form->Navigation().Tick();
             if (Row() != rows.back())
                 rows.push_back(Row());
         }
@@ -121,8 +124,7 @@ TEST_F(uMainCommandsTest, DemoSongOrderStepsWithTheDefaultKeysFromEveryWindow)
     EXPECT_GE(Row(), 3);
 
     const std::vector<int> main = Walk([this] { Key(Qt::Key_Down); });
-    EXPECT_GE(main.size(), 6u);
-    EXPECT_TRUE(std::is_sorted(main.begin(), main.end()));
+    EXPECT_EQ(main, (std::vector<int>{1, 3, 5, 6, 7, 8, 5, 6, 7, 8, 9})) << "the jump at row 8 goes back once";
     EXPECT_EQ(Walk([this] { Key(Qt::Key_Return); }), main);
     EXPECT_EQ(Walk([this] { QTest::keyClick(projection.get(), Qt::Key_Down); }), main) << "projection window";
     tFotoForm foto(form.get());

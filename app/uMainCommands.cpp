@@ -277,7 +277,8 @@ void TMainForm::FormKeyUp(uint16_t key)
 
 bool TMainForm::FormUTF8KeyPress(const std::string &utf8)
 {
-    if (CloseBusy())
+    // The store drop-down has a type-ahead of its own.
+    if (CloseBusy() || (m_commands->StoreListVisible() && m_commands->StoreDropDownOpen()))
         return false;
     return m_commands->ActiveLogic().KeyPressUTF8(utf8);
 }

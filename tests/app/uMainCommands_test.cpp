@@ -143,6 +143,18 @@ TEST_F(uMainCommandsTest, SpaceStepsUntilTheTypeAheadSearchStarts)
     EXPECT_EQ(form->DiaLst().Logic().SearchText(), "Me ") << "the typed letter is not also a command";
 }
 
+TEST_F(uMainCommandsTest, TheOpenStoreDropDownKeepsItsKeys)
+{
+    form->ShowStoreList();
+    form->LmrLst().ToggleDropDown();
+    ASSERT_TRUE(form->LmrLst().IsDropDownOpen());
+    const int row = form->LmrLst().Logic().ItemIndex();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_K);
+    EXPECT_EQ(form->LmrLst().Logic().ItemIndex(), row) << "no step";
+    EXPECT_EQ(form->LmrLst().Logic().SearchText(), "") << "no type-ahead in the list";
+}
+
 TEST_F(uMainCommandsTest, AltBindingsWinOverTheButtonsMnemonics)
 {
     LoadDemo();

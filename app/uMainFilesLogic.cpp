@@ -1,0 +1,248 @@
+#include "app/uMainFilesLogic.h"
+
+#include "app/uCommandLine.h"
+#include "app/uMainServicesLogic.h"
+#include "app/uMainTabs.h"
+#include "core/uGlobals.h"
+#include "core/uPaths.h"
+#include "core/uRoutines.h"
+#include "store/uTxTarSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+bool IsFolder(const std::string &path) { return !path.empty() && QFileInfo(QStr(path)).isDir(); }
+
+// A failed save names what went wrong; the old file is still there.
+std::string SaveErrorText(const tResult &result)
+{
+    const bool replacing = result.Code == tResultCode::RemoveFailed || result.Code == tResultCode::RenameFailed;
+    return std::string(replacing ? "A fájl nem írható felül: \"" : "A fájl nem hozható létre: \"") + result.Message +
+           "\"";
+}
+
+} // namespace
+
+tMainFiles::tMainFiles(tFilesHost &host, tGlobals &globals, tDiaFileDialogs &dialogs, tSaveFileOps &fileOps)
+    : m_host(host)
+    , m_globals(globals)
+    , m_dialogs(dialogs)
+    , m_fileOps(fileOps)
+{
+}
+
+std::string tMainFiles::DiaFolder() const
+{
+    const tProfil &p = m_globals.Profil();
+    for (const std::string *folder : {&p.DiaDir, &p.DiaDir2, &m_globals.IniDiaDir()})
+        if (IsFolder(*folder))
+            return *folder;
+    return {};
+}
+
+void tMainFiles::LoadDia(const std::string &file, int tab)
+{
+    tMainTabs &tabs = m_host.Tabs();
+    if (tab < 1)
+        tab = tabs.CurrentTab();
+    if (tab > tMainTabs::kMaxTabs)
+        return;
+    tProgressBar &progress = m_host.Progress();
+    progress.SetProgressText("Betöltés...");
+    progress.ShowProgress(5);
+    const bool current = tab == tabs.CurrentTab();
+    if (current) {
+        tabs.SaveTabState(); // the record then owns every object the visible list shows
+        tabs.ClearTab(0);
+    }
+    tabs.ClearTab(tab);
+    progress.ShowProgress(10);
+    tDLRec &rec = tabs.Tab(tab);
+    static const tKotetList noStores;
+    const tKotetList *stores = m_globals.KotetList();
+    const tProfil &p = m_globals.Profil();
+    const tDiaLoadResult loaded = ::LoadDia(file, rec.List, stores ? *stores : noStores, {p.UseTxHiba, p.UseTxHibaMsg},
+                                            IncludeTrailingDelimiter(m_globals.ExeDir()));
+    rec.Properties = loaded.Props;
+    progress.ShowProgress(95);
+    if (!loaded.ErrorReport.empty())
+        ErrorBox(loaded.ErrorReport);
+    progress.ShowProgress(100);
+    rec.FileName = file;
+    rec.Modified = false;
+    rec.TopRow = 0;
+    rec.CurrentRow = 0;
+    tabs.UpdateTabCaption(tab);
+    if (current)
+        tabs.LoadTabState(); // shows row 0
+    AddRecentFile(file);
+    progress.SetProgressText({});
+}
+
+bool tMainFiles::SaveDia(bool overwrite, bool exportFlag)
+{
+    m_host.ShowOrderList();
+    tMainTabs &tabs = m_host.Tabs();
+    std::string path = tabs.FileName();
+    if (path.empty() || !overwrite) {
+        std::string folder = DiaFolder();
+        std::string name = path;
+        if (IsFolder(ExtractFilePath(path))) {
+            folder = ExtractFilePath(path);
+            name = ExtractFileName(path);
+        }
+        path = m_dialogs.SaveDia(folder, name);
+        if (path.empty())
+            return false;
+        if (ExtractFileName(path).find('.') == std::string::npos)
+            path += kExt;
+    }
+    tDiaWriteOptions options = m_host.WriteOptions();
+    options.Export = exportFlag;
+    tProgressBar &progress = m_host.Progress();
+    progress.SetProgressText("Mentés...");
+    const std::string text = DiaFileText(m_host.OrderView().Rows(), m_host.OrderProperties(), path, options);
+    progress.ShowProgress(50);
+    // The new text goes beside the old file and replaces it only once it is whole on the disk.
+    const tResult saved = ReplaceFileSafely(path, path + ".$$$", path + ".bak", text, m_fileOps);
+    progress.SetProgressText({});
+    if (!saved) {
+        ErrorBox(SaveErrorText(saved));
+        return false;
+    }
+    if (!exportFlag || tabs.FileName().empty())
+        tabs.SetFileName(path);
+    tabs.SetModified(false);
+    AddRecentFile(tabs.FileName());
+    tabs.SaveTabState();
+    tabs.UpdateTabCaption(tabs.CurrentTab());
+    return true;
+}
+
+bool tMainFiles::MayReplaceCurrent()
+{
+    tMainTabs &tabs = m_host.Tabs();
+    return !tabs.Modified() || m_globals.Profil().NoQuerySave || tabs.AskSaveDia(0);
+}
+
+void tMainFiles::OpenDiaDialog()
+{
+    const bool wasLocked = m_host.IsLocked();
+    m_host.SetLock(true); // the projection keeps its slide while song orders change under it
+    m_host.ShowOrderList();
+    tMainTabs &tabs = m_host.Tabs();
+    tabs.SaveTabState();
+    tProgressBar &progress = m_host.Progress();
+    if (MayReplaceCurrent()) {
+        progress.SetProgressText("Megnyitás...");
+        progress.ShowProgress(25);
+        const std::vector<std::string> files = m_dialogs.OpenDia(DiaFolder());
+        progress.ShowProgress(75);
+        if (files.size() == 1) {
+            LoadDia(files.front(), 0);
+        } else if (!files.empty()) {
+            const int first = tabs.CurrentTab();
+            const int last = std::min(tMainTabs::kMaxTabs, first + int(files.size()) - 1);
+            if (last > tabs.TabCount())
+                m_host.SetTabCount(last);
+            for (int tab = first; tab <= last && tab <= tabs.TabCount(); ++tab) {
+                tabs.SelectTab(tab);
+                if (tab > first && !MayReplaceCurrent())
+                    break;
+                LoadDia(files[size_t(tab - first)], tab);
+            }
+            tabs.SelectTab(first);
+            m_host.ShowOrderList();
+        }
+    }
+    if (!wasLocked)
+        m_host.SetLock(false);
+    progress.SetProgressText({});
+}
+
+void tMainFiles::LoadRecentFile(int k)
+{
+    const std::string file = m_globals.GetLastFile(k);
+    if (file.empty())
+        return;
+    m_host.ShowOrderList();
+    if (MayReplaceCurrent())
+        LoadDia(file, 0);
+}
+
+void tMainFiles::AddRecentFile(const std::string &file)
+{
+    std::array<std::string, 9> recent;
+    for (int k = 1; k <= 9; ++k)
+        recent[size_t(k - 1)] = m_globals.GetLastFile(k);
+    recent = RecentFilesWith(recent, file);
+    m_globals.BeginUpdate();
+    for (int k = 1; k <= 9; ++k)
+        m_globals.SetLastFile(k, recent[size_t(k - 1)]);
+    m_globals.EndUpdate();
+}
+
+void tMainFiles::LoadDatedDia(const QDate &today)
+{
+    const std::vector<std::string> names = DatedDiaNames(today);
+    const tProfil &p = m_globals.Profil();
+    for (const std::string *folder : {&p.DiaDir, &p.DiaDir2, &m_globals.IniDiaDir()}) {
+        if (folder->empty())
+            continue;
+        const std::string file = FindDatedDia(IncludeTrailingDelimiter(*folder), names);
+        if (!file.empty()) {
+            LoadDia(file, 0);
+            return;
+        }
+    }
+}
+
+void tMainFiles::LoadCommandLineDia(const tCommandLine &commandLine)
+{
+    const std::string file = commandLine.DiaFileToLoad();
+    if (!file.empty())
+        LoadDia(file, 0);
+}
+
+std::array<std::string, 9> RecentFilesWith(const std::array<std::string, 9> &recent, const std::string &file)
+{
+    std::array<std::string, 9> result;
+    result[0] = file;
+    size_t n = 1;
+    for (const std::string &entry : recent)
+        if (!entry.empty() && entry != file && n < result.size())
+            result[n++] = entry;
+    return result;
+}
+
+std::vector<std::string> DatedDiaNames(const QDate &today)
+{
+    const std::vector<std::string> years = {StdStr(today.toString("yyyy")), StdStr(today.toString("yy"))};
+    const std::vector<std::string> padded = {StdStr(today.toString("MM")), StdStr(today.toString("dd"))};
+    const std::vector<std::string> plain = {std::to_string(today.month()), std::to_string(today.day())};
+    std::vector<std::string> names;
+    for (const std::string separator : {"-", "."})
+        for (const auto *monthDay : {&padded, &plain})
+            for (const std::string &year : years)
+                names.push_back(year + separator + (*monthDay)[0] + separator + (*monthDay)[1]);
+    for (const std::string &year : years)
+        names.push_back(year + padded[0] + padded[1]);
+    return names;
+}
+
+std::string FindDatedDia(const std::string &folder, const std::vector<std::string> &names)
+{
+    const QDir dir(QStr(folder));
+    for (const std::string &name : names) {
+        const std::string exact = folder + name + tMainFiles::kExt;
+        if (QFileInfo(QStr(exact)).isFile())
+            return exact;
+        const QStringList found =
+            dir.entryList({QStr(name + "*" + tMainFiles::kExt)}, QDir::Files | QDir::Readable, QDir::Name);
+        if (!found.isEmpty())
+            return folder + StdStr(found.first());
+    }
+    return {};
+}

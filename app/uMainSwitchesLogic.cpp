@@ -26,7 +26,7 @@ void tMainSwitches::EndStartup()
 
 void tMainSwitches::SetProjecting(bool on)
 {
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     if (!projection)
         return;
     if (m_nav.StartupFlag)
@@ -52,7 +52,7 @@ void tMainSwitches::SetProjecting(bool on)
 void tMainSwitches::SetBackground(bool on)
 {
     m_globals.SetShowBlankPic(on);
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     if (!projection)
         return;
     projection->SetShowBlankPic(on);
@@ -63,7 +63,7 @@ void tMainSwitches::SetBackground(bool on)
 
 void tMainSwitches::ToggleLock()
 {
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     if (!projection)
         return;
     projection->SetLocked(!projection->Locked());
@@ -77,14 +77,14 @@ void tMainSwitches::ToggleLock()
 
 void tMainSwitches::SetLock(bool locked)
 {
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     if (projection && projection->Locked() != locked)
         ToggleLock();
 }
 
 bool tMainSwitches::IsLocked()
 {
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     return projection && projection->Locked();
 }
 
@@ -111,7 +111,7 @@ void tMainSwitches::ExecFunctionKey(int n)
         else
             m_host.ShowOrderList();
     } else if (item) {
-        tProjektion *projection = m_host.Projection();
+        tProjektion *projection = m_host.Projektion();
         if (!projection)
             return;
         projection->SetNextLine({});
@@ -126,7 +126,7 @@ void tMainSwitches::ExecFunctionKey(int n)
 
 void tMainSwitches::ShowSongOrderDia()
 {
-    tProjektion *projection = m_host.Projection();
+    tProjektion *projection = m_host.Projektion();
     if (!projection)
         return;
     const std::unique_ptr<tLiteral> text = SongOrderDia(m_host.OrderRows(), m_inSongLst);

@@ -22,7 +22,7 @@ class tSwitchesHost {
 public:
     virtual ~tSwitchesHost() = default;
     // Null while the projection window does not exist.
-    virtual tProjektion *Projection() = 0;
+    virtual tProjektion *Projektion() = 0;
     virtual tNavList &ActiveList() = 0;
     // The song-order list's rows, whichever list is shown.
     virtual const tTxList &OrderRows() = 0;

@@ -2,6 +2,7 @@
 
 #include "core/uPaths.h"
 #include "store/uTxTarSave.h"
+#include "tests/support/FailingSaveOps.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -358,45 +359,6 @@ TEST(TxTarFile, TempFileThatCannotBeCreatedLeavesTheStoreUntouched)
 }
 
 namespace {
-
-// The real file system, failing the chosen step once.
-enum class FailStep { CreateTemp, WriteTemp, RemoveBackup, MoveToBackup, MoveIntoPlace, MoveIntoPlaceAndBack };
-
-
-class FailingOps : public tSaveFileOps {
-public:
-    explicit FailingOps(FailStep step) : m_step(step) {}
-
-    tWriteError WriteFile(const std::string &path, const std::string &bytes) override
-    {
-        if (m_step == FailStep::CreateTemp)
-            return tWriteError::Create;
-        if (m_step == FailStep::WriteTemp) {
-            tSaveFileOps::WriteFile(path, bytes.substr(0, bytes.size() / 2)); // a half-written file
-            return tWriteError::Write;
-        }
-        return tSaveFileOps::WriteFile(path, bytes);
-    }
-    bool Remove(const std::string &path) override
-    {
-        if (m_step == FailStep::RemoveBackup && path.ends_with(".bak"))
-            return false;
-        return tSaveFileOps::Remove(path);
-    }
-    bool Rename(const std::string &from, const std::string &to) override
-    {
-        if (m_step == FailStep::MoveToBackup && to.ends_with(".bak"))
-            return false;
-        if ((m_step == FailStep::MoveIntoPlace || m_step == FailStep::MoveIntoPlaceAndBack) && from.ends_with(".$$$"))
-            return false;
-        if (m_step == FailStep::MoveIntoPlaceAndBack && from.ends_with(".bak"))
-            return false;
-        return tSaveFileOps::Rename(from, to);
-    }
-
-private:
-    FailStep m_step;
-};
 
 struct FailCase {
     FailStep step;

@@ -267,4 +267,5 @@ void tAppForm::CreateWindows()
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
     main->SetProjection(m_projection.get());
+    main->LoadStartDias(m_commandLine);
 }

@@ -24,8 +24,6 @@ namespace {
 
 TMainForm *g_mainForm = nullptr;
 
-constexpr int kErrorTicks = 1000; // ten seconds of 10 ms ticks
-
 // The preview: the projection's last composed frame, scaled into the box with its aspect ratio kept.
 class tPreviewBox : public QWidget {
 public:
@@ -81,6 +79,7 @@ TMainForm::TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player, co
     m_nav = std::make_unique<tMainNavigation>(static_cast<tNavHost &>(*this), *m_sound,
                                               [this] { return m_settings.Nav; }, clock);
     m_tabs = std::make_unique<tMainTabs>(static_cast<tTabsHost &>(*this));
+    CreateServices(clock);
     CreateCommands();
     m_sound->OnEnd = [this](tDiaSound *) { m_nav->SoundEnded(); };
     m_sound->OnError = [this](tDiaSound *) { m_nav->SoundError(); };
@@ -295,19 +294,10 @@ void TMainForm::ProjektPanelResize()
     QueuePreviewRepaint();
 }
 
-void TMainForm::ShowError(const std::string &text)
-{
-    qDebug().noquote() << "MainForm.ShowError:" << QStr(text);
-    m_errorPanel->setText(QStr(text));
-    m_errorPanel->show();
-    m_errorTicks = kErrorTicks;
-}
-
 void TMainForm::TmrTimer()
 {
     m_nav->Tick();
-    if (m_errorTicks > 0 && --m_errorTicks == 0)
-        m_errorPanel->hide();
+    ServicesTick();
 }
 
 void TMainForm::StartupEnded()

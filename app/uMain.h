@@ -3,11 +3,15 @@
 // the function-key bar. Its decisions live in tMainNavigation and tMainTabs; the window wires them to widgets.
 
 #include "app/uMainConfig.h"
+#include "app/uMainFilesLogic.h"
 #include "app/uMainNavLogic.h"
+#include "app/uMainServicesLogic.h"
+#include "app/uMainSwitchesLogic.h"
 #include "app/uMainTabs.h"
 #include "app/uMainViews.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
+#include "platform/uScrollLock.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +25,7 @@ class QPushButton;
 class QSplitter;
 class QTabBar;
 class QToolButton;
+class tCommandLine;
 class tDiaLst;
 class tLmrLst;
 class tGlobals;
@@ -29,7 +34,13 @@ class tMainFormCommands;
 class tMainFormMenus;
 struct tKeyPress;
 
-class TMainForm : public QWidget, public tProjectionHost, private tNavHost, private tTabsHost {
+class TMainForm : public QWidget,
+                  public tProjectionHost,
+                  private tNavHost,
+                  private tTabsHost,
+                  private tMainScreenHost,
+                  private tSwitchesHost,
+                  private tFilesHost {
     Q_OBJECT
 public:
     // ---- uMain.cpp: creation, layout and window handlers
@@ -44,7 +55,6 @@ public:
     tProjektedForm *ProjektedForm() const { return m_projForm; }
     void FxxPanelResize();
     void ProjektPanelResize();
-    void ShowError(const std::string &text) override;
 
     // ---- uMainNavigation.cpp: slide navigation and showing
     tNavList &ActiveList() override;
@@ -79,12 +89,54 @@ public:
     void SetModified(bool on) { m_tabs->SetModified(on); }
     void UpdateCaption();
 
+    // ---- uMainServices.cpp: error panel, progress bar, lock image, main-screen mode, projector scripts
+    // Any thread may report an error; the panel shows it for ten seconds. An empty text hides it.
+    void ShowError(const std::string &text) override;
+    void ErrorPanelClick();
+    // An empty text hides the progress bar, any other shows it at 0 %.
+    void SetProgressText(const std::string &text);
+    void ShowProgress(int percent);
+    void RefocusLater();
+    bool MainScreenMode() const override;
+    // Small: the window goes behind the projection window; the Scroll Lock light shows the mode.
+    void SetMainScreenMode(bool small) override;
+    void SyncScrollLock();
+    void ProjectorOn();
+    // Returns once the switch-off script has ended.
+    void ProjectorOff();
+    void UpdateLockImage();
+    // Tests bring their own Scroll Lock state and projector scripts.
+    void UseScrollLock(tScrollLock &scrollLock);
+    void UseProjectorScripts(tProjectorScripts &scripts);
+
+    // ---- uMainSwitches.cpp: projection switches and slides projected without the list
+    void SetProjecting(bool on);
+    void SetBackground(bool on);
+    void ToggleLock();
+    void SetLock(bool locked) override;
+    bool IsLocked() override;
+    bool GetUseSound() const;
+    void SetUseSound(bool on);
+    void ExecFunctionKey(int n);
+    void ShowSongOrderDia();
+
+    // ---- uMainFiles.cpp: song-order files
+    // tab below 1: the current tab.
+    void LoadDia(const std::string &file, int tab) override;
+    // overwrite: keep the song order's name (asked for when it has none); exportFlag: verses as free texts.
+    bool SaveDia(bool overwrite, bool exportFlag);
+    void OpenDiaDialog();
+    // Recent file k = 1..9, after asking to save a changed song order.
+    void LoadRecentFile(int k);
+    // Today's song order when the profile asks for it, then the one named on the command line.
+    void LoadStartDias(const tCommandLine &commandLine);
+    // Tests bring their own dialogs and file operations (a full disk, a read-only folder).
+    void UseFileServices(tDiaFileDialogs &dialogs, tSaveFileOps &fileOps);
+
     // ---- the projection window's view of the main window (uMain.cpp)
     bool IsClosing() const override { return m_closing; }
     void CloseProgram() override;
     void BringToFront() override;
-    bool MainScreenMode() const override { return m_mainScreenMode; }
-    void SetMainScreenMode(bool on) override { m_mainScreenMode = on; }
     void KeyDown(int key, Qt::KeyboardModifiers modifiers) override;
     void KeyPress(const std::string &utf8) override;
     void ReportError(const std::string &text) override { ShowError(text); }
@@ -142,7 +194,6 @@ private:
     tOrderListView &OrderList() override { return *m_orderView; }
     tCommonProperties &OrderProperties() override { return m_nav->SongOrderProps; }
     bool SaveDia() override;
-    void LoadDia(const std::string &file, int tab) override;
     void TabsChanged() override;
     void CaptionChanged() override { UpdateCaption(); }
     // uMainLists.cpp
@@ -159,6 +210,29 @@ private:
     void CreateCommands();
     bool FormCloseQuery();
     void FormClose();
+    // uMainServices.cpp
+    void CreateServices(const tTickClock &clock);
+    void ServicesTick();
+    void UpdateErrorPanel(const std::string &text);
+    void UpdateProgressPanel(int percent, const std::string &text);
+    void PlaceServicePanels();
+    void HideBehindProjection() override;
+    void ShowMain() override;
+    // uMainSwitches.cpp
+    void CreateSwitches();
+    tProjektion *Projektion() override;
+    const tTxList &OrderRows() override;
+    void ShowStoreList(const tKotet *store) override;
+    void ShowFotoWindow() override {} // the photo window is not part of the main window yet
+    void ProjectingChanged(bool projecting) override;
+    void BackgroundChanged(bool shown) override;
+    void LockChanged(bool locked) override;
+    void InvalidatePreview() override { QueuePreviewRepaint(); }
+    // uMainFiles.cpp
+    void CreateFiles();
+    tOrderListView &OrderView() override { return *m_orderView; }
+    tProgressBar &Progress() override { return *m_progress; }
+    tDiaWriteOptions WriteOptions() override;
 
     tGlobals &m_globals;
     tMainSettings m_settings;
@@ -192,11 +266,9 @@ private:
     std::array<QLabel *, 12> m_fxxLbl{};
     QTimer m_tmr;
 
-    int m_errorTicks = 0;
     bool m_closing = false;
     bool m_keyUsed = false; // the last key of the projection or photo window ran a command
     bool m_activatedOnce = false;
-    bool m_mainScreenMode = false;
     bool m_stateGuard = false;
     bool m_repaintQueued = false;
     bool m_syncingTabs = false;
@@ -204,4 +276,29 @@ private:
     QSize m_normalSize;
     Qt::WindowStates m_prevState = Qt::WindowNoState;
     int m_designedBtnPanelHeight = 0;
+
+    // uMainServices.cpp
+    std::unique_ptr<tErrorReport> m_errorReport;
+    std::unique_ptr<tProgressBar> m_progress;
+    QWidget *m_progressPanel = nullptr;
+    QLabel *m_p1Panel = nullptr;
+    QLabel *m_p2Panel = nullptr;
+    QLabel *m_lockImage = nullptr;
+    bool m_lockHovered = false;
+    bool m_lockBlink = false;
+    int m_blinkCounter = 0;
+    tMemoryScrollLock m_ownScrollLock;
+    tScrollLock *m_scrollLock = &m_ownScrollLock;
+    std::unique_ptr<tMainScreenMode> m_screenMode;
+    tNoProjectorScripts m_noScripts;
+    tProjectorScripts *m_scripts = &m_noScripts;
+    // The bounds and state before the main-screen mode; kept only while it is on.
+    bool m_smallModeSaved = false;
+    QRect m_smallModeRect;
+    Qt::WindowStates m_smallModeState = Qt::WindowNoState;
+    // uMainSwitches.cpp
+    std::unique_ptr<tMainSwitches> m_switches;
+    // uMainFiles.cpp
+    std::unique_ptr<tDiaFileDialogs> m_qtDialogs;
+    std::unique_ptr<tMainFiles> m_files;
 };

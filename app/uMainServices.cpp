@@ -1,0 +1,268 @@
+// The main window's services: the error panel, the progress bar, the lock image over the preview, the
+// main-screen (Scroll Lock) mode and the projector switch-on and switch-off scripts.
+#include "app/uMain.h"
+
+#include "core/uGlobals.h"
+#include "core/uRoutines.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+// Calls fn for the events of one widget that the window wants to hear of.
+class tEventHook : public QObject {
+public:
+    tEventHook(QWidget *widget, std::function<void(QEvent::Type)> fn) : QObject(widget), m_fn(std::move(fn))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_fn(event->type());
+        return false;
+    }
+
+private:
+    std::function<void(QEvent::Type)> m_fn;
+};
+
+constexpr int kLockSize = 32;
+constexpr int kBlinkTicks = 50; // half a second of 10 ms ticks
+
+// The padlock of the lock image, closed or open; faint (25 % opaque) unless the mouse is over it.
+QPixmap LockPicture(bool locked, bool strong)
+{
+    QPixmap pixmap(kLockSize, kLockSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(strong ? 1.0 : 0.25);
+    const QColor colour = locked ? QColor(200, 0, 0) : QColor(60, 60, 60);
+    p.setPen(QPen(colour, 3));
+    QPainterPath shackle;
+    shackle.moveTo(10, 15);
+    shackle.lineTo(10, 10);
+    shackle.arcTo(10, 3, 12, 12, 180, -180);
+    shackle.lineTo(22, locked ? 15 : 10);
+    p.drawPath(shackle);
+    p.fillRect(QRect(6, 15, 20, 14), colour);
+    return pixmap;
+}
+
+} // namespace
+
+void TMainForm::CreateServices(const tTickClock &clock)
+{
+    m_errorReport = std::make_unique<tErrorReport>([this](const std::string &text) { UpdateErrorPanel(text); },
+                                                   clock, this);
+    new tEventHook(m_errorPanel, [this](QEvent::Type type) {
+        if (type == QEvent::MouseButtonPress)
+            ErrorPanelClick();
+    });
+
+    m_progressPanel = new QWidget(m_projektPanel);
+    m_progressPanel->setObjectName("ProgressPanel");
+    m_progressPanel->setFixedHeight(m_errorPanel->sizeHint().height());
+    m_p1Panel = new QLabel(m_progressPanel);
+    m_p1Panel->setObjectName("P1Panel");
+    m_p1Panel->setStyleSheet("background: lime; color: black;");
+    m_p1Panel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_p2Panel = new QLabel(m_progressPanel);
+    m_p2Panel->setObjectName("P2Panel");
+    m_p2Panel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_progressPanel->hide();
+    m_projektPanel->layout()->addWidget(m_progressPanel);
+    new tEventHook(m_progressPanel, [this](QEvent::Type type) {
+        if (type == QEvent::MouseButtonPress)
+            ErrorPanelClick();
+    });
+    m_progress = std::make_unique<tProgressBar>(
+        [this](int percent, const std::string &text) { UpdateProgressPanel(percent, text); });
+
+    m_lockImage = new QLabel(m_projektPanel);
+    m_lockImage->setObjectName("LockImage");
+    m_lockImage->setFixedSize(kLockSize, kLockSize);
+    m_lockImage->hide();
+    new tEventHook(m_lockImage, [this](QEvent::Type type) {
+        if (type == QEvent::Enter || type == QEvent::Leave) {
+            m_lockHovered = type == QEvent::Enter;
+            UpdateLockImage();
+        }
+    });
+    new tEventHook(m_projektPanel, [this](QEvent::Type type) {
+        if (type == QEvent::Resize || type == QEvent::Show)
+            PlaceServicePanels();
+    });
+
+    m_screenMode = std::make_unique<tMainScreenMode>(static_cast<tMainScreenHost &>(*this), *m_scrollLock);
+    CreateSwitches();
+    CreateFiles();
+}
+
+void TMainForm::ShowError(const std::string &text)
+{
+    m_errorReport->ShowError(text);
+}
+
+void TMainForm::UpdateErrorPanel(const std::string &text)
+{
+    if (!text.empty())
+        qDebug().noquote() << "MainForm.ShowError:" << QStr(text);
+    m_errorPanel->setText(QStr(text));
+    m_errorPanel->setVisible(!text.empty());
+}
+
+void TMainForm::ErrorPanelClick()
+{
+    m_errorReport->Click();
+    m_progressPanel->hide();
+    RefocusLater();
+}
+
+void TMainForm::SetProgressText(const std::string &text)
+{
+    m_progress->SetProgressText(text);
+}
+
+void TMainForm::ShowProgress(int percent)
+{
+    m_progress->ShowProgress(percent);
+}
+
+void TMainForm::UpdateProgressPanel(int percent, const std::string &text)
+{
+    if (percent < 0) {
+        m_progressPanel->hide();
+        return;
+    }
+    m_progressPanel->show();
+    const tProgressCaptions c = ProgressCaptions(percent, text, m_progressPanel->width());
+    m_p1Panel->setText(QStr(c.P1));
+    m_p2Panel->setText(QStr(c.P2));
+    m_p1Panel->setGeometry(0, 0, c.P1Width, m_progressPanel->height());
+    m_p2Panel->setGeometry(c.P1Width, 0, m_progressPanel->width() - c.P1Width, m_progressPanel->height());
+    // Long work runs on the GUI thread: the bar is painted now, not when the work is over.
+    m_progressPanel->repaint();
+}
+
+void TMainForm::PlaceServicePanels()
+{
+    m_lockImage->move(m_projektPanel->width() - kLockSize - PreviewFrameWidth(m_globals.Profil().StrikeProjektSignal),
+                      PreviewFrameWidth(m_globals.Profil().StrikeProjektSignal));
+    m_lockImage->raise();
+    if (m_lockImage->isHidden()) {
+        UpdateLockImage();
+        m_lockImage->show();
+    }
+    if (m_progressPanel->isVisible())
+        UpdateProgressPanel(m_progress->Percent(), m_progress->Text());
+}
+
+void TMainForm::UpdateLockImage()
+{
+    const bool locked = IsLocked();
+    m_lockImage->setPixmap(LockPicture(locked, m_lockHovered || (locked && m_lockBlink)));
+    m_lockImage->setToolTip(locked ? "Rögzítve" : "Rögzítés");
+}
+
+void TMainForm::RefocusLater()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible())
+                (m_diaLst->isVisible() ? static_cast<QWidget *>(m_diaLst) : m_lmrLst)->setFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void TMainForm::ServicesTick()
+{
+    m_errorReport->Tick();
+    // A locked projection makes its padlock blink.
+    if (--m_blinkCounter < 0) {
+        m_blinkCounter = kBlinkTicks;
+        m_lockBlink = !m_lockBlink && IsLocked();
+        if (IsLocked() && !m_lockHovered)
+            UpdateLockImage();
+    }
+}
+
+bool TMainForm::MainScreenMode() const
+{
+    return m_screenMode->Small();
+}
+
+void TMainForm::SetMainScreenMode(bool small)
+{
+    m_screenMode->SetMainScreenMode(small);
+}
+
+void TMainForm::SyncScrollLock()
+{
+    m_screenMode->SyncScrollLock();
+}
+
+void TMainForm::UseScrollLock(tScrollLock &scrollLock)
+{
+    m_scrollLock = &scrollLock;
+    m_screenMode = std::make_unique<tMainScreenMode>(static_cast<tMainScreenHost &>(*this), scrollLock);
+}
+
+// Only a stand-alone PC with one screen puts the operator's window behind its projection.
+void TMainForm::HideBehindProjection()
+{
+    if (!m_projForm || m_settings.Role != PcRole::StandAlone)
+        return;
+    if (!m_smallModeSaved) {
+        m_smallModeState = windowState();
+        setWindowState(Qt::WindowNoState);
+        m_smallModeRect = geometry();
+        m_smallModeSaved = true;
+        setGeometry(RectBehindProjection(geometry(), m_projForm->geometry()));
+    }
+    lower();
+    if (m_projForm->isMinimized())
+        m_projForm->showNormal();
+    m_projForm->raise();
+}
+
+void TMainForm::ShowMain()
+{
+    qDebug() << "MainForm.ShowMain";
+    if (!m_smallModeSaved)
+        return;
+    setGeometry(m_smallModeRect);
+    setWindowState(m_smallModeState);
+    m_smallModeSaved = false;
+    QCoreApplication::processEvents();
+    if (isMinimized())
+        showNormal();
+    raise();
+}
+
+void TMainForm::UseProjectorScripts(tProjectorScripts &scripts)
+{
+    m_scripts = &scripts;
+    CreateSwitches();
+}
+
+void TMainForm::ProjectorOn()
+{
+    ::ProjectorOn(*m_scripts);
+}
+
+void TMainForm::ProjectorOff()
+{
+    ::ProjectorOff(*m_scripts, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+}

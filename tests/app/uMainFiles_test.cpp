@@ -1,0 +1,100 @@
+#include "app/uMain.h"
+
+#include "tests/app/MainFormFixture.h"
+#include "tests/support/FailingSaveOps.h"
+
+#include <QTabBar>
+
+namespace {
+
+class ScriptedDialogs final : public tDiaFileDialogs {
+public:
+    std::vector<std::string> open;
+    std::string save;
+    std::vector<std::string> OpenDia(const std::string &) override { return open; }
+    std::string SaveDia(const std::string &, const std::string &) override { return save; }
+};
+
+class uMainFiles : public MainFormFixture {
+protected:
+    ScriptedDialogs dialogs;
+    QTabBar *Tabs() { return form->findChild<QTabBar *>("DiaTabs"); }
+    void UseOps(tSaveFileOps &ops) { form->UseFileServices(dialogs, ops); }
+};
+
+} // namespace
+
+TEST_F(uMainFiles, SaveAndLoadBackThroughTheWindow)
+{
+    UseOps(DefaultSaveFileOps());
+    SetRows({"Nyitóének", "Kyrie", "Gloria"});
+    form->SetModified(true);
+    dialogs.save = dir.path("advent1");
+    ASSERT_TRUE(form->SaveDia(false, false));
+    EXPECT_EQ(form->windowTitle(), "Lumora \u2013 advent1");
+    EXPECT_EQ(Tabs()->tabText(0), "&1. advent1");
+    EXPECT_EQ(globals.GetLastFile(1), dir.path("advent1.dia"));
+
+    form->SetTabCount(2);
+    form->SelectTab(2);
+    EXPECT_EQ(form->DiaLst().Items().GetCount(), 0);
+    form->LoadRecentFile(1);
+    EXPECT_EQ(form->DiaLst().Items().GetCount(), 3);
+    EXPECT_EQ(Shown(), "Nyitóének");
+    EXPECT_EQ(Tabs()->tabText(1), "&2. advent1");
+    EXPECT_EQ(form->windowTitle(), "Lumora \u2013 advent1");
+}
+
+TEST_F(uMainFiles, OpenSeveralFilesIntoTabs)
+{
+    const std::string a = dir.write("a.dia", "[main]\r\ndiaszam=1\r\n[1]\r\ncaption=A\r\n");
+    const std::string b = dir.write("b.dia", "[main]\r\ndiaszam=2\r\n[1]\r\ncaption=B1\r\n[2]\r\ncaption=B2\r\n");
+    UseOps(DefaultSaveFileOps());
+    dialogs.open = {a, b};
+    form->OpenDiaDialog();
+    ASSERT_EQ(Tabs()->count(), 3);
+    EXPECT_EQ(Tabs()->tabText(0), "&1. a");
+    EXPECT_EQ(Tabs()->tabText(1), "&2. b");
+    EXPECT_EQ(Shown(), "A");
+    EXPECT_FALSE(form->IsLocked()) << "the projection is released again";
+    form->SelectTab(2);
+    EXPECT_EQ(Shown(), "B1");
+}
+
+TEST_F(uMainFiles, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    UseOps(DefaultSaveFileOps());
+    SetRows({"Régi"});
+    dialogs.save = dir.path("vasarnap.dia");
+    ASSERT_TRUE(form->SaveDia(false, false));
+    const std::string old = TempDir::read(dir.path("vasarnap.dia"));
+    SetRows({"Új sor"});
+    form->SetModified(true);
+    for (FailStep step : {FailStep::WriteTemp, FailStep::MoveToBackup}) { // a full disk, a read-only target
+        FailingOps failing(step);
+        UseOps(failing);
+        ui.ui.shown.clear();
+        EXPECT_FALSE(form->SaveDia(true, false));
+        ASSERT_EQ(ui.ui.shown.size(), 1u);
+        EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
+        EXPECT_EQ(TempDir::read(dir.path("vasarnap.dia")), old);
+        EXPECT_EQ(form->windowTitle(), "Lumora * vasarnap");
+    }
+}
+
+TEST_F(uMainFiles, ScreenshotWithASongOrderLoaded)
+{
+    const std::string path =
+        dir.write("2025-03-09 vasarnap.dia",
+                  "[main]\r\ndiaszam=5\r\nutf8=1\r\n[1]\r\nseparator=Bevonulás\r\n[2]\r\ncaption=Nyitóének\r\nlines=2\r\n"
+                  "line0=Áldjad, lelkem, az Urat \r\nline1=és egész bensőm az ő szent nevét! \r\n[3]\r\n"
+                  "caption=Kyrie\r\nlines=1\r\nline0=Uram, irgalmazz! \r\n[4]\r\nseparator=Áldozás\r\n[5]\r\n"
+                  "caption=Áldozási ének\r\nlines=1\r\nline0=Ó, üdvösséges áldozat \r\n");
+    form->LoadDia(path, 0);
+    form->SetProjecting(true);
+    form->StepDia(true, false);
+    const QImage shot = Screenshot("main-songorder");
+    EXPECT_EQ(form->DiaLst().Items().GetCount(), 5);
+    EXPECT_EQ(Shown(), "Kyrie");
+    EXPECT_FALSE(shot.isNull());
+}

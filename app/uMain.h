@@ -130,8 +130,8 @@ public:
     void LoadRecentFile(int k);
     // Today's song order when the profile asks for it, then the one named on the command line.
     void LoadStartDias(const tCommandLine &commandLine);
-    // Tests bring their own dialogs and file operations (a full disk, a read-only folder).
-    void UseFileServices(tDiaFileDialogs &dialogs, tSaveFileOps &fileOps);
+    // Tests bring their own file operations (a full disk, a read-only folder).
+    void UseFileOps(tSaveFileOps &fileOps);
 
     // ---- the projection window's view of the main window (uMain.cpp)
     bool IsClosing() const override { return m_closing; }
@@ -299,6 +299,5 @@ private:
     // uMainSwitches.cpp
     std::unique_ptr<tMainSwitches> m_switches;
     // uMainFiles.cpp
-    std::unique_ptr<tDiaFileDialogs> m_qtDialogs;
     std::unique_ptr<tMainFiles> m_files;
 };

@@ -4,63 +4,17 @@
 
 #include "app/uCommandLine.h"
 #include "core/uGlobals.h"
-#include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "store/uTxTarSave.h"
 
-#include <QFileDialog>
-
-namespace {
-
-constexpr const char *kFilter = "Énekrend (*.dia);;Minden fájl (*)";
-
-// The song-order dialogs, opening at the main window's top-left corner.
-class tQtDiaFileDialogs final : public tDiaFileDialogs {
-public:
-    explicit tQtDiaFileDialogs(QWidget *main) : m_main(main) {}
-
-    std::vector<std::string> OpenDia(const std::string &folder) override
-    {
-        QFileDialog dialog(m_main, "Énekrend megnyitása", QStr(folder), kFilter);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setDefaultSuffix("dia");
-        std::vector<std::string> files;
-        if (Run(dialog))
-            for (const QString &file : dialog.selectedFiles())
-                files.push_back(StdStr(file));
-        return files;
-    }
-    std::string SaveDia(const std::string &folder, const std::string &fileName) override
-    {
-        QFileDialog dialog(m_main, "Énekrend mentése", QStr(folder), kFilter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("dia");
-        dialog.selectFile(QStr(fileName));
-        return Run(dialog) && !dialog.selectedFiles().isEmpty() ? StdStr(dialog.selectedFiles().first()) : std::string();
-    }
-
-private:
-    bool Run(QFileDialog &dialog)
-    {
-        dialog.setOption(QFileDialog::DontUseNativeDialog); // a native dialog cannot be placed
-        dialog.move(m_main->geometry().topLeft());
-        return dialog.exec() == QDialog::Accepted;
-    }
-    QWidget *m_main;
-};
-
-} // namespace
-
 void TMainForm::CreateFiles()
 {
-    m_qtDialogs = std::make_unique<tQtDiaFileDialogs>(this);
-    m_files = std::make_unique<tMainFiles>(static_cast<tFilesHost &>(*this), m_globals, *m_qtDialogs,
-                                           DefaultSaveFileOps());
+    UseFileOps(DefaultSaveFileOps());
 }
 
-void TMainForm::UseFileServices(tDiaFileDialogs &dialogs, tSaveFileOps &fileOps)
+void TMainForm::UseFileOps(tSaveFileOps &fileOps)
 {
-    m_files = std::make_unique<tMainFiles>(static_cast<tFilesHost &>(*this), m_globals, dialogs, fileOps);
+    m_files = std::make_unique<tMainFiles>(static_cast<tFilesHost &>(*this), m_globals, fileOps);
 }
 
 bool TMainForm::SaveDia()

@@ -6,12 +6,15 @@
 #include "core/uGlobals.h"
 #include "core/uPaths.h"
 #include "core/uRoutines.h"
+#include "platform/uUiServices.h"
 #include "store/uTxTarSave.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace {
+
+constexpr const char *kFilter = "Énekrend (*.dia)|*.dia|Minden fájl (*.*)|*.*";
 
 bool IsFolder(const std::string &path) { return !path.empty() && QFileInfo(QStr(path)).isDir(); }
 
@@ -25,10 +28,9 @@ std::string SaveErrorText(const tResult &result)
 
 } // namespace
 
-tMainFiles::tMainFiles(tFilesHost &host, tGlobals &globals, tDiaFileDialogs &dialogs, tSaveFileOps &fileOps)
+tMainFiles::tMainFiles(tFilesHost &host, tGlobals &globals, tSaveFileOps &fileOps)
     : m_host(host)
     , m_globals(globals)
-    , m_dialogs(dialogs)
     , m_fileOps(fileOps)
 {
 }
@@ -93,7 +95,7 @@ bool tMainFiles::SaveDia(bool overwrite, bool exportFlag)
             folder = ExtractFilePath(path);
             name = ExtractFileName(path);
         }
-        path = m_dialogs.SaveDia(folder, name);
+        path = UiServices().SaveFileDialog({"Énekrend mentése", folder, name, kFilter, "dia"});
         if (path.empty())
             return false;
         if (ExtractFileName(path).find('.') == std::string::npos)
@@ -138,7 +140,8 @@ void tMainFiles::OpenDiaDialog()
     if (MayReplaceCurrent()) {
         progress.SetProgressText("Megnyitás...");
         progress.ShowProgress(25);
-        const std::vector<std::string> files = m_dialogs.OpenDia(DiaFolder());
+        const std::vector<std::string> files =
+            UiServices().OpenFileDialog({"Énekrend megnyitása", DiaFolder(), {}, kFilter, "dia"}, true);
         progress.ShowProgress(75);
         if (files.size() == 1) {
             LoadDia(files.front(), 0);

@@ -16,16 +16,6 @@ class tOrderListView;
 class tProgressBar;
 class tSaveFileOps;
 
-// The song-order file dialogs; the program's open at the main window's corner, tests answer from a script.
-class tDiaFileDialogs {
-public:
-    virtual ~tDiaFileDialogs() = default;
-    // Several existing files may be chosen; none when cancelled.
-    virtual std::vector<std::string> OpenDia(const std::string &folder) = 0;
-    // The chosen name, empty when cancelled; the dialog asks before overwriting an existing file.
-    virtual std::string SaveDia(const std::string &folder, const std::string &fileName) = 0;
-};
-
 // What the file operations need from the main window around them.
 class tFilesHost {
 public:
@@ -49,7 +39,8 @@ class tMainFiles {
 public:
     static constexpr const char *kExt = ".dia";
 
-    tMainFiles(tFilesHost &host, tGlobals &globals, tDiaFileDialogs &dialogs, tSaveFileOps &fileOps);
+    // The file dialogs are the UI services'.
+    tMainFiles(tFilesHost &host, tGlobals &globals, tSaveFileOps &fileOps);
 
     // Loads file into tab (below 1: the current tab); a missing file gives an empty song order.
     void LoadDia(const std::string &file, int tab);
@@ -73,7 +64,6 @@ private:
 
     tFilesHost &m_host;
     tGlobals &m_globals;
-    tDiaFileDialogs &m_dialogs;
     tSaveFileOps &m_fileOps;
 };
 

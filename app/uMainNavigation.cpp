@@ -61,14 +61,6 @@ void TMainForm::QueuePreviewRepaint()
 
 void TMainForm::ProjBtnClick()
 {
-    if (!m_projForm)
-        return;
-    tProjektion &projection = m_projForm->Logic();
-    projection.SetProjecting(!projection.Projecting());
-    m_nav->StartupFlag = false;
-    if (projection.Projecting())
-        m_nav->ArmForward();
-    else
-        m_nav->CancelForward();
-    QueuePreviewRepaint();
+    if (m_projForm)
+        SetProjecting(!m_projForm->Logic().Projecting());
 }

@@ -3,6 +3,7 @@
 // dialogs as they are needed. The program installs the Qt implementation; tests install a scripted one.
 
 #include <string>
+#include <vector>
 
 // Button sets and results use the Windows message-box values, as callers and stored settings expect them.
 namespace MsgButtons {
@@ -36,11 +37,25 @@ constexpr int Yes = 6;
 constexpr int No = 7;
 } // namespace MsgResult
 
+// A file dialog as the program asks for one. The filter has the Windows form
+// "Énekrend (*.dia)|*.dia|Minden fájl (*.*)|*.*".
+struct tFileDialogSpec {
+    std::string Title;
+    std::string Folder;
+    std::string FileName;
+    std::string Filter;
+    std::string DefaultExt; // without the dot: given to a name typed without an extension
+};
+
 class tUiServices {
 public:
     virtual ~tUiServices() = default;
     // Shows a modal message box; flags combine MsgButtons and MsgIcons. Returns a MsgResult value.
     virtual int MessageBox(const std::string &text, const std::string &caption, int flags) = 0;
+    // An open dialog for existing files (several when multiple): the chosen files, none when cancelled.
+    virtual std::vector<std::string> OpenFileDialog(const tFileDialogSpec &, bool /*multiple*/) { return {}; }
+    // A save dialog that asks before an existing file is overwritten: the chosen name, empty when cancelled.
+    virtual std::string SaveFileDialog(const tFileDialogSpec &) { return {}; }
 };
 
 // The services in force. Before anything is installed, a silent stand-in logs the text and answers with the

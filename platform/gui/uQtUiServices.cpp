@@ -1,6 +1,7 @@
 #include "platform/gui/uQtUiServices.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -42,7 +43,50 @@ QMessageBox::Icon IconFor(int flags)
     }
 }
 
+QString QtFilter(const std::string &windowsFilter)
+{
+    // "name|pattern|name|pattern": Qt wants the names alone, each with its patterns in brackets already.
+    const QStringList parts = QString::fromStdString(windowsFilter).split('|');
+    QStringList names;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        names << QString(parts[i]).replace("*.*", "*");
+    return names.join(";;");
+}
+
+// Runs the dialog at the active window's top-left corner; the selected files, none when cancelled.
+QStringList RunFileDialog(QFileDialog &dialog, const tFileDialogSpec &spec)
+{
+    dialog.setWindowTitle(QString::fromStdString(spec.Title));
+    dialog.setDirectory(QString::fromStdString(spec.Folder));
+    dialog.setNameFilter(QtFilter(spec.Filter));
+    dialog.setDefaultSuffix(QString::fromStdString(spec.DefaultExt));
+    if (!spec.FileName.empty())
+        dialog.selectFile(QString::fromStdString(spec.FileName));
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // a native dialog cannot be placed
+    if (const QWidget *owner = QApplication::activeWindow())
+        dialog.move(owner->geometry().topLeft());
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
 } // namespace
+
+std::vector<std::string> tQtUiServices::OpenFileDialog(const tFileDialogSpec &spec, bool multiple)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    std::vector<std::string> files;
+    for (const QString &file : RunFileDialog(dialog, spec))
+        files.push_back(file.toStdString());
+    return files;
+}
+
+std::string tQtUiServices::SaveFileDialog(const tFileDialogSpec &spec)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList files = RunFileDialog(dialog, spec);
+    return files.isEmpty() ? std::string() : files.first().toStdString();
+}
 
 int tQtUiServices::MessageBox(const std::string &text, const std::string &caption, int flags)
 {

@@ -6,4 +6,7 @@
 class tQtUiServices final : public tUiServices {
 public:
     int MessageBox(const std::string &text, const std::string &caption, int flags) override;
+    // File dialogs open at the top-left corner of the window active at the moment (the main window).
+    std::vector<std::string> OpenFileDialog(const tFileDialogSpec &spec, bool multiple) override;
+    std::string SaveFileDialog(const tFileDialogSpec &spec) override;
 };

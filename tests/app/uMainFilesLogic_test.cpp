@@ -13,30 +13,6 @@
 
 namespace {
 
-class ScriptedDialogs final : public tDiaFileDialogs {
-public:
-    std::deque<std::vector<std::string>> opens;
-    std::deque<std::string> saves;
-    std::vector<std::string> folders; // where each dialog opened
-
-    std::vector<std::string> OpenDia(const std::string &folder) override
-    {
-        folders.push_back(folder);
-        auto files = opens.empty() ? std::vector<std::string>{} : opens.front();
-        if (!opens.empty())
-            opens.pop_front();
-        return files;
-    }
-    std::string SaveDia(const std::string &folder, const std::string &fileName) override
-    {
-        folders.push_back(folder + "|" + fileName);
-        const std::string name = saves.empty() ? std::string() : saves.front();
-        if (!saves.empty())
-            saves.pop_front();
-        return name;
-    }
-};
-
 // The main window as the files and the tabs see it: a plain song-order list.
 class uMainFilesLogic : public ::testing::Test, public tTabsHost, public tFilesHost, public tOrderListView {
 protected:
@@ -51,9 +27,8 @@ protected:
     std::vector<int> progress;
     tProgressBar bar{[this](int percent, const std::string &) { progress.push_back(percent); }};
     tMainTabs tabs{*this};
-    ScriptedDialogs dialogs;
     tSaveFileOps *ops = &DefaultSaveFileOps();
-    tMainFiles files{*this, globals, dialogs, opsProxy};
+    tMainFiles files{*this, globals, opsProxy};
 
     // Lets a test put failing file operations in place after construction.
     struct OpsProxy final : tSaveFileOps {
@@ -100,7 +75,7 @@ protected:
     std::string SavedFile(const std::string &name, const std::string &first)
     {
         MakeSongOrder(first);
-        dialogs.saves.push_back(dir.path(name));
+        ui.ui.fileAnswers.push_back({dir.path(name)});
         EXPECT_TRUE(files.SaveDia(false, false));
         return dir.path(name);
     }
@@ -144,7 +119,7 @@ TEST_F(uMainFilesLogic, SaveAsAndLoadBackIntoAnotherTab)
 {
     MakeSongOrder("első");
     props.FontSize = 44;
-    dialogs.saves.push_back(dir.path("vasárnap")); // typed without extension
+    ui.ui.fileAnswers.push_back({dir.path("vasárnap")}); // typed without extension
     ASSERT_TRUE(files.SaveDia(false, false));
     const std::string path = dir.path("vasárnap.dia");
     EXPECT_TRUE(TempDir::exists(path));
@@ -187,20 +162,23 @@ TEST_F(uMainFilesLogic, OverwriteUsesTheNameExportKeepsItAndBothClearTheModified
     const std::string path = SavedFile("x.dia", "első");
     tabs.SetModified(true);
     ASSERT_TRUE(files.SaveDia(true, false));
-    EXPECT_EQ(dialogs.folders.size(), 1u) << "no dialog for overwriting a named song order";
+    EXPECT_EQ(ui.ui.fileDialogs.size(), 1u) << "no dialog for overwriting a named song order";
     tabs.SetModified(true);
-    dialogs.saves.push_back(dir.path("export.dia"));
+    ui.ui.fileAnswers.push_back({dir.path("export.dia")});
     ASSERT_TRUE(files.SaveDia(false, true));
     EXPECT_EQ(tabs.FileName(), path);
     EXPECT_FALSE(tabs.Modified());
-    EXPECT_EQ(dialogs.folders.back(), dir.path() + "/|x.dia") << "the dialog opens in the song order's folder";
+    const tFileDialogSpec &last = ui.ui.fileDialogs.back();
+    EXPECT_EQ(last.Title, "Énekrend mentése");
+    EXPECT_EQ(last.Folder + "|" + last.FileName, dir.path() + "/|x.dia") << "the dialog opens in the song order's folder";
+    EXPECT_EQ(last.Filter, "Énekrend (*.dia)|*.dia|Minden fájl (*.*)|*.*");
     EXPECT_EQ(Recent()[0], path) << "the recent list names the song order, not the export";
 }
 
 TEST_F(uMainFilesLogic, ExportOfAnUnnamedSongOrderNamesIt)
 {
     MakeSongOrder("első");
-    dialogs.saves.push_back(dir.path("kiv.dia"));
+    ui.ui.fileAnswers.push_back({dir.path("kiv.dia")});
     ASSERT_TRUE(files.SaveDia(true, true));
     EXPECT_EQ(tabs.FileName(), dir.path("kiv.dia"));
 }
@@ -286,7 +264,7 @@ TEST_F(uMainFilesLogic, OpenSeveralFilesIntoTabsUpToTheLastTab)
     const std::string a = SavedFile("a.dia", "A");
     SetTabCount(98);
     tabs.SelectTab(98);
-    dialogs.opens.push_back({a, a, a, a});
+    ui.ui.fileAnswers.push_back({a, a, a, a});
     log.clear();
     files.OpenDiaDialog();
     EXPECT_EQ(tabs.TabCount(), 99);
@@ -306,7 +284,7 @@ TEST_F(uMainFilesLogic, OpenKeepsTheLockItFoundAndCancelLoadsNothing)
     ui.ui.answers = {MsgResult::Cancel};
     files.OpenDiaDialog();
     EXPECT_TRUE(locked);
-    EXPECT_TRUE(dialogs.folders.empty()) << "no open dialog after Cancel";
+    EXPECT_TRUE(ui.ui.fileDialogs.empty()) << "no open dialog after Cancel";
     EXPECT_EQ(RowNames()[0], "megtartva");
 }
 

@@ -7,29 +7,18 @@
 
 namespace {
 
-class ScriptedDialogs final : public tDiaFileDialogs {
-public:
-    std::vector<std::string> open;
-    std::string save;
-    std::vector<std::string> OpenDia(const std::string &) override { return open; }
-    std::string SaveDia(const std::string &, const std::string &) override { return save; }
-};
-
 class uMainFiles : public MainFormFixture {
 protected:
-    ScriptedDialogs dialogs;
     QTabBar *Tabs() { return form->findChild<QTabBar *>("DiaTabs"); }
-    void UseOps(tSaveFileOps &ops) { form->UseFileServices(dialogs, ops); }
 };
 
 } // namespace
 
 TEST_F(uMainFiles, SaveAndLoadBackThroughTheWindow)
 {
-    UseOps(DefaultSaveFileOps());
     SetRows({"Nyitóének", "Kyrie", "Gloria"});
     form->SetModified(true);
-    dialogs.save = dir.path("advent1");
+    ui.ui.fileAnswers.push_back({dir.path("advent1")});
     ASSERT_TRUE(form->SaveDia(false, false));
     EXPECT_EQ(form->windowTitle(), "Lumora \u2013 advent1");
     EXPECT_EQ(Tabs()->tabText(0), "&1. advent1");
@@ -49,8 +38,7 @@ TEST_F(uMainFiles, OpenSeveralFilesIntoTabs)
 {
     const std::string a = dir.write("a.dia", "[main]\r\ndiaszam=1\r\n[1]\r\ncaption=A\r\n");
     const std::string b = dir.write("b.dia", "[main]\r\ndiaszam=2\r\n[1]\r\ncaption=B1\r\n[2]\r\ncaption=B2\r\n");
-    UseOps(DefaultSaveFileOps());
-    dialogs.open = {a, b};
+    ui.ui.fileAnswers.push_back({a, b});
     form->OpenDiaDialog();
     ASSERT_EQ(Tabs()->count(), 3);
     EXPECT_EQ(Tabs()->tabText(0), "&1. a");
@@ -63,16 +51,15 @@ TEST_F(uMainFiles, OpenSeveralFilesIntoTabs)
 
 TEST_F(uMainFiles, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
-    UseOps(DefaultSaveFileOps());
     SetRows({"Régi"});
-    dialogs.save = dir.path("vasarnap.dia");
+    ui.ui.fileAnswers.push_back({dir.path("vasarnap.dia")});
     ASSERT_TRUE(form->SaveDia(false, false));
     const std::string old = TempDir::read(dir.path("vasarnap.dia"));
     SetRows({"Új sor"});
     form->SetModified(true);
     for (FailStep step : {FailStep::WriteTemp, FailStep::MoveToBackup}) { // a full disk, a read-only target
         FailingOps failing(step);
-        UseOps(failing);
+        form->UseFileOps(failing);
         ui.ui.shown.clear();
         EXPECT_FALSE(form->SaveDia(true, false));
         ASSERT_EQ(ui.ui.shown.size(), 1u);

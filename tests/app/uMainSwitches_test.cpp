@@ -29,13 +29,16 @@ TEST_F(uMainSwitches, ProjectionSwitchReachesTheProjectionWindowAndTheButton)
     EXPECT_EQ(form->Navigation().ForwardDeadline(), 0u);
 }
 
-TEST_F(uMainSwitches, AClickAloneDoesNotChangeWhatTheButtonsShow)
+TEST_F(uMainSwitches, TheButtonsShowTheStatesNotTheirOwnClicks)
 {
     form->show();
     Button("ProjBtn")->click();
+    EXPECT_TRUE(projection->Logic().Projecting());
+    EXPECT_TRUE(Button("ProjBtn")->isChecked());
+    Button("ProjBtn")->click();
     EXPECT_FALSE(Button("ProjBtn")->isChecked());
     EXPECT_TRUE(Button("PicBtn")->isChecked());
-    Button("PicBtn")->click();
+    Button("PicBtn")->click(); // the background command is not this button's click
     EXPECT_TRUE(Button("PicBtn")->isChecked());
 }
 

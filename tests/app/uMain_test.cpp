@@ -138,6 +138,7 @@ TEST_F(uMainTest, TabCountFromTheProfileLoadsStartUpFilesAndYesSavesARemovedTab)
     form->DiaLst().Items().Add(Text("Kivonulás"));
     form->SetModified(true);
     ui.ui.answers = {MsgResult::Yes};
+    ui.ui.fileAnswers = {{file}}; // Yes saves through the save dialog
     globals.SetNDiaLists(1);
     ASSERT_EQ(ui.ui.shown.size(), 1u);
     EXPECT_EQ(bar->count(), 2);

@@ -128,6 +128,7 @@ public:
     void OpenDiaDialog();
     // Recent file k = 1..9, after asking to save a changed song order.
     void LoadRecentFile(int k);
+    void LoadRecentDia(const std::string &file);
     // Today's song order when the profile asks for it, then the one named on the command line.
     void LoadStartDias(const tCommandLine &commandLine);
     // Tests bring their own file operations (a full disk, a read-only folder).

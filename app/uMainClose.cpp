@@ -40,8 +40,7 @@ void tMainFormClose::LeaveMainScreenMode()
 
 void tMainFormClose::ProjectorOff()
 {
-    // The serial switch-off script has no port here yet; the stand-in only says that it would run.
-    qDebug() << "MainForm.ProjectorOff";
+    m_form.ProjectorOff();
 }
 
 void tMainFormClose::RequestTermination()

@@ -205,7 +205,8 @@ void tMainFormCommands::ToggleMainScreenMode()
 
 void tMainFormCommands::SyncScrollLock()
 {
-    qDebug() << "MainForm.SyncScrollLock: not available";
+    m_form.m_scrollLock->KeyPressed();
+    m_form.SyncScrollLock();
 }
 
 void tMainFormCommands::DoMenuCommand(int code)
@@ -215,8 +216,7 @@ void tMainFormCommands::DoMenuCommand(int code)
 
 void tMainFormCommands::ToggleLock()
 {
-    if (m_form.m_projForm)
-        m_form.m_projForm->Logic().SetLocked(!m_form.m_projForm->Logic().Locked());
+    m_form.ToggleLock();
 }
 
 void tMainFormCommands::ToggleSkipped()
@@ -229,9 +229,7 @@ void tMainFormCommands::ToggleSkipped()
 
 void tMainFormCommands::LoadRecentFile(int k)
 {
-    const std::string file = m_form.m_globals.GetLastFile(k);
-    if (!file.empty())
-        m_form.LoadDia(file, m_form.Tabs().CurrentTab());
+    m_form.LoadRecentFile(k);
 }
 
 void tMainFormCommands::StepTab(bool forward)
@@ -246,7 +244,7 @@ void tMainFormCommands::SelectTab(int n)
 
 void tMainFormCommands::ExecFunctionKey(int n)
 {
-    qDebug() << "MainForm.ExecFunctionKey: not available" << n;
+    m_form.ExecFunctionKey(n);
 }
 
 void tMainFormCommands::Queue(std::function<void()> fn)
@@ -309,7 +307,7 @@ void TMainForm::LoadDiaBtnClick()
 {
     if (CloseBusy())
         return;
-    qDebug() << "MainForm.LoadDiaBtnClick: the open dialog is not part of this window yet";
+    OpenDiaDialog();
     RefocusList();
 }
 
@@ -327,7 +325,7 @@ void TMainForm::SongLstBtnClick()
 {
     if (CloseBusy())
         return;
-    qDebug() << "MainForm.SongLstBtnClick: the song-order slide is not part of this window yet";
+    ShowSongOrderDia();
     RefocusList();
 }
 

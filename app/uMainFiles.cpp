@@ -42,6 +42,11 @@ void TMainForm::LoadRecentFile(int k)
     m_files->LoadRecentFile(k);
 }
 
+void TMainForm::LoadRecentDia(const std::string &file)
+{
+    m_files->LoadRecentDia(file);
+}
+
 void TMainForm::LoadStartDias(const tCommandLine &commandLine)
 {
     if (m_globals.Profil().AutoLoadDia)

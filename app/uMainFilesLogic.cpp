@@ -167,11 +167,12 @@ void tMainFiles::OpenDiaDialog()
 
 void tMainFiles::LoadRecentFile(int k)
 {
-    const std::string file = m_globals.GetLastFile(k);
-    if (file.empty())
-        return;
-    m_host.ShowOrderList();
-    if (MayReplaceCurrent())
+    LoadRecentDia(m_globals.GetLastFile(k));
+}
+
+void tMainFiles::LoadRecentDia(const std::string &file)
+{
+    if (!file.empty() && MayReplaceCurrent())
         LoadDia(file, 0);
 }
 

@@ -50,6 +50,8 @@ public:
     void OpenDiaDialog();
     // Recent file k = 1..9 into the current tab, after asking to save a changed song order; Cancel does nothing.
     void LoadRecentFile(int k);
+    // A recent file named by the menu, likewise.
+    void LoadRecentDia(const std::string &file);
     void AddRecentFile(const std::string &file);
     // The song order saved under today's date, looked for in the song-order folders.
     void LoadDatedDia(const QDate &today);

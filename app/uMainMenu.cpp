@@ -209,17 +209,12 @@ void tMainFormMenus::OpenDia()
 
 void tMainFormMenus::LoadDia(const std::string &file)
 {
-    m_form.LoadDia(file, m_form.Tabs().CurrentTab());
+    m_form.LoadRecentDia(file);
 }
 
 void tMainFormMenus::SaveDia(bool overwrite, bool exportIt)
 {
-    // Only the song order's own file can be written until the save dialog is part of this window.
-    if (exportIt || m_form.Tabs().FileName().empty()) {
-        qDebug() << "MainForm.SaveDia: the save dialog is not part of this window yet";
-        return;
-    }
-    m_form.SaveDia();
+    m_form.SaveDia(overwrite, exportIt);
 }
 
 void tMainFormMenus::EditSongOrder()
@@ -234,12 +229,12 @@ void tMainFormMenus::ImportLiturgy()
 
 void tMainFormMenus::SetBackground(bool on)
 {
-    m_form.m_globals.SetShowBlankPic(on);
+    m_form.SetBackground(on);
 }
 
 void tMainFormMenus::SetUseSound(bool on)
 {
-    m_form.m_globals.SetUseSound(on);
+    m_form.SetUseSound(on);
 }
 
 bool tMainFormMenus::BlankShown() const

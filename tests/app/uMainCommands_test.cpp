@@ -263,6 +263,8 @@ public:
         answers.pop_front();
         return a;
     }
+    // The save dialog is answered with the name it proposes.
+    std::string SaveFileDialog(const tFileDialogSpec &spec) override { return spec.Folder + spec.FileName; }
 };
 
 TEST_F(uMainCommandsTest, ClosePaths)

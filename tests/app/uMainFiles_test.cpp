@@ -85,3 +85,23 @@ TEST_F(uMainFiles, ScreenshotWithASongOrderLoaded)
     EXPECT_EQ(Shown(), "Kyrie");
     EXPECT_FALSE(shot.isNull());
 }
+
+TEST_F(uMainFiles, RecentFileByKeyOrMenuAsksFirstAndCancelKeepsTheSongOrder)
+{
+    const std::string a = dir.write("a.dia", "[main]\r\ndiaszam=1\r\n[1]\r\ncaption=A\r\n");
+    globals.SetLastFile(1, a);
+    SetRows({"Saját"});
+    form->ShowDia(0);
+    form->SetModified(true);
+    ui.ui.answers = {MsgResult::Cancel, MsgResult::Cancel};
+    form->LoadRecentFile(1); // the key
+    form->LoadRecentDia(a);  // the menu
+    ASSERT_EQ(ui.ui.shown.size(), 2u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "Ellenőrizze!");
+    EXPECT_EQ(Shown(), "Saját");
+    EXPECT_TRUE(form->Tabs().Modified());
+    ui.ui.answers = {MsgResult::No};
+    form->LoadRecentFile(1);
+    EXPECT_EQ(Shown(), "A");
+    EXPECT_FALSE(form->Tabs().Modified());
+}

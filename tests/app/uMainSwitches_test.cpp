@@ -38,8 +38,9 @@ TEST_F(uMainSwitches, TheButtonsShowTheStatesNotTheirOwnClicks)
     Button("ProjBtn")->click();
     EXPECT_FALSE(Button("ProjBtn")->isChecked());
     EXPECT_TRUE(Button("PicBtn")->isChecked());
-    Button("PicBtn")->click(); // the background command is not this button's click
-    EXPECT_TRUE(Button("PicBtn")->isChecked());
+    Button("PicBtn")->click();
+    EXPECT_FALSE(Button("PicBtn")->isChecked());
+    EXPECT_FALSE(projection->Logic().ShowBlankPic());
 }
 
 TEST_F(uMainSwitches, BackgroundSwitchReachesTheProjectionWindowAndTheProfile)

@@ -24,26 +24,19 @@ namespace {
 
 TMainForm *g_mainForm = nullptr;
 
-// The preview: the projection's last composed frame, scaled into the box with its aspect ratio kept.
+// The preview box; TMainForm::ScrBoxPaint draws it.
 class tPreviewBox : public QWidget {
 public:
     explicit tPreviewBox(QWidget *parent) : QWidget(parent) { setObjectName("ScrBox"); }
-    std::function<const QImage *()> Frame;
+    std::function<void(QPainter &)> Paint;
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), palette().window());
-        const QImage *frame = Frame ? Frame() : nullptr;
-        if (!frame || frame->isNull())
-            return;
-        const QSize size = frame->size().scaled(this->size() - QSize(8, 8), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, *frame);
-        painter.setPen(Qt::black);
-        painter.drawRect(target.adjusted(-1, -1, 0, 0));
+        if (Paint)
+            Paint(painter);
     }
 };
 
@@ -194,9 +187,7 @@ QWidget *TMainForm::CreateProjektPanel()
     auto *v = new QVBoxLayout(m_projektPanel);
     v->setContentsMargins(0, 0, 0, 0);
     auto *box = new tPreviewBox(m_projektPanel);
-    box->Frame = [this]() -> const QImage * {
-        return m_projForm ? &m_projForm->Logic().Frame().ComposedFrame() : nullptr;
-    };
+    box->Paint = [this](QPainter &painter) { ScrBoxPaint(painter); };
     m_scrBox = box;
     v->addWidget(m_scrBox, 1);
     m_errorPanel = new QLabel(m_projektPanel);

@@ -20,6 +20,7 @@
 #include <string>
 
 class QLabel;
+class QPainter;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -105,6 +106,8 @@ public:
     // Returns once the switch-off script has ended.
     void ProjectorOff();
     void UpdateLockImage();
+    // The preview: the projection's frame in its proportions, framed red while projecting and green otherwise.
+    void ScrBoxPaint(QPainter &painter);
     // Tests bring their own Scroll Lock state and projector scripts.
     void UseScrollLock(tScrollLock &scrollLock);
     void UseProjectorScripts(tProjectorScripts &scripts);
@@ -287,6 +290,8 @@ private:
     QLabel *m_lockImage = nullptr;
     bool m_lockHovered = false;
     bool m_lockBlink = false;
+    QWidget *m_projBtn = nullptr;
+    bool m_projBtnRed = false;
     int m_blinkCounter = 0;
     tMemoryScrollLock m_ownScrollLock;
     tScrollLock *m_scrollLock = &m_ownScrollLock;

@@ -2,6 +2,8 @@
 // main-screen (Scroll Lock) mode and the projector switch-on and switch-off scripts.
 #include "app/uMain.h"
 
+#include "app/uAppIcon.h"
+
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
@@ -47,7 +49,7 @@ QPixmap LockPicture(bool locked, bool strong)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(strong ? 1.0 : 0.25);
-    const QColor colour = locked ? QColor(200, 0, 0) : QColor(60, 60, 60);
+    const QColor colour = locked ? QColor(220, 0, 0) : QColor(160, 160, 160); // seen on dark and light slides
     p.setPen(QPen(colour, 3));
     QPainterPath shackle;
     shackle.moveTo(10, 15);
@@ -104,6 +106,7 @@ void TMainForm::CreateServices(const tTickClock &clock)
             PlaceServicePanels();
     });
 
+    m_projBtn = findChild<QWidget *>("ProjBtn");
     m_screenMode = std::make_unique<tMainScreenMode>(static_cast<tMainScreenHost &>(*this), *m_scrollLock);
     CreateSwitches();
     CreateFiles();
@@ -168,6 +171,35 @@ void TMainForm::PlaceServicePanels()
         UpdateProgressPanel(m_progress->Percent(), m_progress->Text());
 }
 
+void TMainForm::ScrBoxPaint(QPainter &painter)
+{
+    if (!m_projForm)
+        return;
+    tProjektion &projection = m_projForm->Logic();
+    const QImage &frame = projection.Frame().ComposedFrame();
+    // Off a stand-alone PC the projection is laid out for 1024 x 768, whatever window shows it here.
+    const QSize projected = m_settings.Role != PcRole::StandAlone ? QSize(1024, 768)
+                            : frame.isNull()                     ? m_projForm->size()
+                                                                 : frame.size();
+    const QRect box = PreviewRect(m_scrBox->size(), projected);
+    const int b = PreviewFrameWidth(m_globals.Profil().StrikeProjektSignal);
+    painter.setPen(projection.Projecting() ? Qt::red : Qt::green);
+    for (int i = 0; i < b; ++i)
+        painter.drawRect(box.adjusted(i, i, -i - 1, -i - 1));
+    const QRect inner = box.adjusted(b, b, -b, -b);
+    if (inner.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!frame.isNull())
+        painter.drawImage(inner, frame);
+    // Until the first slide the preview shows the program's picture.
+    if (m_nav->StartupFlag) {
+        const int side = std::min(inner.width(), inner.height()) * 2 / 3;
+        const QRect picture(inner.center() - QPoint(side / 2, side / 2), QSize(side, side));
+        LumoraIcon().paint(&painter, picture);
+    }
+}
+
 void TMainForm::UpdateLockImage()
 {
     const bool locked = IsLocked();
@@ -189,9 +221,20 @@ void TMainForm::RefocusLater()
 void TMainForm::ServicesTick()
 {
     m_errorReport->Tick();
-    // A locked projection makes its padlock blink.
-    if (--m_blinkCounter < 0) {
+    if (--m_blinkCounter < 0)
         m_blinkCounter = kBlinkTicks;
+    const bool projecting = m_projForm && m_projForm->Logic().Projecting();
+    // The striking signal: the projection button blinks red while projecting, about every half second.
+    const bool strike = m_globals.Profil().StrikeProjektSignal;
+    if (m_blinkCounter == kBlinkTicks)
+        m_projBtnRed = strike && projecting && !m_projBtnRed;
+    if (strike && projecting && m_blinkCounter % 17 == 0)
+        m_scrBox->update();
+    const QString style = m_projBtnRed ? "background: red;" : "";
+    if (m_projBtn->styleSheet() != style)
+        m_projBtn->setStyleSheet(style);
+    // A locked projection makes its padlock blink.
+    if (m_blinkCounter == kBlinkTicks) {
         m_lockBlink = !m_lockBlink && IsLocked();
         if (IsLocked() && !m_lockHovered)
             UpdateLockImage();

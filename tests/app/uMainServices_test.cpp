@@ -137,3 +137,23 @@ TEST_F(uMainServices, ProjectorScriptsRunThroughTheSerialControl)
     EXPECT_EQ(scripts.polls, -1) << "switching off waits until the script has ended";
     EXPECT_EQ(scripts.started, (std::vector<tProjectorScript>{tProjectorScript::SwitchOn, tProjectorScript::SwitchOff}));
 }
+
+TEST_F(uMainServices, PreviewFrameIsRedWhileProjectingGreenOtherwiseAndWiderWithTheStrikingSignal)
+{
+    SetRows({"Első"});
+    form->ShowDia(0);
+    form->resize(900, 560);
+    form->show();
+    auto *box = form->findChild<QWidget *>("ScrBox");
+    const QImage &frame = projection->Logic().Frame().ComposedFrame();
+    const QRect preview = PreviewRect(box->size(), frame.isNull() ? projection->size() : frame.size());
+    const auto edge = [&](int inset) { return box->grab().toImage().pixelColor(preview.left() + inset, preview.center().y()); };
+    EXPECT_EQ(edge(0), QColor(Qt::green));
+    EXPECT_EQ(edge(2), QColor(Qt::green));
+    EXPECT_NE(edge(3), QColor(Qt::green)) << "three pixels";
+    form->SetProjecting(true);
+    EXPECT_EQ(edge(0), QColor(Qt::red));
+    globals.SetStrikeProjektSignal(true);
+    EXPECT_EQ(edge(5), QColor(Qt::red));
+    EXPECT_NE(edge(6), QColor(Qt::red)) << "six pixels";
+}

@@ -220,6 +220,8 @@ private:
     void UpdateErrorPanel(const std::string &text);
     void UpdateProgressPanel(int percent, const std::string &text);
     void PlaceServicePanels();
+    void HoverTick();
+    void RefocusTick();
     void HideBehindProjection() override;
     void ShowMain() override;
     // uMainSwitches.cpp
@@ -291,6 +293,10 @@ private:
     bool m_lockHovered = false;
     bool m_lockBlink = false;
     QWidget *m_projBtn = nullptr;
+    std::unique_ptr<tHoverPreview> m_hover;
+    tDiaLst *m_hoverList = nullptr; // the list the hover row belongs to
+    int m_hoverDivider = 0;
+    int m_refocusCountdown = 0;
     bool m_projBtnRed = false;
     int m_blinkCounter = 0;
     tMemoryScrollLock m_ownScrollLock;

@@ -7,9 +7,11 @@
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
+#include "display/uHintForm.h"
 #include "display/uLmrLst.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDebug>
 #include <QEvent>
 #include <QLabel>
@@ -107,6 +109,15 @@ void TMainForm::CreateServices(const tTickClock &clock)
     });
 
     m_projBtn = findChild<QWidget *>("ProjBtn");
+    m_hover = std::make_unique<tHoverPreview>(tHoverPreview::tActions{
+        [this](int row) {
+            // Beside the list at the mouse's height; the window keeps the focus.
+            const QPoint at = m_hoverList->mapToGlobal(
+                QPoint(m_hoverList->width(), m_hoverList->mapFromGlobal(QCursor::pos()).y()));
+            ShowHintForm(at.x(), at.y(), m_hoverList->Items().GetTx(row));
+            activateWindow();
+        },
+        [] { FreeHintForm(); }});
     m_screenMode = std::make_unique<tMainScreenMode>(static_cast<tMainScreenHost &>(*this), *m_scrollLock);
     CreateSwitches();
     CreateFiles();
@@ -221,6 +232,11 @@ void TMainForm::RefocusLater()
 void TMainForm::ServicesTick()
 {
     m_errorReport->Tick();
+    RefocusTick();
+    if (--m_hoverDivider <= 0) {
+        m_hoverDivider = 10;
+        HoverTick();
+    }
     if (--m_blinkCounter < 0)
         m_blinkCounter = kBlinkTicks;
     const bool projecting = m_projForm && m_projForm->Logic().Projecting();
@@ -239,6 +255,42 @@ void TMainForm::ServicesTick()
         if (IsLocked() && !m_lockHovered)
             UpdateLockImage();
     }
+}
+
+// Every 200 ms: a click on the projection window hands the front back to the operator's window.
+void TMainForm::RefocusTick()
+{
+    if (--m_refocusCountdown >= 0)
+        return;
+    m_refocusCountdown = 20;
+    if (m_globals.Profil().HideMain || MainScreenMode() || isMinimized() || m_stateGuard)
+        return;
+    if (m_projForm && QApplication::activeWindow() == m_projForm)
+        BringToFront();
+}
+
+void TMainForm::HoverTick()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (!active || active->isHidden())
+        return;
+    if (active == HintForm())
+        active = this;
+    // The main window's lists; the dialogs' lists join them when the dialogs are part of the program.
+    tDiaLst *list = nullptr;
+    if (active == this)
+        list = m_diaLst->isVisible() ? m_diaLst : m_lmrLst->IsDropDownOpen() ? nullptr : m_lmrLst;
+    int row = -1;
+    if (list) {
+        const QPoint mouse = list->mapFromGlobal(QCursor::pos());
+        if (list->rect().contains(mouse))
+            row = list->RowAt(mouse, true);
+    }
+    if (list != m_hoverList && row >= 0)
+        row = -1; // a row of the other list starts afresh
+    m_hoverList = list;
+    const tProfil &p = m_globals.Profil();
+    m_hover->Step(QApplication::applicationState() == Qt::ApplicationActive, row, p.HintStart, p.HintStop);
 }
 
 bool TMainForm::MainScreenMode() const

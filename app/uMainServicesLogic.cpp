@@ -59,6 +59,26 @@ void tProgressBar::ShowProgress(int percent)
     m_show(percent, m_text);
 }
 
+void tHoverPreview::Step(bool appActive, int row, int hintStart, int hintStop, bool mayShow)
+{
+    if (!appActive || row != m_row || row < 0) {
+        if (!appActive && m_row < 0)
+            return;
+        m_row = appActive ? row : -1;
+        m_actions.Free();
+        m_start = hintStart;
+        return;
+    }
+    if (m_stop >= 0 && --m_stop == 0)
+        m_actions.Free();
+    if (!mayShow)
+        return;
+    if (m_start >= 0 && --m_start == 0) {
+        m_actions.Show(row);
+        m_stop = hintStop;
+    }
+}
+
 QRect PreviewRect(QSize panel, QSize projection)
 {
     const int w = projection.width(), h = projection.height();

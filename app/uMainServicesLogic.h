@@ -77,6 +77,27 @@ inline int PreviewFrameWidth(bool strikeSignal) { return strikeSignal ? 6 : 3; }
 // else moved to its top-left corner and made no larger than it.
 QRect RectBehindProjection(const QRect &window, const QRect &projection);
 
+// The hover preview of list rows, stepped every tenth 10 ms tick: shown once the mouse has rested hintStart
+// tenths of a second on one row, freed hintStop tenths later, when the mouse leaves the row or when the
+// application loses the focus.
+class tHoverPreview {
+public:
+    struct tActions {
+        std::function<void(int row)> Show;
+        std::function<void()> Free;
+    };
+    explicit tHoverPreview(tActions actions) : m_actions(std::move(actions)) {}
+    // row: the row under the mouse, -1 for none; mayShow: false while a store drop-down covers the list.
+    void Step(bool appActive, int row, int hintStart, int hintStop, bool mayShow = true);
+    int Row() const { return m_row; }
+
+private:
+    tActions m_actions;
+    int m_row = -1;
+    int m_start = 0;
+    int m_stop = 0;
+};
+
 // What the main-screen mode does with the windows.
 class tMainScreenHost {
 public:

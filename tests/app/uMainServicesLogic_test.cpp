@@ -237,3 +237,58 @@ TEST_F(uMainServicesLogic, ProjectorScriptsSwitchOffWaitsUntilTheScriptHasEnded)
 }
 
 } // namespace
+
+namespace {
+
+struct HoverLog {
+    std::vector<std::string> log;
+    tHoverPreview hover{{[this](int row) { log.push_back("show " + std::to_string(row)); },
+                         [this] { log.push_back("free"); }}};
+    // Tenths of a second with the mouse on row.
+    void Rest(int row, int tenths, bool active = true, bool mayShow = true)
+    {
+        for (int i = 0; i < tenths; ++i)
+            hover.Step(active, row, 4, 10, mayShow);
+    }
+};
+
+} // namespace
+
+TEST_F(uMainServicesLogic, HoverPreviewShowsAfterTheRestAndGoesAfterTheStopTime)
+{
+    HoverLog h;
+    h.Rest(3, 1); // arriving on the row
+    h.Rest(3, 3);
+    EXPECT_EQ(h.log, std::vector<std::string>{"free"});
+    h.Rest(3, 1);
+    EXPECT_EQ(h.log.back(), "show 3");
+    h.Rest(3, 9);
+    EXPECT_EQ(h.log.back(), "show 3");
+    h.Rest(3, 1);
+    EXPECT_EQ(h.log.back(), "free") << "gone after the stop time";
+    h.Rest(3, 20);
+    EXPECT_EQ(h.log.size(), 3u) << "not again while the mouse stays";
+}
+
+TEST_F(uMainServicesLogic, HoverPreviewStartsAgainOnAnotherRowAndStopsWithoutTheFocus)
+{
+    HoverLog h;
+    h.Rest(3, 5);
+    h.Rest(4, 5);
+    EXPECT_EQ(h.log, (std::vector<std::string>{"free", "show 3", "free", "show 4"}));
+    h.Rest(4, 1, false);
+    EXPECT_EQ(h.log.back(), "free");
+    EXPECT_EQ(h.hover.Row(), -1);
+    h.Rest(4, 3, false);
+    EXPECT_EQ(h.log.size(), 5u) << "freed once";
+    h.Rest(-1, 10);
+    EXPECT_EQ(h.log.back(), "free") << "no row under the mouse shows nothing";
+    EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "show 4"), 1);
+}
+
+TEST_F(uMainServicesLogic, HoverPreviewWaitsWhileTheDropDownIsOpen)
+{
+    HoverLog h;
+    h.Rest(2, 10, true, false);
+    EXPECT_EQ(h.log, std::vector<std::string>{"free"});
+}

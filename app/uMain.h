@@ -299,8 +299,8 @@ private:
     int m_refocusCountdown = 0;
     bool m_projBtnRed = false;
     int m_blinkCounter = 0;
-    tMemoryScrollLock m_ownScrollLock;
-    tScrollLock *m_scrollLock = &m_ownScrollLock;
+    std::unique_ptr<tScrollLock> m_ownScrollLock;
+    tScrollLock *m_scrollLock = nullptr;
     std::unique_ptr<tMainScreenMode> m_screenMode;
     tNoProjectorScripts m_noScripts;
     tProjectorScripts *m_scripts = &m_noScripts;

@@ -3,6 +3,7 @@
 #include "app/uMain.h"
 
 #include "app/uAppIcon.h"
+#include "platform/gui/uScrollLockX11.h"
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
@@ -118,6 +119,8 @@ void TMainForm::CreateServices(const tTickClock &clock)
             activateWindow();
         },
         [] { FreeHintForm(); }});
+    m_ownScrollLock = CreateScrollLock();
+    m_scrollLock = m_ownScrollLock.get();
     m_screenMode = std::make_unique<tMainScreenMode>(static_cast<tMainScreenHost &>(*this), *m_scrollLock);
     CreateSwitches();
     CreateFiles();

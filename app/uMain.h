@@ -160,8 +160,6 @@ public:
     void SongLstBtnClick();
     void EndBtnClick();
     void HideBtnClick();
-    // Gives the keyboard focus back to the active list once the current event has been handled.
-    void RefocusList();
 
     // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
     void DownBtnClick(QPushButton *sender);

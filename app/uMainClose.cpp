@@ -30,7 +30,7 @@ bool tMainFormClose::SerialAskOff() const
 
 void tMainFormClose::RefocusLater()
 {
-    m_form.RefocusList();
+    m_form.RefocusLater();
 }
 
 void tMainFormClose::LeaveMainScreenMode()

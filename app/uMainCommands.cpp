@@ -3,7 +3,6 @@
 #include "app/uMain.h"
 #include "app/uMainClose.h"
 #include "app/uMainMenu.h"
-#include "core/uControlBase.h"
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
@@ -52,7 +51,7 @@ void tMainFormCommands::ConnectButtons()
     // The step and projection buttons are wired by the window; they give the focus back like every other button.
     for (const char *name : {"PrevSongBtn", "PrevBtn", "NextBtn", "NextSongBtn", "ProjBtn"})
         if (auto *b = f.findChild<QPushButton *>(name))
-            QObject::connect(b, &QPushButton::clicked, &f, [&f] { f.RefocusList(); });
+            QObject::connect(b, &QPushButton::clicked, &f, [&f] { f.RefocusLater(); });
 }
 
 tDiaLstLogic &tMainFormCommands::ActiveLogic()
@@ -178,7 +177,7 @@ void tMainFormCommands::ClickButton(tMainButton button)
     case tMainButton::SaveDia: f.SaveDiaBtnClick(); break;
     case tMainButton::Lst:
         f.LstBtnClick();
-        f.RefocusList();
+        f.RefocusLater();
         break;
     case tMainButton::SongLst: f.SongLstBtnClick(); break;
     case tMainButton::End: f.EndBtnClick(); break;
@@ -195,7 +194,7 @@ void tMainFormCommands::ClickButton(tMainButton button)
 
 void tMainFormCommands::ToggleUseSound()
 {
-    m_form.DoMenuCommand(204);
+    m_form.SetUseSound(!m_form.GetUseSound());
 }
 
 void tMainFormCommands::ToggleMainScreenMode()
@@ -286,17 +285,6 @@ void TMainForm::ExecCommand(int command)
     m_commands->Commands().ExecCommand(tKeyCommand(command));
 }
 
-void TMainForm::RefocusList()
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            tDiaLst *list = m_diaLst->isHidden() ? m_lmrLst : m_diaLst;
-            list->Surface()->setFocus();
-        },
-        Qt::QueuedConnection);
-}
-
 void TMainForm::PicBtnClick()
 {
     if (!CloseBusy())
@@ -308,7 +296,7 @@ void TMainForm::LoadDiaBtnClick()
     if (CloseBusy())
         return;
     OpenDiaDialog();
-    RefocusList();
+    RefocusLater();
 }
 
 void TMainForm::SaveDiaBtnClick()
@@ -317,7 +305,7 @@ void TMainForm::SaveDiaBtnClick()
         return;
     const int d = m_menus->Logic().SaveDefault();
     m_menus->SaveDia(d == 102, false);
-    RefocusList();
+    RefocusLater();
     UpdateDefaultButtons(d);
 }
 
@@ -326,7 +314,7 @@ void TMainForm::SongLstBtnClick()
     if (CloseBusy())
         return;
     ShowSongOrderDia();
-    RefocusList();
+    RefocusLater();
 }
 
 void TMainForm::EndBtnClick()

@@ -249,7 +249,7 @@ bool tMainFormMenus::ProjectionExists() const
 
 void tMainFormMenus::RefocusLater()
 {
-    m_form.RefocusList();
+    m_form.RefocusLater();
 }
 
 void tMainFormMenus::ShowSaveButton(const std::string &caption)

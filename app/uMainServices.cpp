@@ -5,6 +5,7 @@
 #include "app/uAppIcon.h"
 #include "platform/gui/uScrollLockX11.h"
 
+#include "core/uControlBase.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
@@ -227,7 +228,8 @@ void TMainForm::RefocusLater()
         this,
         [this] {
             if (isVisible())
-                (m_diaLst->isVisible() ? static_cast<QWidget *>(m_diaLst) : m_lmrLst)->setFocus();
+                // The list's drawing surface takes its keys; the list widget itself has none.
+                (m_diaLst->isVisible() ? m_diaLst : static_cast<tDiaLst *>(m_lmrLst))->Surface()->setFocus();
         },
         Qt::QueuedConnection);
 }

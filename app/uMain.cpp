@@ -96,6 +96,7 @@ TMainForm::~TMainForm()
     // The tab records own the slide objects; the visible list only shows the current tab's.
     m_tabs->SaveTabState();
     m_diaLst->Logic().Items().Clear();
+    delete m_fotoForm;
     if (g_mainForm == this)
         g_mainForm = nullptr;
 }
@@ -111,6 +112,8 @@ void TMainForm::SetProjection(tProjektedForm *form)
     m_projView = form ? std::make_unique<tProjektionView>(form->Logic()) : nullptr;
     if (!form)
         return;
+    if (m_fotoForm)
+        form->SetFotoForm(m_fotoForm);
     form->Logic().OnFrameReady = [this, form, previous = form->Logic().OnFrameReady] {
         if (previous)
             previous();

@@ -9,10 +9,12 @@
 #include "app/uMainSwitchesLogic.h"
 #include "app/uMainTabs.h"
 #include "app/uMainViews.h"
+#include "display/uFotoForm.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
 #include "platform/uScrollLock.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -106,6 +108,9 @@ public:
     // Returns once the switch-off script has ended.
     void ProjectorOff();
     void UpdateLockImage();
+    // Creates the photo window when there is none (shown unless the start-up picture is still up); true when made.
+    bool EnsureFotoForm();
+    tFotoForm *FotoForm() const { return m_fotoForm; }
     // The preview: the projection's frame in its proportions, framed red while projecting and green otherwise.
     void ScrBoxPaint(QPainter &painter);
     // Tests bring their own Scroll Lock state and projector scripts.
@@ -192,7 +197,7 @@ private:
     // tNavHost and tTabsHost
     tNavProjection *Projection() override { return m_projView.get(); }
     void StartupEnded() override;
-    void SetFotoFile(const std::string &) override {}
+    void SetFotoFile(const std::string &file) override;
     tOrderListView &OrderList() override { return *m_orderView; }
     tCommonProperties &OrderProperties() override { return m_nav->SongOrderProps; }
     bool SaveDia() override;
@@ -227,7 +232,7 @@ private:
     tProjektion *Projektion() override;
     const tTxList &OrderRows() override;
     void ShowStoreList(const tKotet *store) override;
-    void ShowFotoWindow() override {} // the photo window is not part of the main window yet
+    void ShowFotoWindow() override;
     void ProjectingChanged(bool projecting) override;
     void BackgroundChanged(bool shown) override;
     void LockChanged(bool locked) override;
@@ -292,6 +297,7 @@ private:
     bool m_lockBlink = false;
     QWidget *m_projBtn = nullptr;
     std::unique_ptr<tHoverPreview> m_hover;
+    QPointer<tFotoForm> m_fotoForm; // top-level; it frees itself when its mode becomes Off
     tDiaLst *m_hoverList = nullptr; // the list the hover row belongs to
     int m_hoverDivider = 0;
     int m_refocusCountdown = 0;

@@ -9,6 +9,7 @@
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
+#include "display/uFotoForm.h"
 #include "display/uHintForm.h"
 #include "display/uLmrLst.h"
 
@@ -296,6 +297,33 @@ void TMainForm::HoverTick()
     m_hoverList = list;
     const tProfil &p = m_globals.Profil();
     m_hover->Step(QApplication::applicationState() == Qt::ApplicationActive, row, p.HintStart, p.HintStop);
+}
+
+bool TMainForm::EnsureFotoForm()
+{
+    if (m_fotoForm)
+        return false;
+    auto *form = new tFotoForm(this, FotoSettingsFrom(m_globals));
+    form->SetMode(static_cast<tFotoMode>(std::clamp(m_globals.GetFotoFormUsage(), 0, 3)));
+    form->FollowSettings(m_globals);
+    m_fotoForm = form;
+    if (m_projForm)
+        m_projForm->SetFotoForm(form);
+    if (!m_nav->StartupFlag)
+        form->show();
+    return true;
+}
+
+void TMainForm::SetFotoFile(const std::string &file)
+{
+    if (m_fotoForm)
+        m_fotoForm->SetFotoFile(file);
+}
+
+void TMainForm::ShowFotoWindow()
+{
+    if (m_fotoForm)
+        m_fotoForm->show();
 }
 
 bool TMainForm::MainScreenMode() const

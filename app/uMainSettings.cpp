@@ -70,6 +70,8 @@ void TMainForm::ApplySettings()
     m_hideBtn->setVisible(s.HideOnScrollLock);
     m_songLstBtn->setVisible(s.UseSongLst);
     m_fotoBtn->setVisible(s.FotoFormUsage != 0);
+    if (s.FotoFormUsage != 0)
+        EnsureFotoForm();
     ApplyButtonSize(s.LargeBtns);
     m_tabs->ApplyTabSettings(s.NDiaLists, s.DiaListFiles, s.NoQuerySave);
     PlaceTabs(); // "always show the tabs" takes effect at once, not only with the next tab count

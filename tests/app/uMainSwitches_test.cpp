@@ -81,3 +81,24 @@ TEST_F(uMainSwitches, FunctionKeyAndSongOrderSlidesLeaveTheListWhereItIs)
     EXPECT_EQ(Shown(), "Énekrend");
     EXPECT_EQ(form->DiaLst().Logic().ItemIndex(), 1);
 }
+
+TEST_F(uMainSwitches, PhotoWindowGetsThePhotoOfTheLastRowShownWhileLocked)
+{
+    const std::vector<std::string> fotos = {dir.write("1.png", "x"), dir.write("2.png", "x"), dir.write("3.png", "x")};
+    SetRows({"Első", "Második", "Harmadik"});
+    for (int i = 0; i < 3; ++i)
+        form->DiaLst().Items().SetFotoFile(i, fotos[size_t(i)]);
+    globals.SetFotoFormUsage(1); // photos: the settings make the window
+    tFotoForm *foto = form->FotoForm();
+    ASSERT_NE(foto, nullptr);
+    EXPECT_FALSE(foto->isVisible()) << "not while the start-up picture is up";
+    form->ShowDia(0);
+    EXPECT_EQ(foto->Logic().FotoFile(), fotos[0]);
+    form->SetLock(true);
+    form->StepDia(true, false);
+    form->StepDia(true, false);
+    EXPECT_EQ(foto->Logic().FotoFile(), fotos[0]);
+    form->SetLock(false);
+    EXPECT_EQ(foto->Logic().FotoFile(), fotos[2]);
+    EXPECT_FALSE(form->EnsureFotoForm()) << "one photo window";
+}

@@ -62,6 +62,7 @@ public:
     // ---- uMainNavigation.cpp: slide navigation and showing
     tNavList &ActiveList() override;
     void ShowDia(int n) override;
+    void CancelDelayedShow() override;
     void StepDia(bool forward, bool wholeSong);
     void StepSeparator(bool forward);
     void StepHighlight(bool forward);

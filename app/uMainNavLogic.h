@@ -121,6 +121,8 @@ public:
 
     // Stops automatic forwarding (the projection was switched off).
     void CancelForward() { m_forwardDeadline = 0; }
+    // Drops a jump target waiting for the timer.
+    void CancelDelayedShow() { m_delayTicks = 0; }
     // Arms it again for the current row (the projection was switched on).
     void ArmForward();
 

@@ -16,6 +16,11 @@ void TMainForm::ShowDia(int n)
     m_nav->ShowDia(n);
 }
 
+void TMainForm::CancelDelayedShow()
+{
+    m_nav->CancelDelayedShow();
+}
+
 void TMainForm::StepDia(bool forward, bool wholeSong)
 {
     m_nav->StepDia(forward, wholeSong);

@@ -68,6 +68,8 @@ void TMainForm::ApplySettings()
     }
     ProjektPanelResize();
     m_hideBtn->setVisible(s.HideOnScrollLock);
+    if (s.HideOnScrollLock)
+        SyncScrollLock(); // the key may have been pressed while it was not watched
     m_songLstBtn->setVisible(s.UseSongLst);
     m_fotoBtn->setVisible(s.FotoFormUsage != 0);
     if (s.FotoFormUsage != 0)

@@ -216,6 +216,7 @@ void tMainTabs::LoadTabState()
 {
     if (m_current < 1)
         return;
+    m_host.CancelDelayedShow();
     const tDLRec &rec = Tab(m_current);
     tOrderListView &view = m_host.OrderList();
     tTxList &rows = view.Rows();

@@ -45,6 +45,8 @@ public:
     // Shows the song-order list instead of the song-store browser.
     virtual void ShowOrderList() = 0;
     virtual void ShowDia(int row) = 0;
+    // The visible rows are being replaced: a jump target still waiting to be shown belongs to the old ones.
+    virtual void CancelDelayedShow() {}
     // Saves the visible song order (asking for a name); false when it was not written.
     virtual bool SaveDia() = 0;
     virtual void LoadDia(const std::string &file, int tab) = 0;

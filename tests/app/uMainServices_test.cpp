@@ -111,6 +111,20 @@ TEST_F(uMainServices, MainScreenModePutsTheWindowBehindTheProjectionAndBack)
     EXPECT_EQ(scrollLock.Presses(), 1);
 }
 
+TEST_F(uMainServices, ApplyingTheSettingsFollowsTheScrollLockKey)
+{
+    tMemoryScrollLock scrollLock;
+    form->UseScrollLock(scrollLock);
+    form->show();
+    projection->show();
+    scrollLock.KeyPressed();
+    globals.SetHideOnScrollLock(true);
+    EXPECT_TRUE(form->MainScreenMode()) << "the key was on when Scroll Lock hiding was switched on";
+    scrollLock.KeyPressed();
+    globals.SetListSize(globals.Profil().ListSize + 2);
+    EXPECT_FALSE(form->MainScreenMode()) << "any settings change reads the key again";
+}
+
 TEST_F(uMainServices, MainScreenModeLeavesAControllersWindowWhereItIs)
 {
     globals.SetRole(PcRole::Controller);

@@ -167,6 +167,52 @@ TEST_F(uMainTest, TabBarFollowsTheTabsAndAddsOneOnPlusNew)
     EXPECT_EQ(form->Tabs().CurrentTab(), 1);
 }
 
+// A jump target waiting for the timer belongs to the rows it was found in: a song order loaded or a tab switched
+// to in the meantime shows its own current row, not the old target's row number.
+TEST_F(uMainTest, AWaitingJumpTargetIsDroppedWhenTheVisibleSongOrderIsReplaced)
+{
+    tTxList other;
+    for (const char *name : {"Új 0", "Új 1", "Új 2"})
+        other.Add(Text(name));
+    const std::string file = dir.path("masik.dia");
+    ASSERT_TRUE(SaveDia(file, other, {}, {}).Ok());
+    struct Case {
+        const char *what;
+        std::function<void()> replace;
+    };
+    const std::vector<Case> cases{
+        {"switching to another tab",
+         [&] {
+             form->SetTabCount(2);
+             for (int i = 0; i < other.GetCount(); ++i)
+                 form->Tabs().Tab(2).List.Add(Text(other.GetTx(i)->Name));
+             form->SelectTab(2);
+         }},
+        {"loading a song order", [&] { form->LoadDia(file, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SetTabCount(1);
+        form->ClearTab(0);
+        tTxList &rows = form->DiaLst().Items();
+        rows.Add(new tTxSeparator("Cél"));
+        rows.Add(Text("Régi 1"));
+        rows.Add(Text("Régi 2"));
+        rows.Add(new tTxGoto("Cél"));
+        form->Tabs().SaveTabState();
+        form->ShowDia(3);
+        ASSERT_GT(form->Navigation().DelayedShowTicks(), 0);
+        c.replace();
+        for (int i = 0; i < tMainNavigation::kDelayTicks; ++i)
+            form->Navigation().Tick();
+        EXPECT_EQ(Shown(), "Új 0");
+        EXPECT_EQ(form->DiaLst().Logic().ItemIndex(), 0);
+        form->SetModified(false);
+    }
+    for (int i = 0; i < other.GetCount(); ++i)
+        FreeItem(other.GetTx(i));
+}
+
 TEST_F(uMainTest, TheListButtonSwitchesToTheStoreBrowserAndBack)
 {
     form->show();

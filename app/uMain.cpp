@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -46,6 +47,8 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &caption, c
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setFocusPolicy(Qt::NoFocus);
+    // On a narrow monitor the buttons give up their padding before the window outgrows the screen.
+    b->setMinimumWidth(b->fontMetrics().horizontalAdvance(QString(caption).remove('&')) + 16);
     return b;
 }
 
@@ -307,6 +310,28 @@ void TMainForm::resizeEvent(QResizeEvent *event)
         m_normalSize = size();
     m_prevState = windowState();
     FxxPanelResize();
+}
+
+// The first show knows the monitor and the room the list panel shares with the preview.
+void TMainForm::showEvent(QShowEvent *event)
+{
+    if (!m_listPlaced) {
+        if (const QScreen *monitor = screen()) {
+            // The frame must fit too, where the window system has told it already.
+            const QRect frame = frameGeometry(), inner = geometry();
+            setGeometry(FitIntoScreen(frame, monitor->availableGeometry())
+                            .adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                      inner.right() - frame.right(), inner.bottom() - frame.bottom()));
+        }
+        m_listPlaced = true;
+        SetListWidth(ListPanelWidth(m_settings.DiaLstSplit, m_splitter->width(), m_lstPanel->minimumWidth()));
+    }
+    QWidget::showEvent(event);
+}
+
+void TMainForm::SetListWidth(int width)
+{
+    m_splitter->setSizes({width, std::max(0, m_splitter->width() - m_splitter->handleWidth() - width)});
 }
 
 void TMainForm::changeEvent(QEvent *event)

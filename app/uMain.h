@@ -183,6 +183,7 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -206,6 +207,8 @@ private:
     void CaptionChanged() override { UpdateCaption(); }
     // uMainLists.cpp
     void PlaceTabs();
+    // The list panel's width; the preview takes the rest.
+    void SetListWidth(int width);
     void TabBarChanged(int index);
     // uMainSettings.cpp
     void ApplyListSettings();
@@ -283,6 +286,7 @@ private:
     bool m_repaintQueued = false;
     bool m_syncingTabs = false;
     bool m_applying = false; // a list click while settings are applied presents, it does not arrive
+    bool m_listPlaced = false; // the list panel got its width at the first show, when the room is known
     QSize m_normalSize;
     Qt::WindowStates m_prevState = Qt::WindowNoState;
     int m_designedBtnPanelHeight = 0;

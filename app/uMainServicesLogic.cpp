@@ -100,6 +100,26 @@ QRect RectBehindProjection(const QRect &window, const QRect &projection)
     return {projection.topLeft(), window.size().boundedTo(projection.size())};
 }
 
+QRect FitIntoScreen(const QRect &window, const QRect &available)
+{
+    QRect fitted({}, window.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(window.left(), available.left(), available.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(window.top(), available.top(), available.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+bool StoredListWidthApplies(int stored, int minimum)
+{
+    return stored >= std::max(30, minimum);
+}
+
+int ListPanelWidth(int stored, int room, int minimum)
+{
+    if (StoredListWidthApplies(stored, minimum))
+        return stored;
+    return std::max(minimum, std::min(std::max(room / 3, 300), room / 2));
+}
+
 void tMainScreenMode::SetMainScreenMode(bool small)
 {
     if (small == m_small || m_switching || m_host.InBoundsUpdate())

@@ -76,6 +76,13 @@ inline int PreviewFrameWidth(bool strikeSignal) { return strikeSignal ? 6 : 3; }
 // Where the main window goes behind the projection window: unchanged when it lies inside the projection window,
 // else moved to its top-left corner and made no larger than it.
 QRect RectBehindProjection(const QRect &window, const QRect &projection);
+// The window's first place on its monitor: no larger than the monitor's free area and wholly inside it.
+QRect FitIntoScreen(const QRect &window, const QRect &available);
+
+// The song-order list panel's width. A stored width narrower than the panel may be (a new profile's among them)
+// is none; then the panel takes a third of the room, at least 300 pixels, but never more than half.
+bool StoredListWidthApplies(int stored, int minimum);
+int ListPanelWidth(int stored, int room, int minimum);
 
 // The hover preview of list rows, stepped every tenth 10 ms tick: shown once the mouse has rested hintStart
 // tenths of a second on one row, freed hintStop tenths later, when the mouse leaves the row or when the

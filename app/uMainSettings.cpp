@@ -62,10 +62,9 @@ void TMainForm::ApplySettings()
         return;
     m_settings = MainSettingsOf(m_globals);
     const tMainSettings &s = m_settings;
-    if (s.DiaLstSplit >= 30 && s.DiaLstSplit != m_lstPanel->width()) {
-        const int total = m_splitter->width();
-        m_splitter->setSizes({s.DiaLstSplit, std::max(0, total - s.DiaLstSplit)});
-    }
+    if (m_listPlaced && StoredListWidthApplies(s.DiaLstSplit, m_lstPanel->minimumWidth()) &&
+        s.DiaLstSplit != m_lstPanel->width())
+        SetListWidth(s.DiaLstSplit);
     ProjektPanelResize();
     m_hideBtn->setVisible(s.HideOnScrollLock);
     if (s.HideOnScrollLock)

@@ -157,6 +157,31 @@ TEST_F(uMainServicesLogic, RectBehindProjectionMovedOntoTheProjectionAndNoLarger
     EXPECT_EQ(RectBehindProjection({-5, 0, 2000, 500}, projection), QRect(0, 0, 1024, 500));
 }
 
+TEST_F(uMainServicesLogic, FitIntoScreenKeepsTheWindowOnItsMonitor)
+{
+    const QRect monitor(1024, 0, 1024, 740); // a second monitor, its free area above the task bar
+    EXPECT_EQ(FitIntoScreen({1100, 50, 800, 600}, monitor), QRect(1100, 50, 800, 600));
+    EXPECT_EQ(FitIntoScreen({1024, 0, 1036, 600}, monitor), QRect(1024, 0, 1024, 600));
+    EXPECT_EQ(FitIntoScreen({1900, 300, 800, 600}, monitor), QRect(1248, 140, 800, 600));
+    EXPECT_EQ(FitIntoScreen({0, 0, 3000, 2000}, monitor), monitor);
+}
+
+TEST_F(uMainServicesLogic, ListPanelWidthStoredOrAThirdOfTheRoom)
+{
+    struct Case {
+        int stored, room, expected;
+    };
+    for (const Case &c : std::vector<Case>{
+             {250, 1200, 250}, // the operator's own width
+             {140, 1200, 140},
+             {30, 1200, 400}, // a new profile: a third of the room
+             {139, 1200, 400},
+             {0, 780, 300},   // at least 300 pixels
+             {30, 500, 250},  // but no more than half the room
+             {30, 200, 140}}) // and never below the panel's minimum
+        EXPECT_EQ(ListPanelWidth(c.stored, c.room, 140), c.expected) << c.stored << " in " << c.room;
+}
+
 class ScreenHost final : public tMainScreenHost {
 public:
     std::vector<std::string> calls;

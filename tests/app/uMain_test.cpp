@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <functional>
@@ -278,6 +279,27 @@ TEST_F(uMainTest, AStoredListWidthBelowThirtyIsIgnored)
     EXPECT_EQ(panel->width(), 300);
     globals.SetDiaLstSplit(20);
     EXPECT_EQ(panel->width(), 300);
+}
+
+TEST_F(uMainTest, ANewProfilesListPanelTakesAThirdOfTheWindowAndKeepsIt)
+{
+    ASSERT_LT(globals.GetDiaLstSplit(), 140) << "a new profile has no usable width";
+    form->resize(780, 560);
+    form->show();
+    QWidget *panel = form->findChild<QWidget *>("LstPanel");
+    EXPECT_EQ(panel->width(), 300);
+    globals.SetListSize(globals.Profil().ListSize + 2);
+    EXPECT_EQ(panel->width(), 300) << "another settings change leaves the width alone";
+    const int loadRight = form->findChild<QWidget *>("SaveDownBtn")->geometry().right();
+    EXPECT_LE(loadRight, panel->width()) << "the file buttons fit";
+}
+
+TEST_F(uMainTest, TheFirstShowFitsTheWindowOnItsMonitor)
+{
+    const QRect monitor = form->screen()->availableGeometry();
+    form->resize(monitor.width() + 40, monitor.height() + 40);
+    form->show();
+    EXPECT_TRUE(monitor.contains(form->frameGeometry())) << form->width() << " x " << form->height();
 }
 
 TEST_F(uMainTest, ErrorsShowInTheErrorPanel)

@@ -131,7 +131,7 @@ void tStartUp::ObtainMqttId()
         return;
     qDebug("HTTP Client create");
     qDebug("HTTP Client GET");
-    const tHttpsResult answer = m_env.Https->Get(QUrl(m_env.WebServiceUrl + "/mqtt/generate_id.php"));
+    const tHttpsResult answer = m_env.Https->Get(QUrl(QStr(m_globals.GetWebService()) + "/mqtt/generate_id.php"));
     qDebug("HTTP Client finished.");
     // Any failure is silent: the id stays 0 and the next start asks again.
     if (const int id = MqttIdFromAnswer(answer))
@@ -211,8 +211,6 @@ int SelectProfilWith(const tGlobals &globals, int startIndex, const tProfilPromp
 
 // ---- the anchor form
 
-const char *const tAppForm::kWebServiceUrl = "https://lumora64.example";
-
 tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppErrorReport &errorReport)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
       m_globals(globals),
@@ -243,7 +241,6 @@ bool tAppForm::FormCreate()
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
     env.Https = &https;
-    env.WebServiceUrl = QString::fromLatin1(kWebServiceUrl);
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 

@@ -63,9 +63,8 @@ struct tStartUpEnv {
     std::function<bool()> LoadTls;
     // The profile selection: the start profile in, the chosen index or -1 (cancelled) out.
     std::function<int(int)> SelectProfil;
-    // The broker-id request goes through this client to the maker's web service ("https://host[:port]").
+    // The broker-id request goes through this client to the maker's web service (the setting WebService).
     tHttpsClient *Https = nullptr;
-    QString WebServiceUrl;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
 };
@@ -104,9 +103,6 @@ private:
 class tAppForm : public QWidget {
     Q_OBJECT
 public:
-    // The maker's web service, asked for the broker id.
-    static const char *const kWebServiceUrl;
-
     tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppErrorReport &errorReport);
     ~tAppForm() override;
 

@@ -97,6 +97,8 @@ struct tGlobalVars {
     std::string ShutdownCmd = "systemctl poweroff";
     int32_t MqttId = 0;
     std::string MqttU, MqttP, MqttC; // scrambled
+    // The maker's web service that hands out broker ids ("https://host[:port]").
+    std::string WebService = "https://lumora64.example";
 
     bool operator==(const tGlobalVars &) const = default;
 };
@@ -283,6 +285,8 @@ public:
     const std::string &GetMqttP() const { return m_vars.MqttP; }
     void SetMqttC(const std::string &v) { Change(m_vars.MqttC, v); }
     const std::string &GetMqttC() const { return m_vars.MqttC; }
+    void SetWebService(const std::string &v) { Change(m_vars.WebService, v); }
+    const std::string &GetWebService() const { return m_vars.WebService; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

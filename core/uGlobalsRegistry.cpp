@@ -415,6 +415,7 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
         setStr("MqttU", &tGlobals::SetMqttU);
         setStr("MqttP", &tGlobals::SetMqttP);
         setStr("MqttC", &tGlobals::SetMqttC);
+        setStr("WebService", &tGlobals::SetWebService);
         tRect border = m_vars.Border;
         ReadRect(top, "Border", border);
         SetBorder(border);
@@ -581,6 +582,7 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
     top.Str("MqttU", v.MqttU);
     top.Str("MqttP", v.MqttP);
     top.Str("MqttC", v.MqttC);
+    top.Str("WebService", v.WebService);
 
     // The profiles are written afresh, so nothing of a deleted profile or a removed item survives. All of this
     // happens in memory and reaches the disk as one file replace.

@@ -37,7 +37,7 @@ public:
         globals.SetDirectories(dir.path("program/"), dir.path("stores/"), dir.path("dia/"), dir.path("breviar/"));
     }
 
-    tStartUpEnv Env(tHttpsClient *https = nullptr, const QString &webService = {})
+    tStartUpEnv Env(tHttpsClient *https = nullptr)
     {
         tStartUpEnv env;
         env.Progress = [this](int position, const std::string &text) {
@@ -57,14 +57,15 @@ public:
         };
         env.CreateWindows = [this] { events.push_back("windows"); };
         env.Https = https;
-        env.WebServiceUrl = webService;
         return env;
     }
 
     bool Run(const std::vector<std::string> &args, tHttpsClient *https = nullptr, const QString &webService = {})
     {
         const tCommandLine cmd(args);
-        tStartUp startUp(globals, cmd, Env(https, webService));
+        if (!webService.isEmpty())
+            globals.SetWebService(StdStr(webService));
+        tStartUp startUp(globals, cmd, Env(https));
         return startUp.Run();
     }
 };

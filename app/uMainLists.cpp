@@ -65,6 +65,8 @@ void TMainForm::ShowStoreList()
 
 void TMainForm::LstBtnClick()
 {
+    // A jump target waiting for the timer belongs to the list being left.
+    CancelDelayedShow();
     if (m_diaLst->isHidden())
         ShowOrderList();
     else

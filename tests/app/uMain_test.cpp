@@ -214,6 +214,19 @@ TEST_F(uMainTest, AWaitingJumpTargetIsDroppedWhenTheVisibleSongOrderIsReplaced)
         FreeItem(other.GetTx(i));
 }
 
+TEST_F(uMainTest, AWaitingJumpTargetIsDroppedWhenTheListButtonSwitchesLists)
+{
+    tTxList &rows = form->DiaLst().Items();
+    rows.Add(new tTxSeparator("Cél"));
+    rows.Add(Text("Régi 1"));
+    rows.Add(new tTxGoto("Cél"));
+    form->ShowDia(2);
+    ASSERT_GT(form->Navigation().DelayedShowTicks(), 0);
+    form->LstBtnClick();
+    EXPECT_EQ(form->Navigation().DelayedShowTicks(), 0);
+    form->SetModified(false);
+}
+
 TEST_F(uMainTest, TheListButtonSwitchesToTheStoreBrowserAndBack)
 {
     form->show();

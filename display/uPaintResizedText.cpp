@@ -97,6 +97,20 @@ std::vector<std::string> SplitLines(const tTxtLines *lines)
     return result;
 }
 
+// True when text holds a backslash code with this letter ("\\" never starts one). It may also find one inside a
+// chord or notation code, which only costs a needless check.
+bool HasCode(const std::string &text, char letter)
+{
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '\\')
+            continue;
+        if (text[i + 1] == letter)
+            return true;
+        ++i; // the pair is skipped, so "\\" never starts a code
+    }
+    return false;
+}
+
 const QString kTextHeightSample = QStringLiteral("Áy");
 
 } // namespace
@@ -223,17 +237,7 @@ void tPaintResizedText::SetHighlightPos(int pos)
 bool tPaintResizedText::HasMarkupCode(char letter) const
 {
     // Codes never span lines, so the lines can be searched as the one text they are kept in.
-    if (!Lines)
-        return false;
-    const std::string &text = Lines->Text();
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '\\')
-            continue;
-        if (text[i + 1] == letter)
-            return true;
-        ++i; // the pair is skipped, so "\\" never starts a code
-    }
-    return false;
+    return Lines && HasCode(Lines->Text(), letter);
 }
 
 void tPaintResizedText::Paint(bool useCachedHeight)
@@ -382,8 +386,8 @@ int tPaintResizedText::LayoutLines()
         m_header.Rhythm.clear();
         m_header.Meter.clear();
         m_header.Stemless.clear();
-        if (m_painting)
-            ChooseBreakHints(line);
+        if (m_painting && HasCode(line, '.'))
+            ChooseBreakHints(line); // the trial layouts are wasted on a line without break hints
         LayoutLine(line);
         m_hintTrial = false;
         m_y += m_rowH;

@@ -86,7 +86,14 @@ public:
     // size changed, and then the back buffer must be drawn again.
     bool UpdateDrawArea(QSize windowSize, bool controller);
     QImage &BackBuffer() { return m_back; }
-    void FillBackBuffer(const QColor &colour) { m_back.fill(colour); }
+    void FillBackBuffer(const QColor &colour)
+    {
+        // The composed frame shares the buffer it was built from; a fresh buffer spares copying pixels that the
+        // fill overwrites anyway.
+        if (!m_back.isDetached())
+            m_back = QImage(m_back.size(), m_back.format());
+        m_back.fill(colour);
+    }
     // Draws a picture file onto canvas; a missing or undecodable file draws nothing.
     void DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode);
 

@@ -44,18 +44,6 @@ private:
     tAppErrorReport m_errorReport;
 };
 
-// A stand-in for the profile selection dialog until it is built: the same choice and password rule, asked
-// through a plain list and a password prompt that tests answer.
-struct tProfilPrompts {
-    // The chosen row of names, starting at row; -1 when cancelled.
-    std::function<int(const QStringList &names, int row)> ChooseFromList;
-    // The typed password for the profile; false when cancelled.
-    std::function<bool(const std::string &profileName, std::string &password)> AskPassword;
-};
-// With two or more profiles and no start profile the list is offered (a cancelled password keeps it open);
-// otherwise the start profile, or profile 0 when it lies outside the list. -1 when cancelled.
-int SelectProfilWith(const tGlobals &globals, int startIndex, const tProfilPrompts &prompts);
-
 // What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
 struct tStartUpEnv {
     tProgressFn Progress;

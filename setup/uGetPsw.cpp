@@ -64,25 +64,16 @@ TGetPswForm::TGetPswForm(QWidget *parent)
     auto *label = new QLabel("Jelszó:", this);
     label->setBuddy(m_pswEd);
 
-    auto *okBtn = new QPushButton("&OK", this);
-    okBtn->setObjectName("OkBtn");
-    okBtn->setDefault(true);
-    auto *cancelBtn = new QPushButton("Még&sem", this);
-    cancelBtn->setObjectName("CancelBtn");
-    connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    const tDialogButtons buttons = CreateDialogButtons(*this, "Még&sem");
+    connect(buttons.OkBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *edits = new QHBoxLayout;
     edits->addWidget(label);
     edits->addWidget(m_pswEd, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(edits);
     layout->addWidget(m_capsLockGrp);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_pswEd->setMinimumWidth(200);
 }

@@ -50,21 +50,12 @@ tSelectProfilForm::tSelectProfilForm(const tProfiles &profiles, QWidget *parent)
     m_profilLst->installEventFilter(this);
     connect(m_profilLst, &QListWidget::itemDoubleClicked, this, &tSelectProfilForm::OkBtnClick);
 
-    auto *okBtn = new QPushButton("&OK", this);
-    okBtn->setObjectName("OkBtn");
-    okBtn->setDefault(true);
-    auto *cancelBtn = new QPushButton("Mégsem", this);
-    cancelBtn->setObjectName("CancelBtn");
-    connect(okBtn, &QPushButton::clicked, this, &tSelectProfilForm::OkBtnClick);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    const tDialogButtons buttons = CreateDialogButtons(*this, "Mégsem");
+    connect(buttons.OkBtn, &QPushButton::clicked, this, &tSelectProfilForm::OkBtnClick);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_profilLst);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
     setFixedSize(260, 240);
 }
 

@@ -64,23 +64,14 @@ tSetupLmrForm::tSetupLmrForm(const tKotetList *stores, QWidget *parent)
     setObjectName("SetupLmrForm");
     setWindowTitle("Válasszon Lumoraat!");
     m_lmrLst->setObjectName("LmrLst");
-    auto *okBtn = new QPushButton("&OK", this);
-    okBtn->setObjectName("OkBtn");
-    okBtn->setDefault(true);
-    auto *cancelBtn = new QPushButton("Még&sem", this);
-    cancelBtn->setObjectName("CancelBtn");
-    connect(okBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    const tDialogButtons buttons = CreateDialogButtons(*this, "Még&sem");
+    connect(buttons.OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     // LmrLstDblClick: a double-click acts as OK.
-    connect(m_lmrLst, &QListWidget::itemDoubleClicked, okBtn, &QPushButton::click);
+    connect(m_lmrLst, &QListWidget::itemDoubleClicked, buttons.OkBtn, &QPushButton::click);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancelBtn);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_lmrLst);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.Row);
     setFixedSize(300, 260);
 }
 

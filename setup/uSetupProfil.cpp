@@ -149,18 +149,9 @@ tSetupProfilForm::tSetupProfilForm(QWidget *parent)
     layout->addLayout(passwords);
     layout->addWidget(m_capsLockGrp);
 
-    auto *okBtn = new QPushButton("&OK", this);
-    okBtn->setObjectName("OkBtn");
-    okBtn->setDefault(true);
-    auto *cancelBtn = new QPushButton("Még&sem", this);
-    cancelBtn->setObjectName("CancelBtn");
-    connect(okBtn, &QPushButton::clicked, this, &tSetupProfilForm::OkBtnClick);
-    connect(cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(okBtn);
-    buttons->addWidget(cancelBtn);
-    layout->addLayout(buttons);
+    const tDialogButtons buttons = CreateDialogButtons(*this, "Még&sem");
+    connect(buttons.OkBtn, &QPushButton::clicked, this, &tSetupProfilForm::OkBtnClick);
+    layout->addLayout(buttons.Row);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     m_capsLockGrp->Start(); // polls while the form exists

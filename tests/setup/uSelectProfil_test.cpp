@@ -126,12 +126,13 @@ TEST_F(uSelectProfilForms, TheListStaysOpenUntilAProfileIsEntered)
             Row(d, 1);
             ScriptedDialogs::Click(d, "OkBtn"); // the prompt is cancelled: the list stays
             EXPECT_TRUE(d.isVisible());
-            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-            EXPECT_TRUE(d.isVisible()) << "a wrong password keeps it open too";
+            ScriptedDialogs::DoubleClickRow(list, 1);
+            EXPECT_TRUE(d.isVisible()) << "a wrong password, then a cancel, keeps it open too";
             QTest::keyClick(list, Qt::Key_Return); // the right one
         },
         [](QDialog &d) { Password(d, "", "CancelBtn"); },
         [](QDialog &d) { Password(d, "rossz"); },
+        [](QDialog &d) { Password(d, "", "CancelBtn"); },
         [](QDialog &d) { Password(d, "titok"); },
     };
     EXPECT_EQ(SelectProfil(*std::make_unique<tGlobals>(), -1), 0) << "one profile: no list, no prompt";
@@ -139,6 +140,7 @@ TEST_F(uSelectProfilForms, TheListStaysOpenUntilAProfileIsEntered)
     EXPECT_EQ(form.Execute(-1), 1);
     EXPECT_TRUE(dialogs.steps.empty());
     EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"SelectProfilForm Válasszon profilt!",
+                                                      "GetPswForm Kántor - Lumora jelszó",
                                                       "GetPswForm Kántor - Lumora jelszó",
                                                       "GetPswForm Kántor - Lumora jelszó",
                                                       "GetPswForm Kántor - Lumora jelszó"}));

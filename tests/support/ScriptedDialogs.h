@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTest>
 #include <deque>
 #include <functional>
@@ -47,6 +48,14 @@ public:
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
             QApplication::sendEvent(edit, &release);
         }
+    }
+
+    // A double-click on a row of a list, as the mouse sends it (a click first, so the view knows the row).
+    static void DoubleClickRow(QListWidget *list, int row)
+    {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
     }
 
 private:

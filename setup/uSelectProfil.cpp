@@ -5,7 +5,6 @@
 #include "platform/gui/uDialogRunner.h"
 #include "setup/uGetPsw.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>

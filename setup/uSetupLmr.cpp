@@ -3,7 +3,6 @@
 #include "core/uRoutines.h"
 #include "platform/gui/uDialogRunner.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -21,10 +21,11 @@
 
 namespace {
 
-constexpr int PictureBand = 30; // the staff band of the button pictures
+constexpr int PictureBand = 64; // the staff band the button pictures are drawn on before they are cut out
+constexpr int PictureHeight = 26;
 constexpr int MaxResizeRounds = 3;
 
-// A button's picture: its tokens drawn on a short staff, black on transparent.
+// A button's picture: its tokens drawn black on transparent, cut to what was drawn and scaled to the toolbar.
 QIcon Picture(const char *tokens)
 {
     tKottazo renderer;
@@ -32,8 +33,7 @@ QIcon Picture(const char *tokens)
     renderer.Reset(0);
     int width = 0;
     renderer.DrawTokens(nullptr, tokens, width);
-    renderer.Finish(nullptr);
-    QImage image(std::max(width, 8), PictureBand, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width + PictureBand / 4, PictureBand + PictureBand / 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
         tQtCanvas canvas(&image);
@@ -42,13 +42,22 @@ QIcon Picture(const char *tokens)
         renderer.DrawTokens(&canvas, tokens, x);
         renderer.Finish(&canvas);
     }
-    return QIcon(QPixmap::fromImage(image));
+    QRect used;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                used |= QRect(x, y, 1, 1);
+    if (used.isEmpty())
+        return QIcon();
+    const QImage cut = image.copy(used.adjusted(-2, -2, 2, 2));
+    return QIcon(QPixmap::fromImage(cut.scaledToHeight(PictureHeight, Qt::SmoothTransformation)));
 }
 
 QLabel *Caption(const QString &text, QWidget *buddy = nullptr)
 {
     auto *label = new QLabel(text);
     label->setBuddy(buddy);
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     return label;
 }
 
@@ -154,7 +163,7 @@ tKottaForm::tKottaForm(QWidget *parent) : QDialog(parent), m_editor(m_clipboard)
     CaretTmr->setInterval(300);
     connect(CaretTmr, &QTimer::timeout, this, [this] { CaretTmrTimer(); });
 
-    resize(900, 480);
+    resize(860, 560);
     qApp->installEventFilter(this);
 }
 
@@ -205,37 +214,34 @@ void tKottaForm::BuildToolbar(QVBoxLayout *rows)
              "HangPontBtn"});
     r1->addWidget(Caption("Módosító:"));
     add(r1, {"BeBtn", "FeloldoBtn", "KeresztBtn", "BebeBtn", "KKeresztBtn"});
-    r1->addWidget(Caption("Agogika:"));
-    add(r1, {"TenutoBtn", "StaccatoBtn", "Marcato1Btn", "Marcato2Btn", "KoronaBtn", "Trilla1Btn", "Trilla2Btn",
-             "Mordent1Btn", "Mordent2Btn"});
     r1->addStretch(1);
 
     QHBoxLayout *r2 = row();
     r2->addWidget(Caption("Szünet:"));
     add(r2, {"Szunet1Btn", "Szunet2Btn", "Szunet4Btn", "Szunet8Btn", "Szunet16Btn", "SzunetPontBtn"});
-    r2->addWidget(Caption("Ütemvonal:"));
-    add(r2, {"UV1Btn", "UV2Btn", "Cez1Btn", "Cez2Btn", "UVZarBtn", "Ism1Btn", "Ism2Btn", "Ism3Btn"});
-    add(r2, {"GerendaBtn", "TomorBtn", "SzaratlanBtn", "SzaarfelBtn", "SzaarLeBtn", "IvFBtn", "IvABtn",
-             "TriolaBtn", "PentolaBtn", "HangFelBtn", "HangLeBtn"});
+    r2->addWidget(Caption("Agogika:"));
+    add(r2, {"TenutoBtn", "StaccatoBtn", "Marcato1Btn", "Marcato2Btn", "KoronaBtn", "Trilla1Btn", "Trilla2Btn",
+             "Mordent1Btn", "Mordent2Btn"});
     r2->addStretch(1);
 
     QHBoxLayout *r3 = row();
+    r3->addWidget(Caption("Ütemvonal:"));
+    add(r3, {"UV1Btn", "UV2Btn", "Cez1Btn", "Cez2Btn", "UVZarBtn", "Ism1Btn", "Ism2Btn", "Ism3Btn"});
     KeyCB = new QComboBox;
     KeyCB->setObjectName("KeyCB");
     for (const tKottaListEntry &e : KeyCBEntries())
         KeyCB->addItem(Picture(e.Token), QString::fromUtf8(e.Caption));
-    KeyCB->setIconSize(QSize(24, PictureBand));
+    KeyCB->setIconSize(QSize(24, PictureHeight));
     KeyCB->setCurrentIndex(-1);
     r3->addWidget(Caption("&Kulcs:", KeyCB));
     add(r3, {"GKulcsBtn", "FKulcsBtn"});
     r3->addWidget(Caption("más:"));
     r3->addWidget(KeyCB);
-    r3->addSpacing(10);
-    r3->addWidget(Caption("Metrum:"));
-    add(r3, {"U44Btn", "U24Btn", "U34Btn", "U38Btn", "U68Btn", "U22Btn", "U32Btn", "U54Btn", "U64Btn"});
     r3->addStretch(1);
 
     QHBoxLayout *r4 = row();
+    add(r4, {"GerendaBtn", "TomorBtn", "SzaratlanBtn", "SzaarfelBtn", "SzaarLeBtn", "IvFBtn", "IvABtn",
+             "TriolaBtn", "PentolaBtn", "HangFelBtn", "HangLeBtn"});
     ElojegyLst = new QComboBox;
     ElojegyLst->setObjectName("ElojegyLst");
     for (const tKottaListEntry &e : ElojegyEntries())
@@ -243,23 +249,29 @@ void tKottaForm::BuildToolbar(QVBoxLayout *rows)
     ElojegyLst->setCurrentText("- - - -");
     r4->addWidget(Caption("&Előjegyzés:", ElojegyLst));
     r4->addWidget(ElojegyLst);
-    r4->addSpacing(10);
+    r4->addStretch(1);
+
+    QHBoxLayout *r5 = row();
+    r5->addWidget(Caption("Metrum:"));
+    add(r5, {"U44Btn", "U24Btn", "U34Btn", "U38Btn", "U68Btn", "U22Btn", "U32Btn", "U54Btn", "U64Btn"});
     VonalCB = new QComboBox;
     VonalCB->setObjectName("VonalCB");
     for (const char *n : {"1", "2", "3", "4", "5"})
         VonalCB->addItem(n);
     VonalCB->setCurrentIndex(4);
-    r4->addWidget(Caption("Kotta&vonalak:", VonalCB));
-    r4->addWidget(VonalCB);
-    r4->addSpacing(10);
+    r5->addWidget(Caption("Kotta&vonalak:", VonalCB));
+    r5->addWidget(VonalCB);
+    r5->addStretch(1);
+
+    QHBoxLayout *r6 = row();
     UndoBtn = button("UndoBtn");
     RedoBtn = button("RedoBtn");
     CutBtn = button("CutBtn");
     CopyBtn = button("CopyBtn");
     PasteBtn = button("PasteBtn");
     for (QToolButton *b : {UndoBtn, RedoBtn, CutBtn, CopyBtn, PasteBtn})
-        r4->addWidget(b);
-    r4->addStretch(1);
+        r6->addWidget(b);
+    r6->addStretch(1);
     auto *ok = new QPushButton("&OK");
     ok->setObjectName("OKBtn");
     ok->setDefault(true);
@@ -267,8 +279,8 @@ void tKottaForm::BuildToolbar(QVBoxLayout *rows)
     auto *cancel = new QPushButton("Még&sem");
     cancel->setObjectName("CancelBtn");
     cancel->setFocusPolicy(Qt::NoFocus);
-    r4->addWidget(ok);
-    r4->addWidget(cancel);
+    r6->addWidget(ok);
+    r6->addWidget(cancel);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -473,8 +485,11 @@ bool tKottaForm::FormKeyDown(QKeyEvent &event)
 {
     const tKeyPress press = TranslateKeyEvent(event);
     if (ElojegyLst->hasFocus()) {
-        if (press.Key == VK::Return)
+        // Enter inserts the chosen key signature; going on to the dialog it would close the window as OK.
+        if (press.Key == VK::Return) {
             ElojegyLstSelect(ElojegyLst->currentIndex());
+            return true;
+        }
         const bool plainEsc = press.Key == VK::Escape && press.Shift == tShiftState{};
         if (plainEsc)
             ScrollPanel->setFocus();

@@ -190,20 +190,20 @@ public:
     std::string Write(const tKottaEdArray &items)
     {
         for (const tKottaEdRec &r : items) {
-            if (r.IsNotation)
-                Notation(r);
-            else
+            if (r.IsNotation) {
+                Notation();
+                m_out += m_tokens.Tokens(r);
+            } else {
                 Text(r);
-            m_out += r.ItemText;
-            if (r.IsNote)
-                AfterNote(r);
+                m_out += r.ItemText;
+            }
         }
         End();
         return std::move(m_out);
     }
 
 private:
-    void Notation(const tKottaEdRec &r)
+    void Notation()
     {
         if (!m_inSegment) {
             m_out += Tab;
@@ -213,56 +213,6 @@ private:
             m_out += '-';
             m_out += char('0' + m_lineCount);
             m_headerWritten = true;
-        }
-        if (r.Compressed != m_compressed)
-            m_out += r.Compressed ? "Rt" : "rt";
-        m_compressed = r.Compressed;
-        if (r.Stemless != m_stemless)
-            m_out += r.Stemless ? "[0" : "[1";
-        m_stemless = r.Stemless;
-        if (r.IsNote)
-            BeforeNote(r);
-    }
-
-    void BeforeNote(const tKottaEdRec &r)
-    {
-        if (r.BeamMark != 0 && !m_beamOpen)
-            m_out += "[?";
-        m_beamOpen = r.BeamMark != 0;
-        if (r.SlurMark != 0 && m_slurOpen == 0) {
-            m_out += (r.SlurMark == 1 || r.SlurMark == 3) ? "(a" : "(f";
-            m_slurOpen = r.SlurMark;
-        }
-        const int tuplet = r.TupletMark % 10;
-        if ((tuplet == 3 || tuplet == 5) && m_tupletOpen == 0) {
-            m_out += tuplet == 3 ? "[3" : "[5";
-            m_tupletOpen = tuplet;
-        }
-        if (r.ValueKind != m_valueKind || r.NoteValue != m_value) {
-            m_out += r.ValueKind;
-            m_out += r.NoteValue;
-            m_valueKind = r.ValueKind;
-            m_value = r.NoteValue;
-        }
-        if (r.Accidental != ' ')
-            m_out += std::string{'m', r.Accidental};
-        if (r.Articulation != ' ')
-            m_out += std::string{'a', r.Articulation};
-    }
-
-    void AfterNote(const tKottaEdRec &r)
-    {
-        if (r.BeamMark == 2) {
-            m_out += "]?";
-            m_beamOpen = false;
-        }
-        if (r.SlurMark == 3 || r.SlurMark == 4) {
-            m_out += r.SlurMark == 3 ? ")a" : ")f";
-            m_slurOpen = 0;
-        }
-        if ((r.TupletMark == 13 || r.TupletMark == 15) && m_tupletOpen != 0) {
-            m_out += m_tupletOpen == 3 ? "]3" : "]5";
-            m_tupletOpen = 0;
         }
     }
 
@@ -305,16 +255,10 @@ private:
     }
 
     int m_lineCount;
+    tKottaTokenWriter m_tokens;
     std::string m_out;
     bool m_inSegment = false;
     bool m_headerWritten = false;
-    bool m_beamOpen = false;
-    bool m_compressed = false;
-    bool m_stemless = false;
-    int m_slurOpen = 0;
-    int m_tupletOpen = 0;
-    char m_valueKind = 'r';
-    char m_value = '4';
     int m_style = 0;
     bool m_lyricSlur = false;
 };
@@ -333,6 +277,65 @@ std::pair<int, int> NotesAround(const tKottaEdArray &items, int p)
 }
 
 } // namespace
+
+std::string tKottaTokenWriter::Tokens(const tKottaEdRec &r)
+{
+    std::string out;
+    if (r.Compressed != m_compressed)
+        out += r.Compressed ? "Rt" : "rt";
+    m_compressed = r.Compressed;
+    if (r.Stemless != m_stemless)
+        out += r.Stemless ? "[0" : "[1";
+    m_stemless = r.Stemless;
+    if (r.IsNote)
+        BeforeNote(r, out);
+    out += r.ItemText;
+    if (r.IsNote)
+        AfterNote(r, out);
+    return out;
+}
+
+void tKottaTokenWriter::BeforeNote(const tKottaEdRec &r, std::string &out)
+{
+    if (r.BeamMark != 0 && !m_beamOpen)
+        out += "[?";
+    m_beamOpen = r.BeamMark != 0;
+    if (r.SlurMark != 0 && m_slurOpen == 0) {
+        out += (r.SlurMark == 1 || r.SlurMark == 3) ? "(a" : "(f";
+        m_slurOpen = r.SlurMark;
+    }
+    const int tuplet = r.TupletMark % 10;
+    if ((tuplet == 3 || tuplet == 5) && m_tupletOpen == 0) {
+        out += tuplet == 3 ? "[3" : "[5";
+        m_tupletOpen = tuplet;
+    }
+    if (m_everyValue || r.ValueKind != m_valueKind || r.NoteValue != m_value) {
+        out += r.ValueKind;
+        out += r.NoteValue;
+        m_valueKind = r.ValueKind;
+        m_value = r.NoteValue;
+    }
+    if (r.Accidental != ' ')
+        out += std::string{'m', r.Accidental};
+    if (r.Articulation != ' ')
+        out += std::string{'a', r.Articulation};
+}
+
+void tKottaTokenWriter::AfterNote(const tKottaEdRec &r, std::string &out)
+{
+    if (r.BeamMark == 2) {
+        out += "]?";
+        m_beamOpen = false;
+    }
+    if (r.SlurMark == 3 || r.SlurMark == 4) {
+        out += r.SlurMark == 3 ? ")a" : ")f";
+        m_slurOpen = 0;
+    }
+    if ((r.TupletMark == 13 || r.TupletMark == 15) && m_tupletOpen != 0) {
+        out += m_tupletOpen == 3 ? "]3" : "]5";
+        m_tupletOpen = 0;
+    }
+}
 
 tKottaEdArray TextToItems(const std::string &line, int &lineCount) { return tReader(lineCount).Read(line); }
 

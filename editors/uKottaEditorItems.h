@@ -45,6 +45,28 @@ tKottaEdArray TextToItems(const std::string &line, int &lineCount);
 // that ends the line is left without its LF.
 std::string ItemsToText(const tKottaEdArray &items, int lineCount);
 
+// The tokens of notation elements one after another: each element with the state tokens it needs (compressed,
+// stemless, beam, slur and tuplet starts, value, accidental, articulation) and the ends it closes.
+class tKottaTokenWriter {
+public:
+    // everyValue: a value token before every note (for drawing element by element), else only where it changes.
+    explicit tKottaTokenWriter(bool everyValue = false) : m_everyValue(everyValue) {}
+    std::string Tokens(const tKottaEdRec &element);
+
+private:
+    void BeforeNote(const tKottaEdRec &r, std::string &out);
+    void AfterNote(const tKottaEdRec &r, std::string &out);
+
+    bool m_everyValue;
+    bool m_beamOpen = false;
+    bool m_compressed = false;
+    bool m_stemless = false;
+    int m_slurOpen = 0;
+    int m_tupletOpen = 0;
+    char m_valueKind = 'r';
+    char m_value = '4';
+};
+
 // Mark repair around position p (between items p - 1 and p): an open group is closed where it now ends, and a
 // closing mark with nothing open before it is dropped.
 void FixBeamsAt(tKottaEdArray &items, int p);

@@ -443,7 +443,7 @@ void tKottaEditor::DrawItems(tCanvas &notation, tCanvas &drawing)
     }
     drawing.SetPenColor(Qt::black);
     drawing.SetFontColor(Qt::black);
-    bool beamOpen = false, slurOpen = false, tupletOpen = false, compressed = false, stemless = false;
+    tKottaTokenWriter writer(true);
     int slurStartX = -1, lastRight = 0;
     auto endSlur = [&](int x) {
         drawing.Line(slurStartX + 2, 3 * h - 1, x - 3, 3 * h - 1);
@@ -462,44 +462,7 @@ void tKottaEditor::DrawItems(tCanvas &notation, tCanvas &drawing)
             lastRight = r.ItemXEnd;
             continue;
         }
-        std::string tokens;
-        if (r.IsNote) {
-            if (r.BeamMark != 0 && !beamOpen)
-                tokens += "[?";
-            beamOpen = beamOpen || r.BeamMark != 0;
-            if (r.SlurMark != 0 && !slurOpen)
-                tokens += (r.SlurMark == 1 || r.SlurMark == 3) ? "(a" : "(f";
-            slurOpen = slurOpen || r.SlurMark != 0;
-            if (r.TupletMark != 0 && !tupletOpen)
-                tokens += (r.TupletMark == 3 || r.TupletMark == 13) ? "[3" : "[5";
-            tupletOpen = tupletOpen || r.TupletMark != 0;
-            tokens += {r.ValueKind, r.NoteValue};
-            if (r.Accidental != ' ')
-                tokens += {'m', r.Accidental};
-            if (r.Articulation != ' ')
-                tokens += {'a', r.Articulation};
-        }
-        if (r.Compressed != compressed)
-            tokens += r.Compressed ? "Rt" : "rt";
-        compressed = r.Compressed;
-        if (r.Stemless != stemless)
-            tokens += r.Stemless ? "[0" : "[1";
-        stemless = r.Stemless;
-        tokens += r.ItemText;
-        if (r.IsNote) {
-            if (r.BeamMark == 2) {
-                tokens += "]?";
-                beamOpen = false;
-            }
-            if (r.SlurMark == 3 || r.SlurMark == 4) {
-                tokens += r.SlurMark == 3 ? ")a" : ")f";
-                slurOpen = false;
-            }
-            if (r.TupletMark == 13 || r.TupletMark == 15) {
-                tokens += r.TupletMark == 13 ? "]3" : "]5";
-                tupletOpen = false;
-            }
-        }
+        const std::string tokens = writer.Tokens(r);
         int x = r.ItemX;
         m_renderer.DrawTokens(&notation, tokens, x);
     }

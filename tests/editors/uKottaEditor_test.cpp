@@ -82,7 +82,7 @@ TEST_F(uKottaEditor, ExecuteReturnsTheEditedLineOrLeavesIt)
             auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             form->activateWindow();
-            QTest::qWaitForWindowActive(form);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(form));
             Key(Qt::Key_4, Qt::NoModifier, 13, "4");
             QTest::mouseClick(form->findChild<QPushButton *>(closeWith), Qt::LeftButton);
         });

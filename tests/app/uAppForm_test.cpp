@@ -430,6 +430,25 @@ void ChooseKantor(QDialog &list)
     ScriptedDialogs::Click(list, "OkBtn");
 }
 
+// With two profiles and no start profile the choice is asked while the splash is up: it must be seen.
+TEST(uAppFormAnchor, TheProfileChoiceIsNotHiddenByTheSplash)
+{
+    StartUpRun run;
+    TwoProfilesStored(run);
+    ScriptedDialogs dialogs;
+    bool splashInView = true;
+    dialogs.steps = {[&](QDialog &list) {
+        splashInView = TSplashForm::Instance() && TSplashForm::Instance()->isVisible();
+        ScriptedDialogs::Click(list, "CancelBtn");
+    }};
+    const tCommandLine cmd({});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    EXPECT_FALSE(anchor.FormCreate());
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"SelectProfilForm Válasszon profilt!"});
+    EXPECT_FALSE(splashInView);
+}
+
 TEST(uAppFormAnchor, AtStartUpTheListAndThePromptAskAndCancelEndsTheProgram)
 {
     StartUpRun run;

@@ -55,8 +55,9 @@ public:
 
     bool Running() const { return !m_stopped; }
     tSerialScriptKind Kind() const { return m_kind; }
-    // The log the window shows; lines written before the window shows are held back.
+    // The log the window shows, and the lines held back until it shows.
     const std::vector<std::string> &Log() const { return m_log; }
+    const std::vector<std::string> &HeldBack() const { return m_held; }
     int Port() const { return m_port; }
     int SpeedIndex() const { return m_speedIndex; }
     bool ControlLines() const { return m_controlLines; }

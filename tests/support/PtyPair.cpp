@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -61,10 +62,14 @@ std::string PtyPair::Read(int waitMs, size_t min)
     std::string got;
     QElapsedTimer clock;
     clock.start();
-    while (m_fd >= 0 && got.size() < min && clock.elapsed() < waitMs) {
+    while (got.size() < min && clock.elapsed() < waitMs) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         pollfd p{m_fd, POLLIN, 0};
-        if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
+        if (m_fd < 0) {
+            QEventLoop idle; // unplugged: the program's end still has its events to see
+            QTimer::singleShot(5, &idle, &QEventLoop::quit);
+            idle.exec();
+        } else if (poll(&p, 1, 5) > 0 && (p.revents & POLLIN)) {
             char buffer[512];
             const ssize_t n = read(m_fd, buffer, sizeof buffer);
             if (n > 0)

@@ -15,7 +15,8 @@ public:
     const std::string &ProgramEnd() const { return m_programEnd; }
     // The test's end, raw and non-blocking.
     int Fd() const { return m_fd; }
-    // Bytes that arrive within waitMs (the Qt event loop runs meanwhile), at least min of them when they come.
+    // Bytes that arrive within waitMs (the Qt event loop runs meanwhile), at least min of them when they come;
+    // once unplugged it only lets the event loop run for waitMs.
     std::string Read(int waitMs, size_t min = 1);
     // Everything that arrives until nothing more comes for quietMs.
     std::string ReadUntilQuiet(int quietMs);

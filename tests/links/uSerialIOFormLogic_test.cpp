@@ -122,7 +122,7 @@ TEST_F(uSerialIOFormLogic, SegmentsWaitsAndEscapedBackslashes)
         {{"\\x\\w05"}, {{0, std::string("\0w05", 4)}}, 0}, // the backslash belongs to "\x"
         {{"A\\w", "B"}, {{0, "A"}, {0, "B"}}, 0},
         {{"\\w1"}, {}, 100},
-        {{""}, {}, 0},
+        {{"A", ""}, {{0, "A"}}, 0}, // an empty line sends nothing
     };
     for (const Case &c : cases) {
         writes.clear();

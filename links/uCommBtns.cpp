@@ -80,6 +80,8 @@ bool tCommBtns::OpenPort(int32_t n)
         if (n < 1 || n > LptPortCount())
             return false;
         m_lptNo = n;
+        // The first scan reads a line already set, not whatever the data lines held: no action at opening.
+        LptWrite(m_portIO, n, 0, kMatrixPattern[(m_scan > 1 ? m_scan - 1 : 8) % 8]);
         return true;
     case tCommPortType::None:
         break;

@@ -12,6 +12,8 @@
 class QPlainTextEdit;
 class QPushButton;
 
+// The main window keeps one for the whole run. The settings dialog's test makes its own with the dialog as parent:
+// SetPort, Start(tSerialScriptKind::Test, lines), exec(); Hide or Cancel ends it.
 class tSerialIOForm : public QDialog, private tSerialIOHost {
     Q_OBJECT
 public:

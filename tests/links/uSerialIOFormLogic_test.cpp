@@ -177,11 +177,12 @@ TEST_F(uSerialIOFormLogic, AShortScriptNeverShowsTheWindowALongOneShowsItAfterOn
     EXPECT_EQ(AllLog().size(), 4u) << "the held-back lines are kept for the next look";
 }
 
+// Only the settings' scripts run for the stored kinds: lines handed in with them are never sent.
 TEST_F(uSerialIOFormLogic, EmptyStoredScriptsStartNothing)
 {
     for (const auto kind : {tSerialScriptKind::SwitchOn, tSerialScriptKind::SwitchOff, tSerialScriptKind::Projecting,
                             tSerialScriptKind::Blanked}) {
-        run.Start(kind);
+        run.Start(kind, Script({"NOT FROM THE SETTINGS\\r"}));
         EXPECT_FALSE(run.Running());
         EXPECT_EQ(host.pending, -1);
         EXPECT_TRUE(AllLog().empty());

@@ -141,4 +141,23 @@ TEST_F(uSerialIOForm, TheTestWindowShowsAtOnceAndHidesOnlyOnHideOrCancel)
     EXPECT_FALSE(form.isVisible());
 }
 
+// The settings dialog's test: the window runs modally until Hide or Cancel.
+TEST_F(uSerialIOForm, TheTestRunsModallyUntilCancelled)
+{
+    tFakeSerialDevice device;
+    QWidget settings;
+    tSerialIOForm form(globals, names, device.Factory(), SteadyTickClock(), &settings);
+    form.SetPort(5, 1, false);
+    tTxtLines lines;
+    lines.Add("LAMP\\x21");
+    form.Start(tSerialScriptKind::Test, lines);
+    QTimer::singleShot(0, &form, [&] {
+        QTRY_VERIFY(!form.Running());
+        QTest::mouseClick(Button(form, "CancelBtn"), Qt::LeftButton);
+    });
+    EXPECT_EQ(form.exec(), QDialog::Rejected);
+    EXPECT_EQ(device.Written, "LAMP!");
+    EXPECT_EQ(device.Baud, 1200);
+}
+
 } // namespace

@@ -116,8 +116,10 @@ TEST_F(uMainButtons, ButtonBoxStepsSlidesAndItsLampsFollowProjectionAndLock)
     // Other settings apply in place: no reopening, so no lamp message and no stall for each change.
     const size_t lampMessages = box.lamps.size();
     globals.SetCommRep(4);
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.lamps.size() >= lampMessages + 2; }, 3000));
+    QTest::qWait(200);
     EXPECT_EQ(box.lamps.size(), lampMessages + 2) << "the two signals are written again, nothing more";
+    EXPECT_EQ(box.lamps.back(), 0);
 
     pty.Unplug(); // the box's cable pulled out while its port is open
     EXPECT_TRUE(QTest::qWaitFor([&] { return !buttons.PortOpen(); }, 3000));

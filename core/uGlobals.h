@@ -99,6 +99,8 @@ struct tGlobalVars {
     std::string MqttU, MqttP, MqttC; // scrambled
     // The maker's web service that hands out broker ids ("https://host[:port]").
     std::string WebService = "https://lumora64.example";
+    // The liturgy-of-the-hours web service that offers the yearly archives ("https://host[:port]").
+    std::string BreviarService = "https://breviar.example";
 
     bool operator==(const tGlobalVars &) const = default;
 };
@@ -287,6 +289,8 @@ public:
     const std::string &GetMqttC() const { return m_vars.MqttC; }
     void SetWebService(const std::string &v) { Change(m_vars.WebService, v); }
     const std::string &GetWebService() const { return m_vars.WebService; }
+    void SetBreviarService(const std::string &v) { Change(m_vars.BreviarService, v); }
+    const std::string &GetBreviarService() const { return m_vars.BreviarService; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

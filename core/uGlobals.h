@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ struct tRect {
     int32_t Bottom = 0;
     bool operator==(const tRect &) const = default;
 };
+
+// Each projection margin, in projector pixels.
+constexpr tIntRange BorderRange{0, 9999};
 
 // The part this PC plays; chosen by the command line for one run and never stored.
 namespace PcRole {
@@ -101,6 +105,8 @@ struct tGlobalVars {
     std::string WebService = "https://lumora64.example";
     // The liturgy-of-the-hours web service that offers the yearly archives ("https://host[:port]").
     std::string BreviarService = "https://breviar.example";
+    // The largest local-link frame a link accepts, in MiB (1..2047); a longer announced frame counts as garbage.
+    int32_t NetMaxFrameMB = 64;
 
     bool operator==(const tGlobalVars &) const = default;
 };
@@ -291,6 +297,8 @@ public:
     const std::string &GetWebService() const { return m_vars.WebService; }
     void SetBreviarService(const std::string &v) { Change(m_vars.BreviarService, v); }
     const std::string &GetBreviarService() const { return m_vars.BreviarService; }
+    void SetNetMaxFrameMB(int32_t v) { Change(m_vars.NetMaxFrameMB, std::clamp(v, 1, 2047)); }
+    int32_t GetNetMaxFrameMB() const { return m_vars.NetMaxFrameMB; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

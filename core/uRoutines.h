@@ -31,6 +31,8 @@ private:
 // Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and
 // overflow drops the high bits.
 uint32_t HexToInt(const std::string &text);
+// The value of one hexadecimal digit, or -1.
+int HexDigit(char c);
 uint64_t HexToInt64(const std::string &text);
 
 bool IsValidUTF8(std::string_view text);
@@ -46,6 +48,8 @@ std::string UTF8ToAnsi(const std::string &text);
 // One ASCII byte per character: Hungarian accents removed, other non-ASCII characters "?"; upper folds a-z.
 std::string FoldAccents(const std::string &text, bool upper);
 
+// Appends the UTF-8 form of the code point (up to U+10FFFF).
+void AppendUtf8(std::string &out, char32_t cp);
 // Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
 int Utf8CharLen(unsigned char lead);
 

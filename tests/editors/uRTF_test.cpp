@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         tReadCase{"text before", "x{\\rtf1 a}", tRTFResult::NotRTF, {}},
         tReadCase{"cut before the last brace", "{\\rtf1 a\\par b", tRTFResult::Truncated, {"a", "b"}},
         tReadCase{"styles", "{\\rtf1 \\b bold\\b0  x \\i i\\i0 \\ul u\\ul0 \\strike s\\strike0 \\outl o\\outl0 }",
-                  tRTFResult::Ok, {"\\Bbold\\b x \\Ii\\i \\Uu\\u \\Ss\\s \\(o\\)"}},
+                  tRTFResult::Ok, {"\\Bbold\\b x \\Ii\\i\\Uu\\u\\Ss\\s\\(o\\)"}},
         tReadCase{"ulnone ends underline", "{\\rtf1\\ul a\\ulnone b}", tRTFResult::Ok, {"\\Ua\\ub"}},
         tReadCase{"plain switches styles off", "{\\rtf1\\b a\\plain b}", tRTFResult::Ok, {"\\Ba\\bb"}},
         tReadCase{"group restores styles", "{\\rtf1 {\\i a}b}", tRTFResult::Ok, {"\\Ia\\ib"}},
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         tReadCase{"control characters dropped", std::string("{\\rtf1 \\u9?a\\'09b\x01" "c") + '\0' + "d\\u0?}",
                   tRTFResult::Ok, {"abcd"}},
         tReadCase{"backslash never starts a code", "{\\rtf1 \\u92?B\\'5cI}", tRTFResult::Ok, {"\\\\B\\\\I"}},
-        tReadCase{"bin skips its bytes", "{\\rtf1 a\\bin4 {}\\x}b}", tRTFResult::Ok, {"ab"}},
+        tReadCase{"bin skips its bytes", "{\\rtf1 a\\bin4 {}\\}b}", tRTFResult::Ok, {"ab"}},
         tReadCase{"bin at the end", "{\\rtf1 a\\bin99 xy", tRTFResult::Truncated, {"a"}}));
 
 std::string Nested(int depth)

@@ -226,9 +226,9 @@ TEST(RTFLibreOffice, RoundTripThroughSoffice)
         ASSERT_TRUE(p.waitForFinished(100000)) << "soffice did not finish";
         ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     };
-    convert("odt", dir.path("in/sample.rtf"), dir.path("odt"));
-    ASSERT_TRUE(TempDir::exists(dir.path("odt/sample.odt")));
-    convert("rtf", dir.path("odt/sample.odt"), dir.path("back"));
+    // One run reads the writer's RTF into LibreOffice's own document and writes that as RTF again.
+    convert("rtf", dir.path("in/sample.rtf"), dir.path("back"));
+    ASSERT_TRUE(TempDir::exists(dir.path("back/sample.rtf")));
     const tReadResult r = Read(TempDir::read(dir.path("back/sample.rtf")));
     EXPECT_EQ(r.result, tRTFResult::Ok);
     EXPECT_EQ(r.lines, SampleLines);

@@ -31,9 +31,9 @@ private:
 // Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and
 // overflow drops the high bits.
 uint32_t HexToInt(const std::string &text);
-uint64_t HexToInt64(const std::string &text);
-// The value of one hexadecimal digit; -1 for any other character.
+// The value of one hexadecimal digit, or -1.
 int HexDigit(char c);
+uint64_t HexToInt64(const std::string &text);
 
 bool IsValidUTF8(std::string_view text);
 // Appends code point cp (at most U+10FFFF) in UTF-8.

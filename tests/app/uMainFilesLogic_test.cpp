@@ -200,7 +200,7 @@ TEST_F(uMainFilesLogic, FailedSaveKeepsTheOldFileTheNameAndTheModifiedFlag)
     const std::vector<Case> cases = {
         {FailStep::CreateTemp, "A fájl nem hozható létre: \""},     // read-only folder
         {FailStep::WriteTemp, "A fájl nem hozható létre: \""},      // disk full
-        {FailStep::MoveToBackup, "A fájl nem írható felül: \""},    // read-only target
+        {FailStep::MakeBackup, "A fájl nem írható felül: \""},      // no backup can be made
         {FailStep::MoveIntoPlace, "A fájl nem írható felül: \""},   // the new file cannot take the name
     };
     const std::string path = SavedFile("regi.dia", "régi");

@@ -409,15 +409,27 @@ TEST(DiaWriter, QuotedFreeTextLinesSurvive)
                                 "literal:\"Cím\"|\"egész\"|'egyes'|\"|  \"beljebb\"|sor  [2]  kep=/etc/passwd"}));
 }
 
-TEST(DiaWriter, FailedSaveReportsAndLeavesNothing)
+TEST(DiaWriter, FailedSaveNamesTheCauseAndLeavesNothing)
 {
     tFixture f;
     f.list.Add(new tTxSeparator("új"));
-    for (const std::string &target : {f.dir.path("nincs/rend.dia"), f.dir.path("kepek")}) {
-        const tResult r = SaveDia(target, f.list, {}, {});
-        EXPECT_FALSE(r.Ok()) << target;
-        EXPECT_EQ(r.Message.rfind("A fájl nem hozható létre: \"", 0), 0u) << r.Message;
+    const struct {
+        std::string target;
+        std::string messageStart;
+        std::string cause;
+    } cases[] = {
+        {f.dir.path("nincs/rend.dia"), "A fájl nem hozható létre: \"", "(No such file or directory)"},
+        // A folder is never taken for the old song order and moved aside.
+        {f.dir.path("kepek"), "A fájl nem írható felül: \"", "nem közönséges fájl (például mappa)"},
+    };
+    for (const auto &c : cases) {
+        const tResult r = SaveDia(c.target, f.list, {}, {});
+        EXPECT_FALSE(r.Ok()) << c.target;
+        EXPECT_EQ(r.Message.rfind(c.messageStart, 0), 0u) << r.Message;
+        EXPECT_NE(r.Message.find(c.cause), std::string::npos) << r.Message;
+        EXPECT_EQ(r.Message.find("Unknown error"), std::string::npos) << r.Message;
     }
+    EXPECT_FALSE(TempDir::exists(f.dir.path("kepek.bak")));
     EXPECT_FALSE(TempDir::exists(f.dir.path("nincs")));
     EXPECT_TRUE(TempDir::exists(f.dir.path("kepek/bg.jpg")));
 }

@@ -352,7 +352,8 @@ TEST(TxTarFile, TempFileThatCannotBeCreatedLeavesTheStoreUntouched)
     EXPECT_EQ(r.Code, tResultCode::CreateFailed);
     ASSERT_EQ(ui.ui.shown.size(), 1u);
     EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
-    EXPECT_EQ(ui.ui.shown[0].text, s.Path("kotet.$$$") + "\nfájl nem hozható létre! Létezik és írható a könyvtár?");
+    EXPECT_EQ(ui.ui.shown[0].text.rfind(s.Path("kotet.$$$") + "\nfájl nem hozható létre! Létezik és írható a könyvtár?", 0),
+              0u);
     EXPECT_EQ(s.Saved(), original);
     EXPECT_FALSE(TempDir::exists(s.Path("kotet.bak")));
     EXPECT_TRUE(s.store.Modified);
@@ -388,12 +389,7 @@ TEST_P(TxTarFileSaveFailure, KeepsTheOldFileAndReports)
     EXPECT_TRUE(ui.ui.shown[0].text.ends_with(c.messageEnd)) << ui.ui.shown[0].text;
     EXPECT_TRUE(s.store.Modified);
     EXPECT_FALSE(TempDir::exists(s.Path("kotet.$$$")));
-    if (c.step == FailStep::MoveIntoPlaceAndBack) {
-        // Nothing is lost: the old text is in the backup, as the message says.
-        EXPECT_EQ(TempDir::read(s.Path("kotet.bak")), original);
-    } else {
-        EXPECT_EQ(s.Saved(), original);
-    }
+    EXPECT_EQ(s.Saved(), original);
     // The next save without faults writes the change.
     ui.ui.shown.clear();
     ASSERT_TRUE(s.store.Save().Ok());
@@ -403,13 +399,16 @@ TEST_P(TxTarFileSaveFailure, KeepsTheOldFileAndReports)
 INSTANTIATE_TEST_SUITE_P(
     Steps, TxTarFileSaveFailure,
     testing::Values(
-        FailCase{FailStep::CreateTemp, tResultCode::CreateFailed, "fájl nem hozható létre! Létezik és írható a könyvtár?"},
-        FailCase{FailStep::WriteTemp, tResultCode::WriteFailed, "fájl írása sikertelen! Van elég hely a lemezen?"},
-        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed, "régi biztonsági másolat nem törölhető!"},
-        FailCase{FailStep::MoveToBackup, tResultCode::RenameFailed, "fájl nem nevezhető át biztonsági másolattá!"},
-        FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed, "Az előző változat megmaradt."},
-        FailCase{FailStep::MoveIntoPlaceAndBack, tResultCode::RenameFailed,
-                 "az előző változat is csak a biztonsági másolatban van meg!"}));
+        FailCase{FailStep::CreateTemp, tResultCode::CreateFailed,
+                 "fájl nem hozható létre! Létezik és írható a könyvtár? (Permission denied)"},
+        FailCase{FailStep::WriteTemp, tResultCode::WriteFailed,
+                 "fájl írása sikertelen! Van elég hely a lemezen? (No space left on device)"},
+        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed,
+                 "régi biztonsági másolat nem törölhető! (Permission denied)"},
+        FailCase{FailStep::MakeBackup, tResultCode::BackupFailed,
+                 "biztonsági másolat nem készíthető! (Permission denied)"},
+        FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed,
+                 "Az előző változat megmaradt. (Permission denied)"}));
 
 TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
 {
@@ -427,7 +426,10 @@ TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
     EXPECT_FALSE(s.store.Save(ops).Ok());
     EXPECT_TRUE(s.store.Modified);
     EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 a.mp3\r\n");
-    EXPECT_EQ(ui.ui.shown.size(), 1u);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_NE(ui.ui.shown[0].text.find("Az énektár szövege elmentve, de a hang- és képhivatkozásai nem!"),
+              std::string::npos)
+        << ui.ui.shown[0].text;
 }
 
 // ---- text files ------------------------------------------------------------------------------------------

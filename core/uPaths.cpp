@@ -18,6 +18,12 @@ bool IsDriveLetterPath(const std::string &path)
     return path.size() >= 2 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && path[1] == ':';
 }
 
+// dir + "/" + name. QDir::filePath would take a name beginning with ":" for a Qt resource path and return it alone.
+QString ChildPath(const QString &dir, const QString &name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
 QStringList FolderEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -171,10 +177,10 @@ std::string ExistingPath(const std::string &path)
             const QString match = t_listings->Match(current, part);
             if (match.isEmpty())
                 return {};
-            current = QDir(current).filePath(match);
+            current = ChildPath(current, match);
             continue;
         }
-        const QString exact = QDir(current).filePath(part);
+        const QString exact = ChildPath(current, part);
         if (QFileInfo::exists(exact)) {
             current = exact;
             continue;
@@ -182,7 +188,7 @@ std::string ExistingPath(const std::string &path)
         const QString match = MatchEntry(current, part);
         if (match.isEmpty())
             return {};
-        current = QDir(current).filePath(match);
+        current = ChildPath(current, match);
     }
     std::string out = StdStr(current);
     if (EndsWithDelimiter(path) && !EndsWithDelimiter(out))

@@ -27,7 +27,7 @@ public:
     // Makes the names changed in folder durable.
     virtual void SyncFolder(const std::string &folder);
     // The system's words for the last failed call, for the error message.
-    const std::string &LastError() const { return m_lastError; }
+    virtual std::string LastError() const { return m_lastError; }
 
 protected:
     void NoteError();

@@ -476,3 +476,58 @@ TEST(TxTarFile, FirstSongKeepsItsCommentsInAStoreWithoutHeader)
     LoadedStore noBlank(";store\r\n;still store\r\n>Dal\r\n x\r\n");
     EXPECT_EQ(noBlank.store.Comments.Text(), "store\rstill store");
 }
+
+// ---- round trips of hand-edited files ---------------------------------------------------------------------
+
+namespace {
+
+// What a store holds, in one line per item, for comparing a read with a read after saving.
+std::string Dump(const tKotet &k)
+{
+    std::string out = "N[" + k.Name + "] C[" + k.Comments.Text() + "]#" + std::to_string(k.Comments.GetCount());
+    for (int s = 0; s < k.VersCount(); ++s) {
+        const tVers &song = *k.GetVers(s);
+        out += "\n>" + song.Name + " C[" + song.Comments.Text() + "]";
+        for (int v = 0; v < song.VersszakCount(); ++v) {
+            const tVersszak &verse = *song.GetVersszak(v);
+            out += "\n /" + verse.Name + " C[" + verse.Comments.Text() + "]#" +
+                   std::to_string(verse.Comments.GetCount()) + " L";
+            for (const std::string &line : verse.Lines)
+                out += "[" + line + "]";
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TxTarFile, HandEditedFilesSurviveASave)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        std::string read; // Dump of the store as read, and as read again after saving
+    } cases[] = {
+        {"empty lines before a # that starts the first verse", ">A\r\n\r\n#00000001\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n / C[]#0 L[][x]"},
+        {"the same before a later unnamed verse stay with the first", ">A\r\n#1\r\n a\r\n\r\n#2\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n / C[]#0 L[a]\n / C[]#0 L[x]"},
+        {"an empty N line", "N\r\n>A\r\n#1\r\n x\r\n", "N[] C[]#0\n>A C[]\n / C[]#0 L[x]"},
+        {"an empty first comment line", ";\r\n;b\r\nNK\r\n>A\r\n#1\r\n x\r\n",
+         "N[K] C[\rb]#2\n>A C[]\n / C[]#0 L[x]"},
+        {"a lone empty comment line of a verse", ">A\r\n;\r\n/1.\r\n#1\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n /1. C[]#1 L[x]"},
+        {"a lone CR inside a comment line", "NK\r\n>A\r\n;a \rb\r\n;\r\xE2\x80\x93\r\n#1\r\n x\r\n",
+         "N[K] C[]#0\n>A C[]\n / C[a\rb\r\r–]#4 L[x]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedStore s(c.text);
+        ASSERT_TRUE(s.result.Ok());
+        EXPECT_EQ(Dump(s.store), c.read);
+        ASSERT_TRUE(s.store.Save().Ok());
+        tKotet again;
+        ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+        EXPECT_EQ(Dump(again), c.read) << s.Saved();
+    }
+}

@@ -265,4 +265,5 @@ void tAppForm::CreateWindows()
     m_projection = CreateProjektedForm(m_globals, main);
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
+    main->SwitchProjectorOnAtStart();
 }

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ struct tRect {
     int32_t Bottom = 0;
     bool operator==(const tRect &) const = default;
 };
+
+// Each projection margin, in projector pixels.
+constexpr tIntRange BorderRange{0, 9999};
 
 // The part this PC plays; chosen by the command line for one run and never stored.
 namespace PcRole {
@@ -99,6 +103,8 @@ struct tGlobalVars {
     std::string MqttU, MqttP, MqttC; // scrambled
     // The maker's web service that hands out broker ids ("https://host[:port]").
     std::string WebService = "https://lumora64.example";
+    // The largest local-link frame a link accepts, in MiB (1..2047); a longer announced frame counts as garbage.
+    int32_t NetMaxFrameMB = 64;
 
     bool operator==(const tGlobalVars &) const = default;
 };
@@ -287,6 +293,8 @@ public:
     const std::string &GetMqttC() const { return m_vars.MqttC; }
     void SetWebService(const std::string &v) { Change(m_vars.WebService, v); }
     const std::string &GetWebService() const { return m_vars.WebService; }
+    void SetNetMaxFrameMB(int32_t v) { Change(m_vars.NetMaxFrameMB, std::clamp(v, 1, 2047)); }
+    int32_t GetNetMaxFrameMB() const { return m_vars.NetMaxFrameMB; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

@@ -416,6 +416,7 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
         setStr("MqttP", &tGlobals::SetMqttP);
         setStr("MqttC", &tGlobals::SetMqttC);
         setStr("WebService", &tGlobals::SetWebService);
+        setInt("NetMaxFrameMB", &tGlobals::SetNetMaxFrameMB);
         tRect border = m_vars.Border;
         ReadRect(top, "Border", border);
         SetBorder(border);
@@ -583,6 +584,7 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
     top.Str("MqttP", v.MqttP);
     top.Str("MqttC", v.MqttC);
     top.Str("WebService", v.WebService);
+    top.Int("NetMaxFrameMB", v.NetMaxFrameMB);
 
     // The profiles are written afresh, so nothing of a deleted profile or a removed item survives. All of this
     // happens in memory and reaches the disk as one file replace.

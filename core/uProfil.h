@@ -115,6 +115,9 @@ struct tProfil {
 
 using tProfiles = std::vector<tProfil>;
 
+// A profile with every field zero, false or empty: what asking for a profile that does not exist gives.
+tProfil EmptyProfil();
+
 // The defaults of every field but the name and the store flags (fonts default to defaultFont); clears the
 // general-profile bit and keeps the other rights; releases the function-key items.
 void SetProfileDefaults(tProfil &profile, const std::string &defaultFont);
@@ -123,6 +126,20 @@ constexpr uint32_t MinTransTime = 100;
 constexpr uint32_t MaxTransTimeLimit = 2000;
 uint32_t ClampTransTime(uint32_t ms);
 int32_t ClampDiaLists(int32_t n);
+
+// A closed range of a numeric setting, as the settings dialog offers it.
+struct tIntRange {
+    int32_t Min;
+    int32_t Max;
+    constexpr int32_t Clamp(int32_t v) const { return v < Min ? Min : v > Max ? Max : v; }
+};
+// The display settings' ranges; values that come from elsewhere (a received projection state) are brought in.
+constexpr tIntRange FontSizeRange{12, 128}; // FontSize and TitleSize
+constexpr tIntRange LeftIndentRange{0, 10};
+constexpr tIntRange Spacing100Range{100, 200};
+constexpr tIntRange SizePercRange{10, 200}; // KottaPerc and AkkordPerc
+constexpr tIntRange TransPercRange{0, 100}; // BackTransPerc and BlankTransPerc
+constexpr int32_t BgModeCount = 5;          // BgMode 0..4: centred, proportional, filled, tiled, mirrored
 
 // Bit operations on a store flag word.
 inline bool IsLmrShown(int32_t w) { return w & LmrFlag::Shown; }

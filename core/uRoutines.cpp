@@ -144,6 +144,15 @@ int Utf8CharLen(unsigned char lead)
     return 1;
 }
 
+std::string CutUtf8(const std::string &text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    while (maxBytes > 0 && (static_cast<unsigned char>(text[maxBytes]) & 0xC0) == 0x80)
+        --maxBytes;
+    return text.substr(0, maxBytes);
+}
+
 namespace {
 
 // Code points of the bytes 0xA0..0xFF in ISO 8859-2.

@@ -53,6 +53,8 @@ std::string FoldAccents(const std::string &text, bool upper);
 
 // Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
 int Utf8CharLen(unsigned char lead);
+// At most maxBytes of text, cut back to the start of a character so the result stays UTF-8.
+std::string CutUtf8(const std::string &text, size_t maxBytes);
 
 inline bool InRange(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
 inline void SwapInt(int32_t &a, int32_t &b) { std::swap(a, b); }

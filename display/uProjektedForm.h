@@ -172,6 +172,7 @@ public:
     const tTxBase *PendingItem() const { return m_pending; }
     // What the main window fills before handing over a slide: the pending record while locked.
     tCommonProperties &CurrentProps() { return m_locked ? m_pendingProps : m_props; }
+    const tCommonProperties &CurrentProps() const { return m_locked ? m_pendingProps : m_props; }
     const tCommonProperties &ShownProps() const { return m_props; }
     void SetNextLine(const std::string &text);
     const std::string &NextLine() const { return m_nextLine; }

@@ -4,21 +4,11 @@
 
 namespace {
 
-// At most n bytes of s, cut back to the start of a character so the result stays UTF-8.
-std::string CutBytes(const std::string &s, size_t n)
-{
-    if (s.size() <= n)
-        return s;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;
-    return s.substr(0, n);
-}
-
 // n spaces, then what follows the first n bytes of title, at most 9999 bytes of it.
 std::string Spaced(const std::string &title, size_t n)
 {
     const std::string rest = title.size() > n ? title.substr(n) : std::string();
-    return std::string(n, ' ') + CutBytes(rest, 9999);
+    return std::string(n, ' ') + CutUtf8(rest, 9999);
 }
 
 // Inserts item at index of list; an index outside 0..count appends.

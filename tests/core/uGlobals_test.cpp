@@ -193,6 +193,16 @@ TEST_F(GlobalsTest, MonitorThatWentAwayReadsAsTheFirst)
     g.SetMonitorSource(nullptr);
 }
 
+TEST_F(GlobalsTest, LinkFrameLimitStaysWithinOneMiBAndTwoGiB)
+{
+    EXPECT_EQ(g.GetNetMaxFrameMB(), 64);
+    const std::pair<int32_t, int32_t> cases[] = {{16, 16}, {0, 1}, {-5, 1}, {2047, 2047}, {1 << 30, 2047}};
+    for (const auto &[set, stored] : cases) {
+        g.SetNetMaxFrameMB(set);
+        EXPECT_EQ(g.GetNetMaxFrameMB(), stored) << set;
+    }
+}
+
 TEST_F(GlobalsTest, FormStartRect)
 {
     const tRect own{10, 20, 110, 220};

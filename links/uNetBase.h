@@ -1,0 +1,181 @@
+#pragma once
+// The local link protocol between a controller and its projector PCs: the six message kinds, TCP frames behind
+// a sync word and the stream parser that finds them again after garbage, the text, picture-extension and
+// screen-size payloads, and the shared folder that carries the same messages as one file per kind (".LNF").
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QIODevice;
+class tLiteral;
+class tLiteralBase;
+struct tNetStateRec;
+
+// The message kinds, numbered as in the frame headers.
+enum class tNetKind : int32_t { State = 0, ScrSize = 1, Pic = 2, Blank = 3, Text = 4, AskSize = 5 };
+// The order in which a link's sender serves its pending messages, starting again at the top after each one: a
+// state handed over right after a slide's content still goes out first.
+constexpr tNetKind kNetSendOrder[] = {tNetKind::State, tNetKind::Text,    tNetKind::Pic,
+                                      tNetKind::Blank, tNetKind::ScrSize, tNetKind::AskSize};
+
+constexpr uint32_t kNetSync = 0x4A7069DA; // DA 69 70 4A on the wire
+constexpr int kNetHeaderSize = 12;        // sync word, kind, payload length
+constexpr int kNetExtSize = 8;            // the extension field before a picture's bytes
+constexpr int kNetScrSizeSize = 9;
+constexpr int kNetMaxExtension = 7;
+constexpr qsizetype kNetReadChunk = 262144; // the most one socket read takes
+constexpr int kNetBufferStep = 1024;        // the receive buffer grows and shrinks in these steps
+// The longest payload a link accepts unless the setting NetMaxFrameMB says otherwise.
+constexpr int64_t kNetDefaultMaxPayload = int64_t(64) * 1024 * 1024;
+int64_t NetMaxPayload(int32_t megabytes);
+
+// ---- payloads
+
+// The answer to a size query: the answering PC's screen and whether it runs with forced chorus or schola mode.
+struct tScrSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool Chorus = false;
+    bool operator==(const tScrSize &) const = default;
+};
+QByteArray EncodeScrSize(const tScrSize &size);
+std::optional<tScrSize> DecodeScrSize(const char *data, qsizetype size);
+
+// The 8-byte extension field of a picture file's name: its extension with the dot, cut to 7 bytes.
+QByteArray EncodeExtField(const std::string &fileName);
+// The extension a field holds (8 bytes are read).
+std::string DecodeExtField(const char *field);
+// The reader a received extension asks for, from a fixed list of picture types ("jpg", "png", ...); "" lets
+// the picture's own bytes decide. A received extension never becomes part of a path.
+std::string PictureFormatHint(const std::string &extension);
+// A picture read from a received stream; a null image when it cannot be decoded.
+QImage ReadNetPicture(QIODevice &stream, const std::string &formatHint);
+
+// The slide text as a TCP frame carries it: next line, CR, title, CR, then each line and CR LF. A verse's
+// title begins with its song store's short name.
+QByteArray EncodeText(const tLiteralBase &item, const std::string &nextLine);
+// The slide text as "TEXT.LNF" holds it: next line, CR, title, then CR and each line; the plain title.
+QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLine);
+// Splits either form into lines at CR, LF or CR LF: the next line (returned), the title (text's name) and the
+// slide's lines.
+std::string DecodeText(const char *data, qsizetype size, tLiteral &text);
+
+// ---- TCP frames
+
+// Header and payload in one buffer of exactly 12 + payload bytes.
+QByteArray BuildFrame(tNetKind kind, const QByteArray &payload);
+// A PIC or BLANK frame of a picture file read whole now; nothing when the name is empty or the file cannot be
+// read (or is too large for a frame).
+std::optional<QByteArray> BuildPictureFrame(tNetKind kind, const std::string &fileName);
+
+// A read-only stream over bytes it does not own, so received pictures are handed on without copying.
+class tMyMemStream : public QBuffer {
+public:
+    tMyMemStream() = default;
+    ~tMyMemStream() override { SetPointer(nullptr, 0); }
+    // Points the stream at size bytes from data, opened for reading from the start (nothing: closed).
+    void SetPointer(const char *data, qsizetype size);
+
+private:
+    QByteArray m_bytes;
+};
+
+// Where a link delivers what it received, on the GUI thread. Streams and texts live only during the call.
+class tNetMessageSink {
+public:
+    virtual ~tNetMessageSink() = default;
+    // A whole message of a known kind arrived: the peer is there.
+    virtual void MarkConnected() = 0;
+    virtual void OnState(const tNetStateRec &record) = 0;
+    virtual void OnScrSize(const tScrSize &size) = 0;
+    virtual void OnPic(QIODevice &stream, const std::string &formatHint) = 0;
+    virtual void OnBlank(QIODevice &stream, const std::string &formatHint) = 0;
+    virtual void OnText(const tLiteral &text, const std::string &nextLine) = 0;
+    virtual void OnAskSize() = 0;
+};
+
+// Finds and dispatches the frames of one TCP link's byte stream. Bytes before a sync word, and headers with a
+// negative length or one above the limit, are skipped a byte at a time until the next sync word; a frame of
+// unknown kind or with a payload shorter than its kind needs is skipped whole.
+class tNetFrameParser {
+public:
+    explicit tNetFrameParser(int64_t maxPayload = kNetDefaultMaxPayload) : m_maxPayload(maxPayload) {}
+    void SetMaxPayload(int64_t bytes) { m_maxPayload = bytes; }
+
+    // Appends received bytes; the buffer grows to the filled size rounded up to 1 KiB.
+    void Append(const char *data, qsizetype size);
+    void Append(const QByteArray &bytes) { Append(bytes.constData(), bytes.size()); }
+    // Dispatches every complete frame in the buffer, then drops what was consumed (when at least 1 KiB).
+    void Parse(tNetMessageSink &sink);
+    // Forgets everything (a new connection); safe from inside a sink call.
+    void Reset();
+
+    qsizetype Filled() const { return m_filled; }
+    qsizetype ReadPos() const { return m_read; }
+    qsizetype BufferSize() const { return static_cast<qsizetype>(m_buf.size()); }
+
+private:
+    bool FindHeader();
+    void Dispatch(int32_t kind, const char *payload, qsizetype length, tNetMessageSink &sink);
+    void Compact();
+    void Store(const char *data, qsizetype size);
+
+    std::vector<char> m_buf;
+    qsizetype m_filled = 0;
+    qsizetype m_read = 0;
+    bool m_resync = true;
+    int64_t m_maxPayload;
+    // A sink may run the event loop; bytes arriving meanwhile wait here, since a picture stream points into m_buf.
+    bool m_dispatching = false;
+    bool m_resetRequested = false;
+    std::vector<char> m_arrivedMeanwhile;
+};
+
+// ---- the shared folder
+
+enum class tNetFile { State, Text, Pic, PicExt, Blank, BlankExt, ScrSize, AskSize };
+const char *NetFileName(tNetFile file);
+
+enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
+
+// The folder of the folder transport. Files are written under a temporary name in the folder and renamed into
+// place, so a reader never sees half a message.
+class tNetFolder {
+public:
+    explicit tNetFolder(std::string dir);
+    const std::string &Dir() const { return m_dir; }
+    bool Exists() const;
+    std::string PathOf(tNetFile file) const;
+
+    // STATE, TEXT (folder form), SCRSIZE or ASKSIZE.
+    tNetWriteResult WriteMessage(tNetKind kind, const QByteArray &bytes) const;
+    // PIC or BLANK: the picture copied in 8 KiB blocks (aborted is asked before and after each), then its
+    // extension file.
+    tNetWriteResult WritePicture(tNetKind kind, const std::string &sourceFile,
+                                 const std::function<bool()> &aborted = {}) const;
+    // At the start of a link, each side deletes the files it writes itself.
+    void DeleteSenderFiles() const;
+    void DeleteReceiverFiles() const;
+
+    // One poll of a projector PC: STATE, BLANK, then the slide's picture and text (the older first), ASKSIZE.
+    // A file is deleted once it could be opened; only a complete one is delivered.
+    void TakeProjectorFiles(tNetMessageSink &sink) const;
+    // One poll of a controller: SCRSIZE.
+    void TakeControllerFiles(tNetMessageSink &sink) const;
+
+private:
+    std::optional<QByteArray> Take(tNetFile file, qsizetype expected) const;
+    void TakeState(tNetMessageSink &sink) const;
+    void TakePicture(tNetKind kind, tNetMessageSink &sink) const;
+    void TakeText(tNetMessageSink &sink) const;
+    void TakeAskSize(tNetMessageSink &sink) const;
+    void Remove(tNetFile file) const;
+
+    std::string m_dir;
+};

@@ -1,0 +1,231 @@
+// The folder transport of the local link: one file per message kind in the shared folder.
+#include "links/uNetBase.h"
+
+#include "core/uRoutines.h"
+#include "links/uNetStateRec.h"
+#include "store/uTxTar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr qint64 kCopyBlock = 8192;
+
+tNetFile FileOfKind(tNetKind kind)
+{
+    switch (kind) {
+    case tNetKind::State:
+        return tNetFile::State;
+    case tNetKind::ScrSize:
+        return tNetFile::ScrSize;
+    case tNetKind::Pic:
+        return tNetFile::Pic;
+    case tNetKind::Blank:
+        return tNetFile::Blank;
+    case tNetKind::Text:
+        return tNetFile::Text;
+    case tNetKind::AskSize:
+        return tNetFile::AskSize;
+    }
+    return tNetFile::State;
+}
+
+std::optional<std::filesystem::file_time_type> ModifiedTime(const std::string &path)
+{
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(std::filesystem::path(path), error);
+    if (error)
+        return std::nullopt;
+    return time;
+}
+
+} // namespace
+
+const char *NetFileName(tNetFile file)
+{
+    switch (file) {
+    case tNetFile::State:
+        return "STATE.LNF";
+    case tNetFile::Text:
+        return "TEXT.LNF";
+    case tNetFile::Pic:
+        return "PIC.LNF";
+    case tNetFile::PicExt:
+        return "PICEXT.LNF";
+    case tNetFile::Blank:
+        return "BLANK.LNF";
+    case tNetFile::BlankExt:
+        return "BLANKEXT.LNF";
+    case tNetFile::ScrSize:
+        return "SCRSIZE.LNF";
+    case tNetFile::AskSize:
+        return "ASKSIZE.LNF";
+    }
+    return "";
+}
+
+tNetFolder::tNetFolder(std::string dir) : m_dir(std::move(dir))
+{
+    if (m_dir.empty() || m_dir.back() != '/')
+        m_dir += '/';
+}
+
+bool tNetFolder::Exists() const
+{
+    return QDir(QStr(m_dir)).exists();
+}
+
+std::string tNetFolder::PathOf(tNetFile file) const
+{
+    return m_dir + NetFileName(file);
+}
+
+tNetWriteResult tNetFolder::WriteMessage(tNetKind kind, const QByteArray &bytes) const
+{
+    QSaveFile file(QStr(PathOf(FileOfKind(kind))));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return tNetWriteResult::TargetFailed;
+    return tNetWriteResult::Ok;
+}
+
+tNetWriteResult tNetFolder::WritePicture(tNetKind kind, const std::string &sourceFile,
+                                         const std::function<bool()> &aborted) const
+{
+    const bool blank = kind == tNetKind::Blank;
+    QFile source(QStr(sourceFile));
+    if (sourceFile.empty() || !source.open(QIODevice::ReadOnly))
+        return tNetWriteResult::SourceFailed;
+    QSaveFile target(QStr(PathOf(blank ? tNetFile::Blank : tNetFile::Pic)));
+    if (!target.open(QIODevice::WriteOnly))
+        return tNetWriteResult::TargetFailed;
+    const auto stop = [&aborted] { return aborted && aborted(); };
+    char block[kCopyBlock];
+    for (;;) {
+        if (stop())
+            return tNetWriteResult::Aborted; // the unfinished copy is discarded with target
+        const qint64 n = source.read(block, kCopyBlock);
+        if (n < 0)
+            return tNetWriteResult::SourceFailed;
+        if (n == 0)
+            break;
+        if (target.write(block, n) != n)
+            return tNetWriteResult::TargetFailed;
+        if (stop())
+            return tNetWriteResult::Aborted;
+    }
+    if (!target.commit())
+        return tNetWriteResult::TargetFailed;
+    QSaveFile ext(QStr(PathOf(blank ? tNetFile::BlankExt : tNetFile::PicExt)));
+    const QByteArray field = EncodeExtField(sourceFile);
+    if (!ext.open(QIODevice::WriteOnly) || ext.write(field) != field.size() || !ext.commit())
+        return tNetWriteResult::TargetFailed;
+    return tNetWriteResult::Ok;
+}
+
+void tNetFolder::Remove(tNetFile file) const
+{
+    QFile::remove(QStr(PathOf(file)));
+}
+
+void tNetFolder::DeleteSenderFiles() const
+{
+    for (tNetFile file : {tNetFile::AskSize, tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic,
+                          tNetFile::PicExt, tNetFile::Text})
+        Remove(file);
+}
+
+void tNetFolder::DeleteReceiverFiles() const
+{
+    Remove(tNetFile::ScrSize);
+}
+
+std::optional<QByteArray> tNetFolder::Take(tNetFile file, qsizetype expected) const
+{
+    QFile f(QStr(PathOf(file)));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = expected < 0 ? f.readAll() : f.read(expected);
+    f.close();
+    f.remove();
+    if (bytes.size() < expected)
+        return std::nullopt;
+    return bytes;
+}
+
+void tNetFolder::TakeState(tNetMessageSink &sink) const
+{
+    const auto bytes = Take(tNetFile::State, tNetStateRec::kSize);
+    if (!bytes)
+        return;
+    const auto record = tNetStateRec::Decode(*bytes);
+    sink.MarkConnected();
+    sink.OnState(*record);
+}
+
+void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
+{
+    const bool blank = kind == tNetKind::Blank;
+    const auto field = Take(blank ? tNetFile::BlankExt : tNetFile::PicExt, kNetExtSize);
+    if (!field)
+        return;
+    QFile picture(QStr(PathOf(blank ? tNetFile::Blank : tNetFile::Pic)));
+    if (!picture.open(QIODevice::ReadOnly))
+        return;
+    const std::string hint = PictureFormatHint(DecodeExtField(field->constData()));
+    sink.MarkConnected();
+    if (blank)
+        sink.OnBlank(picture, hint);
+    else
+        sink.OnPic(picture, hint);
+    picture.close();
+    picture.remove();
+}
+
+void tNetFolder::TakeText(tNetMessageSink &sink) const
+{
+    const auto bytes = Take(tNetFile::Text, -1);
+    if (!bytes)
+        return;
+    tLiteral text;
+    const std::string nextLine = DecodeText(bytes->constData(), bytes->size(), text);
+    sink.OnText(text, nextLine);
+}
+
+void tNetFolder::TakeAskSize(tNetMessageSink &sink) const
+{
+    if (!Take(tNetFile::AskSize, 0))
+        return;
+    sink.MarkConnected();
+    sink.OnAskSize();
+}
+
+void tNetFolder::TakeProjectorFiles(tNetMessageSink &sink) const
+{
+    TakeState(sink);
+    TakePicture(tNetKind::Blank, sink);
+    // A picture slide and a text slide waiting together go out oldest first, so the newer one stays shown. A
+    // picture counts from its extension file, which is written last.
+    const auto pictureTime = ModifiedTime(PathOf(tNetFile::PicExt));
+    const auto textTime = ModifiedTime(PathOf(tNetFile::Text));
+    if (pictureTime && textTime && *textTime < *pictureTime) {
+        TakeText(sink);
+        TakePicture(tNetKind::Pic, sink);
+    } else {
+        TakePicture(tNetKind::Pic, sink);
+        TakeText(sink);
+    }
+    TakeAskSize(sink);
+}
+
+void tNetFolder::TakeControllerFiles(tNetMessageSink &sink) const
+{
+    const auto bytes = Take(tNetFile::ScrSize, kNetScrSizeSize);
+    if (!bytes)
+        return;
+    sink.MarkConnected();
+    sink.OnScrSize(*DecodeScrSize(bytes->constData(), bytes->size()));
+}

@@ -8,24 +8,29 @@
 #include <string_view>
 #include <utility>
 
-// A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines, so the
-// list cannot hold exactly one empty line.
+// A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines unless the
+// list holds exactly one empty line, which a flag tells.
 class tTxtLines {
 public:
     int GetCount() const;
     std::string GetLine(int i) const;
     void Add(const std::string &line);
-    void Clear() { m_text.clear(); }
-    void Assign(const tTxtLines &source) { m_text = source.m_text; }
+    void Clear()
+    {
+        m_text.clear();
+        m_oneEmptyLine = false;
+    }
+    void Assign(const tTxtLines &source) { *this = source; }
     const std::string &Text() const { return m_text; }
     // The text as a multi-line editor shows it (CR LF between lines).
     std::string ToMemo() const;
     // Takes an editor's whole text with every line feed removed; true when that changed the stored text.
     bool FromMemo(const std::string &memoText);
-    bool operator==(const tTxtLines &other) const { return m_text == other.m_text; }
+    bool operator==(const tTxtLines &other) const = default;
 
 private:
     std::string m_text;
+    bool m_oneEmptyLine = false;
 };
 
 // Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and

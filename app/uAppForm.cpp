@@ -6,6 +6,7 @@
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
+#include "links/uNetwork.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTarLib.h"
 
@@ -57,8 +58,10 @@ bool tStartUp::Run()
 
     m_env.Progress(10, "Hálózat...");
     LoadTls();
-    // The link hub (tNetwork), the broker client (tMQTT_IO) and the button interface (tCommBtns) are created
-    // here, in that order, once they are built.
+    // The broker client (tMQTT_IO) and the button interface (tCommBtns) follow the link hub here once they
+    // are built.
+    if (m_env.CreateLinks)
+        m_env.CreateLinks();
 
     m_env.Progress(20, "Kötetek...");
     LoadStores();
@@ -226,6 +229,10 @@ tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppError
 tAppForm::~tAppForm()
 {
     m_errorReport.SetMainWindow({});
+    if (m_network) {
+        m_network->SetHost(nullptr);
+        m_network->SetProjection(nullptr);
+    }
     m_mainWindow.reset();
     FreeNotationGlyphs();
 }
@@ -241,6 +248,10 @@ bool tAppForm::FormCreate()
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
     env.Https = &https;
+    env.CreateLinks = [this] {
+        m_network = std::make_unique<tNetwork>(m_globals);
+        m_network->FollowSettings();
+    };
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 
@@ -263,6 +274,13 @@ void tAppForm::CreateWindows()
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
+    if (m_network) {
+        m_network->SetHost(main);
+        m_network->SetProjection(&m_projection->Logic());
+        main->SetNetwork(m_network.get());
+    }
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
+    if (m_network)
+        m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

@@ -15,6 +15,7 @@ class tGlobals;
 class tHttpsClient;
 class TSplashForm;
 class tProjektedForm;
+class tNetwork;
 struct tHttpsResult;
 
 // Splash progress: position 0..100 and the text under the bar.
@@ -65,6 +66,8 @@ struct tStartUpEnv {
     std::function<int(int)> SelectProfil;
     // The broker-id request goes through this client to the maker's web service (the setting WebService).
     tHttpsClient *Https = nullptr;
+    // Creates the link hub (then the broker client and the button interface once they exist).
+    std::function<void()> CreateLinks;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
 };
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // the button interface, then the serial-control window, the main window and the projection window.
+    std::unique_ptr<tNetwork> m_network;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -12,6 +12,7 @@
 #include "display/uFotoForm.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
+#include "links/uNetwork.h"
 #include "platform/uScrollLock.h"
 
 #include <QPointer>
@@ -39,6 +40,7 @@ struct tKeyPress;
 
 class TMainForm : public QWidget,
                   public tProjectionHost,
+                  public tNetworkHost,
                   private tNavHost,
                   private tTabsHost,
                   private tMainScreenHost,
@@ -105,9 +107,9 @@ public:
     // Small: the window goes behind the projection window; the Scroll Lock light shows the mode.
     void SetMainScreenMode(bool small) override;
     void SyncScrollLock();
-    void ProjectorOn();
+    void ProjectorOn() override;
     // Returns once the switch-off script has ended.
-    void ProjectorOff();
+    void ProjectorOff() override;
     void UpdateLockImage();
     // Creates the photo window when there is none (shown unless the start-up picture is still up); true when made.
     bool EnsureFotoForm();
@@ -176,6 +178,12 @@ public:
     void ShowListForPopup(int k);
     QMenu *DropDownMenu() const;
 
+    // ---- the link hub's view of the main window
+    // The hub drives the projection on a projector PC and receives the end command at a controller's close.
+    void SetNetwork(tNetwork *network) { m_network = network; }
+    void ResizePreview() override { ProjektPanelResize(); }
+    void CloseProgramRemotely() override;
+
     // ---- uMainClose.cpp: closing and ending
     // A close is under way or done: commands, keys and clicks are ignored.
     bool CloseBusy() const;
@@ -197,7 +205,8 @@ private:
     void FormActivate();
     void FormWindowStateChange();
     // tNavHost and tTabsHost
-    tNavProjection *Projection() override { return m_projView.get(); }
+    // On a projector PC the link hub, not the lists, decides what the projection shows.
+    tNavProjection *Projection() override { return m_settings.Role == PcRole::Projector ? nullptr : m_projView.get(); }
     void StartupEnded() override;
     void SetFotoFile(const std::string &file) override;
     tOrderListView &OrderList() override { return *m_orderView; }
@@ -261,6 +270,7 @@ private:
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;
     std::unique_ptr<tMainFormClose> m_close;
+    tNetwork *m_network = nullptr;
 
     QWidget *m_lstPanel = nullptr;
     QWidget *m_projektPanel = nullptr;

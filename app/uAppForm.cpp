@@ -281,6 +281,7 @@ void tAppForm::CreateWindows()
     }
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
+    main->SwitchProjectorOnAtStart();
     if (m_network)
         m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

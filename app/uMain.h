@@ -26,6 +26,7 @@ class QLabel;
 class QPainter;
 class QMenu;
 class QPushButton;
+class QSpacerItem;
 class QSplitter;
 class QTabBar;
 class QToolButton;
@@ -60,6 +61,8 @@ public:
     tProjektedForm *ProjektedForm() const { return m_projForm; }
     void FxxPanelResize();
     void ProjektPanelResize();
+    // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
+    void SwitchProjectorOnAtStart();
 
     // ---- uMainNavigation.cpp: slide navigation and showing
     tNavList &ActiveList() override;
@@ -111,6 +114,12 @@ public:
     // Returns once the switch-off script has ended.
     void ProjectorOff() override;
     void UpdateLockImage();
+    // The padlock over the preview locks and unlocks the projection.
+    void LockImageClick();
+    // The label of function key n (1..12) projects its slot.
+    void FxxBtnClick(int n);
+    // Shows the photo window, or hides it when it is in view.
+    void FotoBtnClick();
     // Creates the photo window when there is none (shown unless the start-up picture is still up); true when made.
     bool EnsureFotoForm();
     tFotoForm *FotoForm() const { return m_fotoForm; }
@@ -196,11 +205,13 @@ protected:
 
 private:
     // uMain.cpp
+    void PlaceFromSettings();
     void CreateControls();
     QWidget *CreateButtonBar();
     QWidget *CreateListPanel();
     QWidget *CreateProjektPanel();
     QWidget *CreateFxxPanel();
+    void PlaceLeftButtons();
     void TmrTimer();
     void FormActivate();
     void FormWindowStateChange();
@@ -277,6 +288,7 @@ private:
     QWidget *m_scrBox = nullptr;
     QWidget *m_fxxPanel = nullptr;
     QWidget *m_leftBtnsPanel = nullptr;
+    QSpacerItem *m_leftBtnsGap = nullptr;
     QSplitter *m_splitter = nullptr;
     QTabBar *m_tabBar = nullptr;
     QLabel *m_errorPanel = nullptr;

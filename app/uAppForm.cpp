@@ -5,8 +5,11 @@
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
+#include "links/uCommBtns.h"
 #include "links/uHttps.h"
 #include "links/uNetwork.h"
+#include "links/uSerialIOForm.h"
+#include "platform/uPortIO.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTarLib.h"
 
@@ -58,8 +61,6 @@ bool tStartUp::Run()
 
     m_env.Progress(10, "Hálózat...");
     LoadTls();
-    // The broker client (tMQTT_IO) and the button interface (tCommBtns) follow the link hub here once they
-    // are built.
     if (m_env.CreateLinks)
         m_env.CreateLinks();
 
@@ -251,6 +252,9 @@ bool tAppForm::FormCreate()
     env.CreateLinks = [this] {
         m_network = std::make_unique<tNetwork>(m_globals);
         m_network->FollowSettings();
+        m_portNames = std::make_unique<tSerialPortNames>();
+        m_portIO = CreatePpdevPortIO();
+        m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
     };
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
@@ -267,9 +271,11 @@ bool tAppForm::FormCreate()
 
 void tAppForm::CreateWindows()
 {
-    // The serial-control window (tSerialIOForm) is created here first, once it is built.
+    m_serialIO = std::make_unique<tSerialIOForm>(m_globals, *m_portNames);
     auto mainForm = std::make_unique<TMainForm>(m_globals);
     TMainForm *main = mainForm.get();
+    main->UseSerialIOForm(*m_serialIO);
+    main->UseCommBtns(m_commBtns.get());
     m_errorReport.SetMainWindow([main](const std::string &text) { main->ShowError(text); });
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.

@@ -7,6 +7,7 @@
 #include "core/uRoutines.h"
 #include "links/uCommBtns.h"
 #include "links/uHttps.h"
+#include "links/uNetwork.h"
 #include "links/uSerialIOForm.h"
 #include "platform/uPortIO.h"
 #include "platform/uUiServices.h"
@@ -166,6 +167,10 @@ tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppError
 tAppForm::~tAppForm()
 {
     m_errorReport.SetMainWindow({});
+    if (m_network) {
+        m_network->SetHost(nullptr);
+        m_network->SetProjection(nullptr);
+    }
     m_mainWindow.reset();
     FreeNotationGlyphs();
 }
@@ -182,6 +187,8 @@ bool tAppForm::FormCreate()
     env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
     env.Https = &https;
     env.CreateLinks = [this] {
+        m_network = std::make_unique<tNetwork>(m_globals);
+        m_network->FollowSettings();
         m_portNames = std::make_unique<tSerialPortNames>();
         m_portIO = CreatePpdevPortIO();
         m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
@@ -210,7 +217,14 @@ void tAppForm::CreateWindows()
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
+    if (m_network) {
+        m_network->SetHost(main);
+        m_network->SetProjection(&m_projection->Logic());
+        main->SetNetwork(m_network.get());
+    }
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
     main->SwitchProjectorOnAtStart();
+    if (m_network)
+        m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

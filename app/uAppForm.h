@@ -19,6 +19,7 @@ class tSerialIOForm;
 class tSerialPortNames;
 class TSplashForm;
 class tProjektedForm;
+class tNetwork;
 struct tHttpsResult;
 
 // Splash progress: position 0..100 and the text under the bar.
@@ -112,6 +113,7 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // the button interface, then the serial-control window, the main window and the projection window.
+    std::unique_ptr<tNetwork> m_network;
     std::unique_ptr<tSerialPortNames> m_portNames;
     std::unique_ptr<tPortIO> m_portIO;
     std::unique_ptr<tCommBtns> m_commBtns;

@@ -13,6 +13,7 @@
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
 #include "links/uCommBtns.h"
+#include "links/uNetwork.h"
 #include "platform/uScrollLock.h"
 
 #include <QPointer>
@@ -42,6 +43,7 @@ struct tKeyPress;
 
 class TMainForm : public QWidget,
                   public tProjectionHost,
+                  public tNetworkHost,
                   private tNavHost,
                   private tTabsHost,
                   private tMainScreenHost,
@@ -111,9 +113,9 @@ public:
     // Small: the window goes behind the projection window; the Scroll Lock light shows the mode.
     void SetMainScreenMode(bool small) override;
     void SyncScrollLock();
-    void ProjectorOn();
+    void ProjectorOn() override;
     // Returns once the switch-off script has ended.
-    void ProjectorOff();
+    void ProjectorOff() override;
     void UpdateLockImage();
     // The padlock over the preview locks and unlocks the projection.
     void LockImageClick();
@@ -191,6 +193,12 @@ public:
     void ShowListForPopup(int k);
     QMenu *DropDownMenu() const;
 
+    // ---- the link hub's view of the main window
+    // The hub drives the projection on a projector PC and receives the end command at a controller's close.
+    void SetNetwork(tNetwork *network) { m_network = network; }
+    void ResizePreview() override { ProjektPanelResize(); }
+    void CloseProgramRemotely() override;
+
     // ---- uMainClose.cpp: closing and ending
     // A close is under way or done: commands, keys and clicks are ignored.
     bool CloseBusy() const;
@@ -214,7 +222,8 @@ private:
     void FormActivate();
     void FormWindowStateChange();
     // tNavHost and tTabsHost
-    tNavProjection *Projection() override { return m_projView.get(); }
+    // On a projector PC the link hub, not the lists, decides what the projection shows.
+    tNavProjection *Projection() override { return m_settings.Role == PcRole::Projector ? nullptr : m_projView.get(); }
     void StartupEnded() override;
     void SetFotoFile(const std::string &file) override;
     tOrderListView &OrderList() override { return *m_orderView; }
@@ -278,6 +287,7 @@ private:
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;
     std::unique_ptr<tMainFormClose> m_close;
+    tNetwork *m_network = nullptr;
 
     QWidget *m_lstPanel = nullptr;
     QWidget *m_projektPanel = nullptr;

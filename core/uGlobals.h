@@ -61,6 +61,8 @@ struct tGlobalVars {
     std::array<std::string, 6> IPnum{};
     std::array<int32_t, 6> IPport{1024, 1024, 1024, 1024, 1024, 1024};
     int32_t RecIPport = 1024;
+    // The controllers a projector PC accepts over TCP, separated by spaces, commas or semicolons (empty: any).
+    std::string RecIPallowed;
     bool NetOnIP = true;
     bool HasNet = false;
     int32_t ScrCtrl = 0;
@@ -220,6 +222,8 @@ public:
     int32_t GetIPport(int n) const;
     void SetRecIPport(int32_t v) { Change(m_vars.RecIPport, v); }
     int32_t GetRecIPport() const { return m_vars.RecIPport; }
+    void SetRecIPallowed(const std::string &v) { Change(m_vars.RecIPallowed, v); }
+    const std::string &GetRecIPallowed() const { return m_vars.RecIPallowed; }
     void SetNetOnIP(bool v) { Change(m_vars.NetOnIP, v); }
     bool GetNetOnIP() const { return m_vars.NetOnIP; }
     void SetHasNet(bool v) { Change(m_vars.HasNet, v); }

@@ -376,6 +376,7 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
                 SetIPport(n, *v);
         }
         setInt("RecIPport", &tGlobals::SetRecIPport);
+        setStr("RecIPallowed", &tGlobals::SetRecIPallowed);
         setBool("NetOnIP", &tGlobals::SetNetOnIP);
         setBool("HasNet", &tGlobals::SetHasNet);
         // The monitor indices are kept as stored; the getters correct them for the monitors present.
@@ -535,6 +536,7 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
         top.Int("IPport" + suffix, GetIPport(n));
     }
     top.Int("RecIPport", v.RecIPport);
+    top.Str("RecIPallowed", v.RecIPallowed);
     top.Bool("NetOnIP", v.NetOnIP);
     top.Bool("HasNet", v.HasNet);
     top.Int("ScrCtrl", v.ScrCtrl);

@@ -6,6 +6,7 @@
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
+#include "links/uMQTT_IO.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTarLib.h"
 
@@ -57,8 +58,8 @@ bool tStartUp::Run()
 
     m_env.Progress(10, "Hálózat...");
     LoadTls();
-    // The link hub (tNetwork), the broker client (tMQTT_IO) and the button interface (tCommBtns) are created
-    // here, in that order, once they are built.
+    if (m_env.CreateLinks)
+        m_env.CreateLinks();
 
     m_env.Progress(20, "Kötetek...");
     LoadStores();
@@ -226,6 +227,8 @@ tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppError
 tAppForm::~tAppForm()
 {
     m_errorReport.SetMainWindow({});
+    if (m_mqtt)
+        m_mqtt->SetErrorReport({});
     m_mainWindow.reset();
     FreeNotationGlyphs();
 }
@@ -241,6 +244,7 @@ bool tAppForm::FormCreate()
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
     env.Https = &https;
+    env.CreateLinks = [this] { CreateLinks(); };
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 
@@ -254,6 +258,13 @@ bool tAppForm::FormCreate()
     return started;
 }
 
+void tAppForm::CreateLinks()
+{
+    // The link hub (tNetwork) comes first once it is built; it takes what the broker client receives.
+    m_mqtt = std::make_unique<tMQTT_IO>(m_globals);
+    // The button interface (tCommBtns) follows once it is built.
+}
+
 void tAppForm::CreateWindows()
 {
     // The serial-control window (tSerialIOForm) is created here first, once it is built.
@@ -263,6 +274,10 @@ void tAppForm::CreateWindows()
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
+    m_mqtt->SetErrorReport([main](const std::string &text) { main->ShowError(text); });
+    m_mqtt->SetProjection(&m_projection->Logic());
+    m_projection->Logic().Broker = m_mqtt.get();
+    main->SetBroker(m_mqtt.get());
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
 }

@@ -13,6 +13,7 @@
 
 class tGlobals;
 class tHttpsClient;
+class tMQTT_IO;
 class TSplashForm;
 class tProjektedForm;
 struct tHttpsResult;
@@ -65,6 +66,8 @@ struct tStartUpEnv {
     std::function<int(int)> SelectProfil;
     // The broker-id request goes through this client to the maker's web service (the setting WebService).
     tHttpsClient *Https = nullptr;
+    // Creates the links: the link hub, the broker client and the button interface, in that order.
+    std::function<void()> CreateLinks;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
 };
@@ -110,6 +113,7 @@ public:
     bool FormCreate();
 
 private:
+    void CreateLinks();
     void CreateWindows();
 
     tGlobals &m_globals;
@@ -118,6 +122,7 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // the button interface, then the serial-control window, the main window and the projection window.
+    std::unique_ptr<tMQTT_IO> m_mqtt;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -35,6 +35,7 @@ class tGlobals;
 class tMainFormClose;
 class tMainFormCommands;
 class tMainFormMenus;
+class tMQTT_IO;
 struct tKeyPress;
 
 class TMainForm : public QWidget,
@@ -56,6 +57,8 @@ public:
     // The projection window is created after the main window; handing it over shows the first slide.
     void SetProjection(tProjektedForm *form);
     tProjektedForm *ProjektedForm() const { return m_projForm; }
+    // The broker client of the run (created before the main window); handing it over starts the internet link.
+    void SetBroker(tMQTT_IO *broker);
     void FxxPanelResize();
     void ProjektPanelResize();
 
@@ -213,6 +216,8 @@ private:
     // uMainSettings.cpp
     void ApplyListSettings();
     void ApplyButtonSize(bool large);
+    // Starts, restarts or stops the broker client from the remembered login and the machine's role.
+    void UpdateInternetLink();
     // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
     friend class tMainFormCommands;
     friend class tMainFormMenus;
@@ -257,6 +262,7 @@ private:
     std::unique_ptr<tMainNavigation> m_nav;
     std::unique_ptr<tMainTabs> m_tabs;
     tProjektedForm *m_projForm = nullptr;
+    tMQTT_IO *m_mqtt = nullptr;
     std::unique_ptr<tProjektionView> m_projView;
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;

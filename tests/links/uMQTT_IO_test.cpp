@@ -339,3 +339,148 @@ TEST_F(MqttClientTls, TheProjectionTravelsOverTlsAndAnUnknownCaIsRefused)
     EXPECT_EQ(senderErrors[0].rfind("MQTT TcpError: ", 0), 0u);
     EXPECT_FALSE(sender->Connected());
 }
+
+// ---- what a broker sends, byte for byte: a loopback server that speaks for the broker
+
+namespace {
+
+QByteArray PublishPacket(const std::string &topic, const QByteArray &payload, uint8_t qos = 0, uint16_t id = 0)
+{
+    tMQTT_Message m;
+    m.Type = tMQTT_Type::Publish;
+    m.QoS = qos;
+    m.PacketId = id;
+    m.TopicName = topic;
+    m.Payload = payload;
+    m.CalcRemainingLength();
+    return m.Encode();
+}
+
+QByteArray IdPacket(tMQTT_Type type, uint16_t id)
+{
+    tMQTT_Message m;
+    m.Type = type;
+    m.PacketId = id;
+    m.CalcRemainingLength();
+    return m.Encode();
+}
+
+class MqttClientWire : public ::testing::Test {
+protected:
+    tGlobals globals;
+    ReceiverPc receiverPc;
+    QTcpServer server;
+    QTcpSocket *peer = nullptr;
+    QByteArray fromClient;
+    std::vector<std::string> errors;
+    std::unique_ptr<tMQTT_IO> io;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        globals.SetMqttHost("127.0.0.1");
+        globals.SetMqttPort(server.serverPort());
+        io = std::make_unique<tMQTT_IO>(globals);
+        io->UserName = "kantor";
+        io->SetReceiver(&receiverPc);
+        io->SetErrorReport([this](const std::string &e) { errors.push_back(e); });
+        io->Start(tMqttMode::Receive);
+        ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
+        peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, [this] { fromClient += peer->readAll(); });
+        ASSERT_TRUE(WaitFor([&] { return fromClient.size() > 0; })); // CONNECT
+        Send(QByteArray::fromHex("20020000"));                       // CONNACK accepted
+        ASSERT_TRUE(WaitFor([&] { return fromClient.contains("Lumora/kantor/1/#"); }));
+        fromClient.clear();
+    }
+
+    void Send(const QByteArray &bytes)
+    {
+        peer->write(bytes);
+        peer->flush();
+    }
+};
+
+tNetStateRec StateWithFont(const std::string &font)
+{
+    tNetStateRec r;
+    r.FontName = font;
+    return r;
+}
+
+} // namespace
+
+TEST_F(MqttClientWire, PacketsAreTakenWholeWhateverTheReadsCutThemInto)
+{
+    // Two packets in one read, both handled.
+    Send(PublishPacket("Lumora/kantor/1/state", StateWithFont("Egy").Encode()) +
+         PublishPacket("Lumora/kantor/1/dia", "T\rCím\rsor\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.Messages().size() == 2; }));
+    EXPECT_EQ(receiverPc.Messages()[0], "state Egy");
+    EXPECT_EQ(receiverPc.Messages()[1], "text [] [Cím] [sor]");
+
+    // A 2 MB picture in many pieces, handled once when complete.
+    const QByteArray picture(2 * 1024 * 1024, 'k');
+    const QByteArray packet = PublishPacket("Lumora/kantor/1/dia", "P.png" + QByteArray(1, '\0') + picture);
+    for (qsizetype at = 0; at < packet.size(); at += 65536) {
+        Send(packet.mid(at, 65536));
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.pictures.size() == 1; }));
+    EXPECT_EQ(receiverPc.pictures[0], picture);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiverPc.Messages().size(), 3u);
+}
+
+TEST_F(MqttClientWire, PayloadsAreReadByTheirRules)
+{
+    const QByteArray state = StateWithFont("Kettő").Encode();
+    Send(PublishPacket("Lumora/kantor/1/state", state.left(348)));              // too short: ignored
+    Send(PublishPacket("Lumora/kantor/1/state", state + QByteArray(51, 'x')));   // 400 bytes: the first 349
+    Send(PublishPacket("Lumora/kantor/1/dia", "P.abcdefgXYZ"));                  // 7-byte extension, no zero
+    Send(PublishPacket("Lumora/kantor/1/blank", ".png" + QByteArray(1, '\0')));  // nothing after the extension
+    Send(PublishPacket("Lumora/kantor/1/dia", "Qvalami"));                       // neither picture nor text
+    Send(PublishPacket("Lumora/kantor/1/mas", "T\rx\ry\r\n"));                   // another topic
+    Send(PublishPacket("Lumora/kantor/1/dia", ""));                              // empty
+    Send(PublishPacket("Lumora/masik/1/dia", "T\rx\ry\r\n"));                    // another sender
+    Send(PublishPacket("Lumora/kantor/1/blank", ".gif" + QByteArray(1, '\0') + "GIF89a"));
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.Messages().size() == 3; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiverPc.Messages(), (std::vector<std::string>{"state Kettő", "pic  3", "blank gif 6"}));
+    EXPECT_EQ(receiverPc.pictures[0], "XYZ");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(MqttClientWire, AcknowledgementsAndPingsAreAnswered)
+{
+    Send(PublishPacket("Lumora/kantor/1/state", StateWithFont("Három").Encode(), 1, 0x0102) +
+         PublishPacket("Lumora/kantor/1/state", StateWithFont("Négy").Encode(), 2, 0x0304) +
+         IdPacket(tMQTT_Type::PubRel, 0x0506) + QByteArray::fromHex("c000"));
+    ASSERT_TRUE(WaitFor([&] { return fromClient.size() >= 14; }));
+    EXPECT_EQ(fromClient.toHex(), "40020102" "50020304" "70020506" "d000");
+    EXPECT_EQ(receiverPc.Messages(), (std::vector<std::string>{"state Három", "state Négy"}));
+}
+
+TEST_F(MqttClientWire, ABrokenPacketIsReportedAndDroppedWithoutWaiting)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::string error;
+    } cases[] = {
+        {"qos 3", QByteArray::fromHex("3603000174"), "MQTT ERROR: QoS nem lehet 3"},
+        {"64 MiB announced", QByteArray::fromHex("3080808020"), "MQTT ERROR: remaining length mező sérült"},
+        {"pingresp with a body", QByteArray::fromHex("d00100"), "MQTT ERROR: hossz nem megfelelő a parancshoz"},
+    };
+    for (const auto &c : cases) {
+        errors.clear();
+        Send(c.bytes);
+        ASSERT_TRUE(WaitFor([&] { return !errors.empty(); })) << c.name;
+        EXPECT_EQ(errors[0], c.error) << c.name;
+    }
+    // The buffer was dropped: the next packet is read from its start.
+    Send(PublishPacket("Lumora/kantor/1/state", StateWithFont("Öt").Encode()));
+    ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty(); }));
+    EXPECT_EQ(receiverPc.states[0].FontName, "Öt");
+    EXPECT_TRUE(io->Connected());
+}

@@ -4,6 +4,7 @@
 #include "app/uAppIcon.h"
 #include "app/uCommandLine.h"
 #include "app/uDebugLog.h"
+#include "app/uQtTranslation.h"
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
@@ -14,6 +15,7 @@
 
 #include <QDebug>
 #include <QFontDatabase>
+#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -42,9 +44,14 @@ int main(int argc, char *argv[])
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());
+    QTranslator qtHungarian;
+    if (!LoadQtTranslation(qtHungarian))
+        qWarning("Qt's Hungarian translation is missing: the standard dialogs speak English.");
 
     const tCommandLine commandLine(Arguments());
-    if (!commandLine.DebugLogFile().empty() && !tDebugLog::Start(commandLine.DebugLogFile()))
+    if (commandLine.DebugLogFile().empty())
+        tDebugLog::QuietTerminal();
+    else if (!tDebugLog::Start(commandLine.DebugLogFile()))
         qWarning().noquote() << "The debug log cannot be written:" << QStr(commandLine.DebugLogFile());
 
     tQtUiServices ui;

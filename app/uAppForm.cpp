@@ -280,4 +280,5 @@ void tAppForm::CreateWindows()
     main->SetBroker(m_mqtt.get());
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
+    main->SwitchProjectorOnAtStart();
 }

@@ -58,10 +58,18 @@ bool tDebugLog::Start(const std::string &path)
     return true;
 }
 
+void tDebugLog::QuietTerminal()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    const QtMessageHandler before = qInstallMessageHandler(WriteLine);
+    if (before != WriteLine)
+        g_previous = before;
+}
+
 void tDebugLog::Stop()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_file)
+    if (!g_previous)
         return;
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;

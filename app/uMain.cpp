@@ -8,6 +8,7 @@
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
 #include "display/uSound.h"
+#include "platform/uUiServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -85,6 +87,7 @@ TMainForm::TMainForm(tGlobals &globals, std::unique_ptr<tSoundPlayer> player, co
     }
     UpdateCaption();
     ApplySettings();
+    PlaceFromSettings();
     m_globals.RegisterReceiver(tSettingsReceiver::MainWindow, [this] { ApplySettings(); }, this);
     m_tmr.setInterval(10);
     connect(&m_tmr, &QTimer::timeout, this, [this] { TmrTimer(); });
@@ -123,6 +126,30 @@ void TMainForm::SetProjection(tProjektedForm *form)
         QueuePreviewRepaint();
     };
     ShowDia(0);
+}
+
+// The window comes back where it was closed, moved onto the control monitor, and maximised when it was.
+void TMainForm::PlaceFromSettings()
+{
+    const tWindowPlaces &places = m_globals.Windows();
+    if (places.MainRect.Bottom == 0) { // never saved: centred
+        if (const QScreen *monitor = QGuiApplication::primaryScreen())
+            move(monitor->availableGeometry().center() - rect().center());
+    } else {
+        const tRect r = m_globals.FitRectToMonitor(places.MainRect, -1);
+        setGeometry(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    }
+    m_normalSize = size();
+    if (places.MainState == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TMainForm::SwitchProjectorOnAtStart()
+{
+    // In every role; the operator may be asked first.
+    if (!m_globals.GetSerialAskOn() ||
+        QuestionBox("Bekapcsoljuk a projektort?", MsgButtons::YesNo) == MsgResult::Yes)
+        ProjectorOn();
 }
 
 void TMainForm::CreateControls()
@@ -211,8 +238,11 @@ QWidget *TMainForm::CreateButtonBar()
     m_btnPanel->setObjectName("BtnPanel");
     auto *h = new QHBoxLayout(m_btnPanel);
     h->setContentsMargins(4, 4, 4, 4);
+    h->setSpacing(0); // the gaps are set by PlaceLeftButtons
     m_songLstBtn = Button(m_btnPanel, "SongLstBtn", "Ének&rend", "Énekrend kilistázása");
     h->addWidget(m_songLstBtn);
+    m_leftBtnsGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    h->addSpacerItem(m_leftBtnsGap);
     m_leftBtnsPanel = new QWidget(m_btnPanel);
     m_leftBtnsPanel->setObjectName("LeftBtnsPanel");
     auto *left = new QHBoxLayout(m_leftBtnsPanel);
@@ -230,6 +260,7 @@ QWidget *TMainForm::CreateButtonBar()
     left->addWidget(Button(m_leftBtnsPanel, "AdHocBtn", "+1 Di&a"));
     h->addWidget(m_leftBtnsPanel);
     h->addStretch(1);
+    h->addSpacing(h->contentsMargins().left());
     auto *right = new QWidget(m_btnPanel);
     right->setObjectName("RightBtnPanel");
     auto *r = new QHBoxLayout(right);
@@ -278,6 +309,16 @@ QWidget *TMainForm::CreateFxxPanel()
 }
 
 // Two rows of six panels, 1 pixel apart.
+// The step buttons start three song-list-button margins from the left, or one margin after that button when it shows.
+void TMainForm::PlaceLeftButtons()
+{
+    const int l = m_btnPanel->layout()->contentsMargins().left();
+    // The gap after the song-list button (or after the margin): 4L + W is the margin, the button and 3L.
+    const int gap = m_songLstBtn->isHidden() ? 2 * l : 3 * l;
+    m_leftBtnsGap->changeSize(gap, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    m_btnPanel->layout()->invalidate();
+}
+
 void TMainForm::FxxPanelResize()
 {
     const int w = (m_fxxPanel->width() - 8) / 6;

@@ -25,6 +25,7 @@ class QLabel;
 class QPainter;
 class QMenu;
 class QPushButton;
+class QSpacerItem;
 class QSplitter;
 class QTabBar;
 class QToolButton;
@@ -61,6 +62,8 @@ public:
     void SetBroker(tMQTT_IO *broker);
     void FxxPanelResize();
     void ProjektPanelResize();
+    // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
+    void SwitchProjectorOnAtStart();
 
     // ---- uMainNavigation.cpp: slide navigation and showing
     tNavList &ActiveList() override;
@@ -112,6 +115,12 @@ public:
     // Returns once the switch-off script has ended.
     void ProjectorOff();
     void UpdateLockImage();
+    // The padlock over the preview locks and unlocks the projection.
+    void LockImageClick();
+    // The label of function key n (1..12) projects its slot.
+    void FxxBtnClick(int n);
+    // Shows the photo window, or hides it when it is in view.
+    void FotoBtnClick();
     // Creates the photo window when there is none (shown unless the start-up picture is still up); true when made.
     bool EnsureFotoForm();
     tFotoForm *FotoForm() const { return m_fotoForm; }
@@ -191,11 +200,13 @@ protected:
 
 private:
     // uMain.cpp
+    void PlaceFromSettings();
     void CreateControls();
     QWidget *CreateButtonBar();
     QWidget *CreateListPanel();
     QWidget *CreateProjektPanel();
     QWidget *CreateFxxPanel();
+    void PlaceLeftButtons();
     void TmrTimer();
     void FormActivate();
     void FormWindowStateChange();
@@ -273,6 +284,7 @@ private:
     QWidget *m_scrBox = nullptr;
     QWidget *m_fxxPanel = nullptr;
     QWidget *m_leftBtnsPanel = nullptr;
+    QSpacerItem *m_leftBtnsGap = nullptr;
     QSplitter *m_splitter = nullptr;
     QTabBar *m_tabBar = nullptr;
     QLabel *m_errorPanel = nullptr;

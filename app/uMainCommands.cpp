@@ -40,7 +40,7 @@ void tMainFormCommands::ConnectButtons()
         {"PicBtn", &TMainForm::PicBtnClick},
         {"LoadDiaBtn", &TMainForm::LoadDiaBtnClick}, {"SaveDiaBtn", &TMainForm::SaveDiaBtnClick},
         {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
-        {"HideBtn", &TMainForm::HideBtnClick},
+        {"HideBtn", &TMainForm::HideBtnClick}, {"FotoBtn", &TMainForm::FotoBtnClick},
     };
     for (const auto &[name, handler] : handlers)
         if (auto *b = f.findChild<QPushButton *>(name))
@@ -181,12 +181,11 @@ void tMainFormCommands::ClickButton(tMainButton button)
         break;
     case tMainButton::SongLst: f.SongLstBtnClick(); break;
     case tMainButton::End: f.EndBtnClick(); break;
+    case tMainButton::Foto: f.FotoBtnClick(); break;
     case tMainButton::Ed:
     case tMainButton::AdHoc:
-    case tMainButton::Foto:
     case tMainButton::Setup:
-        // The song-order editor, the slide chooser, the photo window's switch and the settings dialog are
-        // not part of this window yet.
+        // The song-order editor, the slide chooser and the settings dialog are not part of this window yet.
         qDebug() << "MainForm.ClickButton: not available" << int(button);
         break;
     }

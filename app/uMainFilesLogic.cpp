@@ -41,11 +41,13 @@ std::string tMainFiles::DiaFolder() const
     for (const std::string *folder : {&p.DiaDir, &p.DiaDir2, &m_globals.IniDiaDir()})
         if (IsFolder(*folder))
             return *folder;
-    return {};
+    return StdStr(QDir::currentPath()); // where a dialog with no folder of its own opens
 }
 
-void tMainFiles::LoadDia(const std::string &file, int tab)
+void tMainFiles::LoadDia(const std::string &name, int tab)
 {
+    // Held and remembered by its absolute path: the current folder may change before it is saved or reopened.
+    const std::string file = name.empty() ? name : ExpandFileName(name, {});
     tMainTabs &tabs = m_host.Tabs();
     if (tab < 1)
         tab = tabs.CurrentTab();

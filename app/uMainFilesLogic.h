@@ -42,8 +42,9 @@ public:
     // The file dialogs are the UI services'.
     tMainFiles(tFilesHost &host, tGlobals &globals, tSaveFileOps &fileOps);
 
-    // Loads file into tab (below 1: the current tab); a missing file gives an empty song order.
-    void LoadDia(const std::string &file, int tab);
+    // Loads the file into tab (below 1: the current tab); a missing file gives an empty song order. A relative name
+    // is taken against the current folder and made absolute.
+    void LoadDia(const std::string &name, int tab);
     // overwrite: keep the name the song order has (asked for when it has none); exportFlag: verses as free texts.
     // The old file stays whole when writing fails; the song order then keeps its name and modified flag.
     bool SaveDia(bool overwrite, bool exportFlag);
@@ -57,7 +58,7 @@ public:
     void LoadDatedDia(const QDate &today);
     // The song order named on the command line, when it exists.
     void LoadCommandLineDia(const tCommandLine &commandLine);
-    // The first song-order folder that exists.
+    // The first song-order folder that exists, else the current folder.
     std::string DiaFolder() const;
 
 private:

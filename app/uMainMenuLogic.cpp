@@ -260,6 +260,14 @@ int tMainMenuCommands::PicDefault() const
     return PicDefaultCode(m_globals.GetKottaCnt());
 }
 
+bool tMainMenuCommands::PicPressed() const
+{
+    const tGlobals &g = m_globals;
+    const int d = PicDefault();
+    return (d == MenuCode::Notation && g.GetShowKotta()) || (d == MenuCode::Background && g.GetShowBlankPic()) ||
+           (d == MenuCode::Sound && g.GetUseSound());
+}
+
 void tMainMenuCommands::UpdateDefaultButtons(int code)
 {
     tGlobals &g = m_globals;
@@ -267,12 +275,9 @@ void tMainMenuCommands::UpdateDefaultButtons(int code)
     m_host.ShowSaveButton(MenuText(SaveDefault()));
     g.SetKottaCnt(AdjustKottaCnt(g.GetKottaCnt(), code));
     const int d = PicDefault();
-    const bool pressed = (d == MenuCode::Notation && g.GetShowKotta()) ||
-                         (d == MenuCode::Background && g.GetShowBlankPic()) ||
-                         (d == MenuCode::Sound && g.GetUseSound());
     // Setting the toggle's state clicks it; the guard keeps that click from running the action.
     m_picGuard = true;
-    m_host.ShowPicButton(MenuText(d), pressed);
+    m_host.ShowPicButton(MenuText(d), PicPressed());
     m_picGuard = false;
 }
 

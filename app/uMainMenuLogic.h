@@ -100,6 +100,8 @@ public:
     void DoMenuCommand(int code);
     // Counts a use of code (0 only refreshes) and shows the buttons' actions.
     void UpdateDefaultButtons(int code);
+    // The picture button shows as pressed while what it switches (notation, background or sound) is on.
+    bool PicPressed() const;
     // The picture button's click: its current action, ignored while the buttons are being updated.
     void PicBtnClick();
     int SaveDefault() const;

@@ -66,6 +66,7 @@ void TMainForm::QueuePreviewRepaint()
 
 void TMainForm::ProjBtnClick()
 {
+    m_blinkCounter = 0; // the signal starts its blinking with the switch, not somewhere in a half second
     if (m_projForm)
         SetProjecting(!m_projForm->Logic().Projecting());
 }

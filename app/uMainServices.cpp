@@ -104,8 +104,15 @@ void TMainForm::CreateServices(const tTickClock &clock)
         if (type == QEvent::Enter || type == QEvent::Leave) {
             m_lockHovered = type == QEvent::Enter;
             UpdateLockImage();
+        } else if (type == QEvent::MouseButtonRelease) {
+            LockImageClick();
         }
     });
+    for (QLabel *label : m_fxxLbl)
+        new tEventHook(label, [this, label](QEvent::Type type) {
+            if (type == QEvent::MouseButtonRelease)
+                FxxBtnClick(label->property("Tag").toInt());
+        });
     new tEventHook(m_projektPanel, [this](QEvent::Type type) {
         if (type == QEvent::Resize || type == QEvent::Show)
             PlaceServicePanels();
@@ -221,6 +228,28 @@ void TMainForm::UpdateLockImage()
     const bool locked = IsLocked();
     m_lockImage->setPixmap(LockPicture(locked, m_lockHovered || (locked && m_lockBlink)));
     m_lockImage->setToolTip(locked ? "Rögzítve" : "Rögzítés");
+}
+
+void TMainForm::LockImageClick()
+{
+    if (!CloseBusy())
+        ToggleLock();
+}
+
+void TMainForm::FxxBtnClick(int n)
+{
+    if (!CloseBusy())
+        ExecFunctionKey(n);
+}
+
+void TMainForm::FotoBtnClick()
+{
+    if (CloseBusy() || m_globals.GetFotoFormUsage() == 0 || EnsureFotoForm())
+        return;
+    if (m_fotoForm->isVisible() && !m_fotoForm->isMinimized())
+        m_fotoForm->hide();
+    else
+        m_fotoForm->ShowFoto();
 }
 
 void TMainForm::RefocusLater()

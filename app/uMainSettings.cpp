@@ -71,10 +71,12 @@ void TMainForm::ApplySettings()
     if (s.HideOnScrollLock)
         SyncScrollLock(); // the key may have been pressed while it was not watched
     m_songLstBtn->setVisible(s.UseSongLst);
+    PlaceLeftButtons();
     m_fotoBtn->setVisible(s.FotoFormUsage != 0);
     if (s.FotoFormUsage != 0)
         EnsureFotoForm();
     ApplyButtonSize(s.LargeBtns);
+    UpdateDefaultButtons(0); // the save and picture buttons follow the counters and switches now in force
     m_tabs->ApplyTabSettings(s.NDiaLists, s.DiaListFiles, s.NoQuerySave);
     PlaceTabs(); // "always show the tabs" takes effect at once, not only with the next tab count
     ApplyListSettings();

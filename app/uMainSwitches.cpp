@@ -2,6 +2,7 @@
 // without the list (function keys, the song-order slide).
 #include "app/uMain.h"
 
+#include "app/uMainMenu.h"
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
@@ -23,11 +24,10 @@ void TMainForm::CreateSwitches()
         connect(button, &QPushButton::clicked, this, [this, button] {
             const tProjektion *projection = Projektion();
             const bool on = button->objectName() == "ProjBtn" ? projection && projection->Projecting()
-                                                              : m_globals.Profil().ShowBlankPic;
+                                                              : m_menus && m_menus->Logic().PicPressed();
             button->setChecked(on);
         });
     }
-    findChild<QPushButton *>("PicBtn")->setChecked(m_globals.Profil().ShowBlankPic);
 }
 
 void TMainForm::SetProjecting(bool on)
@@ -97,9 +97,9 @@ void TMainForm::ProjectingChanged(bool projecting)
     m_projektPanel->update();
 }
 
-void TMainForm::BackgroundChanged(bool shown)
+void TMainForm::BackgroundChanged(bool)
 {
-    findChild<QPushButton *>("PicBtn")->setChecked(shown);
+    UpdateDefaultButtons(0);
 }
 
 void TMainForm::LockChanged(bool)

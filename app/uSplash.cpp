@@ -45,12 +45,32 @@ TSplashForm::TSplashForm()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     s_instance = this;
+    qApp->installEventFilter(this);
 }
 
 TSplashForm::~TSplashForm()
 {
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+bool TSplashForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    auto *window = qobject_cast<QWidget *>(watched);
+    if (!window || window == this || !window->isWindow() || window->windowType() != Qt::Dialog)
+        return false;
+    std::erase_if(m_dialogs, [window](const QPointer<QWidget> &d) { return d.isNull() || d == window; });
+    if (type == QEvent::Show) {
+        if (m_dialogs.empty())
+            hide();
+        m_dialogs.push_back(window);
+    } else if (m_dialogs.empty()) {
+        show();
+    }
+    return false;
 }
 
 void TSplashForm::SetProgress(int position, const std::string &text)

@@ -102,7 +102,7 @@ void tGlobals::SetLmrFlags(int i, int32_t word)
 tProfil tGlobals::GetProfil(int n)
 {
     if (n < 0 || n >= ProfilCount())
-        return tProfil{};
+        return EmptyProfil();
     if (n == m_profilIndex)
         m_profiles[size_t(n)] = m_profil;
     tProfil copy = m_profiles[size_t(n)];

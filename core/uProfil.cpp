@@ -41,6 +41,19 @@ tFxxItem MakeFxxItem(tTxBase *item)
     return tFxxItem(item, FreeItem);
 }
 
+tProfil EmptyProfil()
+{
+    tProfil p;
+    p.AutoResize = p.FxxGrp = p.LstSearch = p.IndentedLst = p.ShowBlankPic = p.UseDblDia = p.AutoSndFwd =
+        p.UseSongLst = false;
+    p.BkColor = p.TxtColor = p.HiColor = p.BlankColor = 0;
+    p.FontSize = p.TitleSize = p.ListSize = p.LeftIndent = p.HintStart = p.HintStop = p.DiaLstSplit = 0;
+    p.Spacing100 = p.LstLimit1 = p.LstLimit2 = p.UseLstLimit = p.NDiaLists = p.BgMode = 0;
+    p.MaxTransTime = 0;
+    p.KottaPerc = p.AkkordPerc = p.StretchMode = 0;
+    return p;
+}
+
 void SetProfileDefaults(tProfil &profile, const std::string &defaultFont)
 {
     tProfil defaults;

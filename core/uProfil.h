@@ -115,6 +115,9 @@ struct tProfil {
 
 using tProfiles = std::vector<tProfil>;
 
+// A profile with every field zero, false or empty: what asking for a profile that does not exist gives.
+tProfil EmptyProfil();
+
 // The defaults of every field but the name and the store flags (fonts default to defaultFont); clears the
 // general-profile bit and keeps the other rights; releases the function-key items.
 void SetProfileDefaults(tProfil &profile, const std::string &defaultFont);

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QWindow>
 
 namespace {
 
@@ -53,12 +54,13 @@ tFotoForm::~tFotoForm() = default;
 void tFotoForm::ApplicationStateChanged(Qt::ApplicationState state)
 {
     const bool onTop = state == Qt::ApplicationActive;
-    if (onTop == bool(windowFlags() & Qt::WindowStaysOnTopHint))
+    // New flags on the widget would hide and show the window again, a flicker at every change of focus; the
+    // native window takes them as it is.
+    if (QWindow *window = windowHandle()) {
+        window->setFlag(Qt::WindowStaysOnTopHint, onTop);
         return;
-    const bool visible = isVisible();
+    }
     setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    if (visible)
-        show();
 }
 
 void tFotoForm::SetMode(tFotoMode mode)

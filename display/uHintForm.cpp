@@ -71,7 +71,7 @@ tHintContent HintContentOf(const tTxBase *item, QSize panel)
         content.Picture = LoadPictureFitted(item->Name, panel);
     } else if (dynamic_cast<const tTxSeparator *>(item)) {
         content.Kind = tHintContent::tKind::Text;
-        content.Text = QStringLiteral("\n—— %1 ——").arg(QStr(item->Name));
+        content.Text = QStringLiteral("\n——%1——").arg(QStr(item->Name));
     }
     return content;
 }

@@ -759,7 +759,10 @@ void tPaintResizedText::RememberToken(const std::string &token)
     case 'U':
     case 'u': m_x = m_kottaX; break;
     case 'R':
-    case 'r': m_header.Rhythm = token; break;
+    case 'r':
+        if (token[1] != 't') // "Rt"/"rt" switch tight spacing; the note value stays
+            m_header.Rhythm = token;
+        break;
     case 'M':
     case 'm': m_header.Meter = token; break;
     case '1':

@@ -144,7 +144,8 @@ void tProjektedForm::paintEvent(QPaintEvent *)
     const int next = m_frame.Paint(painter, size());
     if (next >= 0)
         m_fadeTimer.start(next);
-    if (m_logic.Photo)
+    // The mirror copies the slide itself, which a fade does not change: once, when the fade is over.
+    if (m_logic.Photo && next < 0)
         m_logic.Photo->FrameComposed();
     if (m_logic.Settings().HideMain) {
         PaintMenuButton(painter);

@@ -2,8 +2,11 @@
 #include "display/uProjektedForm.h"
 
 #include "core/uGlobals.h"
+#include "core/uRoutines.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
+
+#include <QFileInfo>
 
 tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
 {
@@ -202,7 +205,10 @@ void tProjektion::SetHighlightPos(int pos)
 bool tProjektion::UpdateDrawArea(QSize windowSize)
 {
     m_windowSize = windowSize;
-    return m_frame.UpdateDrawArea(windowSize, IsController());
+    if (!m_frame.UpdateDrawArea(windowSize, IsController()))
+        return false;
+    m_layoutCached = false; // a fit made for the old size no longer fits
+    return true;
 }
 
 void tProjektion::RenderSlide()
@@ -225,9 +231,13 @@ void tProjektion::RenderSlide()
         const std::string next = KorusOn() ? m_nextLine : std::string();
         Publish([&](tProjectionPublisher &p) { p.SendText(*text, next); p.StateChanged(); });
     } else if (dynamic_cast<const tText *>(m_current)) {
-        m_converted = LoadTextAsLiteral(m_current->Name, m_settings.NoTxtTitle);
-        DrawTextSlide(*m_converted, m_layoutCached);
-        m_layoutCached = true;
+        // A missing file shows the background alone, here and on the projector PCs: not its name as a title.
+        const bool exists = QFileInfo(QStr(m_current->Name)).isFile();
+        m_converted = exists ? LoadTextAsLiteral(m_current->Name, m_settings.NoTxtTitle) : std::make_unique<tLiteral>();
+        if (exists) {
+            DrawTextSlide(*m_converted, m_layoutCached);
+            m_layoutCached = true;
+        }
         const tLiteral &converted = *m_converted;
         Publish([&](tProjectionPublisher &p) { p.SendText(converted, std::string()); p.StateChanged(); });
     }

@@ -94,10 +94,12 @@ void tDiaSound::Play()
         Fail(tSoundError::NoFile, "");
         return;
     }
-    m_player->Open(FileName);
+    // Open before the call: a backend may report a failure from inside it, and that failure is this file's.
     m_open = true;
-    m_player->Play();
-    m_playing = true;
+    m_player->Open(FileName);
+    if (m_open)
+        m_player->Play();
+    m_playing = m_open;
 }
 
 void tDiaSound::Stop()

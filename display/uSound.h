@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-// One playing sound. Results arrive later on the GUI thread through the two callbacks, never from inside a call.
+// One playing sound. Results arrive on the GUI thread through the two callbacks, later or from inside Open and Play
+// (a media backend may find a file broken while it is being opened).
 class tSoundPlayer {
 public:
     enum class tStage { Opening, Playing };

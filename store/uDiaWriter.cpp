@@ -51,7 +51,7 @@ void WriteDisplayFields(tDiaIniWriter &out, const tDisplayFields &f, const int32
 
 std::string DiaRelative(const std::string &path, const std::string &diaFile)
 {
-    return RelativePath(path, ExtractFilePath(UnixSeparators(diaFile)));
+    return RelativePath(path, ExtractFilePath(ExpandFileName(diaFile, {})));
 }
 
 void WriteLines(tDiaIniWriter &out, const std::string &caption, const std::vector<std::string> &lines)

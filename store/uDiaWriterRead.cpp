@@ -168,7 +168,8 @@ tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tKotetList 
     tDiaIni ini;
     LoadDiaIni(path, ini); // a file that cannot be read is an empty song order
     tDiaLoadResult result;
-    tDiaReadContext ctx{path, programDir, true, &stores};
+    // Paths inside are relative to the song order's own folder, wherever the current folder is.
+    tDiaReadContext ctx{ExpandFileName(path, {}), programDir, true, &stores};
     const int32_t count = ReadDiaHead(ini, result.Props, ctx.Utf8);
     // Sections missing among those present are reported; a count beyond the last one present is not followed.
     const int32_t last = std::min({count, ini.HighestNumberedSection(), MaxDiaEntries});

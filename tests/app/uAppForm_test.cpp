@@ -10,7 +10,9 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QTimer>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
@@ -506,6 +508,47 @@ TEST(uAppFormSettings, RoleAndSwitchesNeverReachTheRegistry)
     EXPECT_EQ(later.Vars().DualOnControl, defaults.DualOnControl);
     EXPECT_EQ(later.Vars().ScholaMode, defaults.ScholaMode);
     EXPECT_EQ(later.Vars().UseAkkord, defaults.UseAkkord);
+}
+
+} // namespace
+
+namespace {
+
+// With two profiles and no start profile the choice is asked while the splash is up: it must be seen.
+TEST(uAppFormAnchor, TheProfileChoiceIsNotHiddenByTheSplash)
+{
+    StartUpRun run;
+    const std::string file = run.dir.path("config/registry.reg");
+    {
+        tGlobals earlier;
+        earlier.SetRegistryFile(file);
+        earlier.SetMqttId(123456);
+        earlier.SetProfilCount(2);
+        earlier.SetStartProfilIndex(-1);
+        ASSERT_TRUE(earlier.SaveToRegistry());
+    }
+    run.globals.SetRegistryFile(file);
+    const tCommandLine cmd({});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    QString asked;
+    bool splashInView = true;
+    // The stand-in's list runs modally; once it is up, look and cancel it.
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        look.stop();
+        asked = dialog->windowTitle();
+        splashInView = TSplashForm::Instance() && TSplashForm::Instance()->isVisible();
+        dialog->close();
+    });
+    look.start();
+    EXPECT_FALSE(anchor.FormCreate());
+    EXPECT_EQ(asked, "Válasszon profilt!");
+    EXPECT_FALSE(splashInView);
 }
 
 } // namespace

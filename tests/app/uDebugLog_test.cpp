@@ -51,3 +51,31 @@ TEST(uDebugLog, AFileThatCannotBeOpenedChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> g_terminal; // what reached the handler before ours: the terminal
+
+void Terminal(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    g_terminal.push_back(message.toStdString());
+}
+
+// Without the debug-log switch the terminal gets warnings and errors, not the debug lines.
+TEST(uDebugLog, WithoutALogDebugLinesStayOffTheTerminal)
+{
+    const QtMessageHandler before = qInstallMessageHandler(Terminal);
+    g_terminal.clear();
+    tDebugLog::QuietTerminal();
+    qDebug("MainForm.OnResize");
+    qInfo("SerialIO: no serial control yet");
+    qWarning("The settings were not written");
+    qCritical("AppException: hiba");
+    tDebugLog::Stop();
+    qDebug("after the end");
+    qInstallMessageHandler(before);
+    EXPECT_EQ(g_terminal, (std::vector<std::string>{"The settings were not written", "AppException: hiba",
+                                                   "after the end"}));
+}
+
+} // namespace

@@ -105,3 +105,35 @@ TEST_F(uMainFiles, RecentFileByKeyOrMenuAsksFirstAndCancelKeepsTheSongOrder)
     EXPECT_EQ(Shown(), "A");
     EXPECT_FALSE(form->Tabs().Modified());
 }
+
+// A song order named by a path relative to the current folder is held, shown and remembered by its absolute path,
+// so the recent entry still opens it after the current folder has changed.
+TEST_F(uMainFiles, ARelativePathIsMadeAbsoluteOnOpening)
+{
+    dir.write("rend/vasarnap.dia", "[main]\r\ndiaszam=1\r\n[1]\r\ncaption=Kyrie\r\n");
+    dir.write("mashol/.keep", "");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStr(dir.path())));
+    form->LoadDia("rend/vasarnap.dia", 0);
+    EXPECT_EQ(form->Tabs().FileName(), dir.path("rend/vasarnap.dia"));
+    EXPECT_EQ(globals.GetLastFile(1), dir.path("rend/vasarnap.dia"));
+
+    ASSERT_TRUE(QDir::setCurrent(QStr(dir.path("mashol"))));
+    form->ClearTab(0);
+    form->LoadRecentFile(1);
+    EXPECT_EQ(Shown(), "Kyrie");
+    QDir::setCurrent(before);
+}
+
+// With no song-order folder set, the file dialogs open in the current folder, not at the root.
+TEST_F(uMainFiles, FileDialogsStartInTheCurrentFolderWhenNoSongOrderFolderExists)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStr(dir.path())));
+    form->OpenDiaDialog();
+    form->SaveDia(false, false);
+    ASSERT_EQ(ui.ui.fileDialogs.size(), 2u);
+    for (const tFileDialogSpec &spec : ui.ui.fileDialogs)
+        EXPECT_EQ(spec.Folder, dir.path()) << spec.Title;
+    QDir::setCurrent(before);
+}

@@ -3,6 +3,7 @@
 #include "tests/app/MainFormFixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <thread>
 
@@ -170,4 +171,132 @@ TEST_F(uMainServices, PreviewFrameIsRedWhileProjectingGreenOtherwiseAndWiderWith
     globals.SetStrikeProjektSignal(true);
     EXPECT_EQ(edge(5), QColor(Qt::red));
     EXPECT_NE(edge(6), QColor(Qt::red)) << "six pixels";
+}
+
+// The last step of the start-up switches the projector on; when the settings ask, only after a Yes.
+TEST_F(uMainServices, StartUpSwitchesTheProjectorOnAfterTheQuestionWhenAsked)
+{
+    struct Scripts final : tProjectorScripts {
+        int started = 0;
+        void Start(tProjectorScript kind) override { started += kind == tProjectorScript::SwitchOn; }
+        bool Running() const override { return false; }
+    } scripts;
+    form->UseProjectorScripts(scripts);
+    struct Case {
+        bool ask;
+        std::deque<int> answers;
+        int started;
+        size_t questions;
+    };
+    for (const Case &c : {Case{false, {}, 1, 0}, Case{true, {MsgResult::Yes}, 1, 1}, Case{true, {MsgResult::No}, 0, 1}}) {
+        globals.SetSerialAskOn(c.ask);
+        scripts.started = 0;
+        ui.ui.shown.clear();
+        ui.ui.answers = c.answers;
+        form->SwitchProjectorOnAtStart();
+        EXPECT_EQ(scripts.started, c.started) << c.ask;
+        ASSERT_EQ(ui.ui.shown.size(), c.questions);
+        if (c.questions)
+            EXPECT_EQ(ui.ui.shown[0].text, "Bekapcsoljuk a projektort?");
+    }
+}
+
+// A click on the padlock over the preview locks the projection, a second click releases it.
+TEST_F(uMainServices, ThePadlockLocksAndUnlocks)
+{
+    form->resize(900, 560);
+    form->show();
+    QCoreApplication::processEvents();
+    auto *padlock = form->findChild<QLabel *>("LockImage");
+    ASSERT_NE(padlock, nullptr);
+    ASSERT_TRUE(padlock->isVisible());
+    QTest::mouseClick(padlock, Qt::LeftButton);
+    EXPECT_TRUE(form->IsLocked());
+    EXPECT_EQ(padlock->toolTip(), "Rögzítve");
+    QTest::mouseClick(padlock, Qt::LeftButton);
+    EXPECT_FALSE(form->IsLocked());
+}
+
+// A click on a function-key label projects its slot.
+TEST_F(uMainServices, AFunctionKeyLabelProjectsItsSlot)
+{
+    auto *text = new tLiteral;
+    text->Name = "Miatyánk";
+    text->Lines = {"Mi Atyánk"};
+    globals.SetFxx(5, MakeFxxItem(text));
+    form->show();
+    auto *label = form->findChild<QLabel *>("F5Lbl");
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_EQ(Shown(), "Miatyánk");
+}
+
+// The photo button (and command 24): the first click makes the photo window; then it hides a window in view and
+// shows a hidden one. Without the photo window in the settings it does nothing.
+TEST_F(uMainServices, ThePhotoButtonMakesShowsAndHidesThePhotoWindow)
+{
+    form->show();
+    form->FotoBtnClick();
+    EXPECT_EQ(form->FotoForm(), nullptr);
+    globals.SetFotoFormUsage(1);
+    tFotoForm *foto = form->FotoForm(); // the settings make it
+    ASSERT_NE(foto, nullptr);
+    form->SetProjecting(true); // the start-up picture is gone
+    foto->show();
+    form->FotoBtnClick();
+    EXPECT_FALSE(foto->isVisible());
+    form->ExecCommand(24);
+    EXPECT_TRUE(foto->isVisible());
+}
+
+// The projection button restarts the blinking signal: switched off, it shows the face colour at the next tick.
+TEST_F(uMainServices, TheProjectionButtonRestartsTheBlinkSignal)
+{
+    globals.SetStrikeProjektSignal(true);
+    auto *projBtn = form->findChild<QPushButton *>("ProjBtn");
+    form->ProjBtnClick();
+    ASSERT_TRUE(TickUntil([&] { return projBtn->styleSheet().contains("red"); }));
+    form->ProjBtnClick();
+    // One tick later, whenever it comes: the error report is cleared on the next tick after ten seconds.
+    form->ShowError("egy tick");
+    clock.now += 10001;
+    ASSERT_TRUE(TickUntil([&] { return ErrorPanel()->isHidden(); }));
+    EXPECT_EQ(projBtn->styleSheet(), "");
+}
+
+// The adaptive buttons follow the settings in force: the save button's caption the save counter, the picture
+// button's pressed state what it switches.
+TEST_F(uMainServices, SettingsRefreshTheAdaptiveButtons)
+{
+    auto *saveBtn = form->findChild<QPushButton *>("SaveDiaBtn");
+    auto *picBtn = form->findChild<QPushButton *>("PicBtn");
+    EXPECT_EQ(saveBtn->text(), "Me&ntés");
+    globals.SetSaveCnt(3);
+    EXPECT_EQ(saveBtn->text(), "&Felülírás");
+
+    globals.SetKottaCnt(3 << 6); // the sound counter reached its default: the button switches the sound
+    EXPECT_EQ(picBtn->text(), "Hang");
+    form->SetUseSound(false);
+    form->SetBackground(true);
+    EXPECT_FALSE(picBtn->isChecked()) << "the background is on, the sound is off";
+    form->SetUseSound(true);
+    EXPECT_TRUE(picBtn->isChecked());
+    QTest::mouseClick(picBtn, Qt::LeftButton); // switches the sound off
+    EXPECT_FALSE(globals.GetUseSound());
+    EXPECT_FALSE(picBtn->isChecked());
+}
+
+// The step buttons start three margins from the left, or one margin after the song-list button when it shows.
+TEST_F(uMainServices, LeftButtonsArePlacedByTheSongListButton)
+{
+    form->resize(1000, 560);
+    form->show();
+    QCoreApplication::processEvents();
+    auto *songLst = form->findChild<QWidget *>("SongLstBtn");
+    auto *left = form->findChild<QWidget *>("LeftBtnsPanel");
+    const int l = songLst->x();
+    EXPECT_EQ(left->x(), 4 * l + songLst->width());
+    globals.SetUseSongLst(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left->x(), 3 * l);
 }

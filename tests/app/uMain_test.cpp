@@ -325,3 +325,33 @@ TEST_F(uMainTest, ErrorsShowInTheErrorPanel)
 }
 
 } // namespace
+
+// The window comes back where it was closed and maximised when it was; a rectangle never saved centres it.
+TEST_F(uMainTest, TheStoredPlaceAndStateAreApplied)
+{
+    struct Case {
+        tRect rect;
+        int32_t state;
+        QRect expected; // empty: centred on the screen
+        bool maximised;
+    };
+    const Case cases[] = {
+        {{100, 50, 700, 450}, 0, QRect(100, 50, 600, 400), false},
+        {{100, 50, 700, 450}, 2, QRect(100, 50, 600, 400), true},
+        {{}, 0, QRect(), false},
+    };
+    for (const Case &c : cases) {
+        tGlobals stored;
+        stored.Windows().MainRect = c.rect;
+        stored.Windows().MainState = c.state;
+        TMainForm placed(stored, std::make_unique<CountingPlayer>(&opened));
+        if (c.expected.isEmpty())
+            EXPECT_LE((placed.geometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center())
+                          .manhattanLength(),
+                      2)
+                << "centred";
+        else
+            EXPECT_EQ(placed.geometry(), c.expected);
+        EXPECT_EQ(bool(placed.windowState() & Qt::WindowMaximized), c.maximised);
+    }
+}

@@ -1,5 +1,6 @@
 #include "app/uSplash.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,3 +67,22 @@ TEST(uSplash, EndsAsTheProgressTarget)
 }
 
 } // namespace
+
+// A dialog shown during the start-up is never under the splash: the splash steps aside while any is shown and comes
+// back when the last is gone.
+TEST(uSplash, StepsAsideWhileAStartUpDialogIsShown)
+{
+    TSplashForm splash;
+    splash.show();
+    QDialog profile, password;
+    profile.show();
+    EXPECT_FALSE(splash.isVisible());
+    password.show();
+    profile.hide();
+    EXPECT_FALSE(splash.isVisible()) << "another dialog is still up";
+    password.hide();
+    EXPECT_TRUE(splash.isVisible());
+    QWidget plainWindow;
+    plainWindow.show();
+    EXPECT_TRUE(splash.isVisible()) << "only dialogs make it step aside";
+}

@@ -198,7 +198,7 @@ TEST_F(ProfilTest, SwitchingGivesOneNotification)
     EXPECT_EQ(g.ProfilIndex(), 0);
     g.SetFontSize(40);
     EXPECT_EQ(g.GetProfil(0).FontSize, 40) << "the current profile is written back first";
-    EXPECT_EQ(g.GetProfil(7), tProfil{});
+    EXPECT_EQ(g.GetProfil(7), EmptyProfil());
 }
 
 TEST_F(ProfilTest, StoreFlagsFollowTheStores)
@@ -240,4 +240,22 @@ TEST_F(ProfilTest, FunctionKeyCaptions)
     g.SetFxxIsKotet(5, true);
     EXPECT_EQ(g.GetFxxCaption(5), "F5:  (fő énekrend)");
     EXPECT_EQ(g.GetFxxCaption(6), "F6: ");
+}
+
+// Asking for a profile outside the list gives the empty record, not a profile with the defaults.
+TEST_F(ProfilTest, AProfileOutsideTheListIsTheEmptyRecord)
+{
+    g.SetProfilCount(2);
+    for (int n : {-1, 2, 50}) {
+        const tProfil p = g.GetProfil(n);
+        EXPECT_EQ(p.Name, "") << n;
+        EXPECT_EQ(p.FontSize, 0) << n;
+        EXPECT_EQ(p.TxtColor, 0) << n;
+        EXPECT_FALSE(p.ShowBlankPic) << n;
+        EXPECT_FALSE(p.UseSongLst) << n;
+        EXPECT_EQ(p.NDiaLists, 0) << n;
+        EXPECT_EQ(p.MaxTransTime, 0u) << n;
+        EXPECT_EQ(p.KottaPerc, 0) << n;
+    }
+    EXPECT_EQ(g.GetProfil(1).FontSize, 70) << "a profile in the list keeps its values";
 }

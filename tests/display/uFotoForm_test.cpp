@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,3 +184,31 @@ TEST_F(uFotoForm, ClosingInAnotherModeOnlyHides)
 }
 
 } // namespace
+
+// The photo window stays on top only while the program is active, and changing that never hides and shows the
+// window again (it would flicker at every change of focus).
+TEST_F(uFotoForm, FocusChangesDoNotFlickerTheWindow)
+{
+    tFotoForm form(nullptr, [this] { return fotoSettings; });
+    form.resize(200, 150);
+    form.ShowFoto();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    int hides = 0;
+    struct HideCounter final : QObject {
+        int *count;
+        explicit HideCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            *count += e->type() == QEvent::Hide;
+            return false;
+        }
+    } counter(&hides);
+    form.installEventFilter(&counter);
+    for (Qt::ApplicationState state : {Qt::ApplicationInactive, Qt::ApplicationActive, Qt::ApplicationInactive}) {
+        emit qApp->applicationStateChanged(state);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bool(form.windowHandle()->flags() & Qt::WindowStaysOnTopHint), state == Qt::ApplicationActive);
+    }
+    EXPECT_EQ(hides, 0);
+    EXPECT_TRUE(form.isVisible());
+}

@@ -31,9 +31,9 @@ TEST_F(uHintForm, TextRowsShowPlainLinesAndSeparatorsTheirNameBetweenDashes)
     text.Lines = {"Ma \\beste\\B szentmise", "holnap \\iszünet\\i"};
     EXPECT_EQ(HintContentOf(&text, {320, 200}).Text, QStringLiteral("Ma este szentmise\nholnap szünet"));
     tTxSeparator separator("Áldozás");
-    EXPECT_EQ(HintContentOf(&separator, {320, 200}).Text, QStringLiteral("\n—— Áldozás ——"));
+    EXPECT_EQ(HintContentOf(&separator, {320, 200}).Text, QStringLiteral("\n——Áldozás——"));
     tTxHiba missing("Elveszett ének");
-    EXPECT_EQ(HintContentOf(&missing, {320, 200}).Text, QStringLiteral("\n—— Elveszett ének ——"));
+    EXPECT_EQ(HintContentOf(&missing, {320, 200}).Text, QStringLiteral("\n——Elveszett ének——"));
     tTxGoto jump("Áldozás");
     EXPECT_EQ(HintContentOf(&jump, {320, 200}).Kind, tHintContent::tKind::None);
     EXPECT_EQ(HintContentOf(nullptr, {320, 200}).Kind, tHintContent::tKind::None);

@@ -685,3 +685,21 @@ TEST_F(uPaintResizedTextRender, LongFreeText)
     EXPECT_LT(-painter.FontSize, 70);
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500);
 }
+
+// Switching tight spacing on and off ("Rt", "rt") is no note value: a wrapped row keeps the eighths of its line.
+TEST_F(uPaintResizedTextRender, TightSpacingKeepsTheNoteValueOnAWrappedRow)
+{
+    LoadNotationGlyphs();
+    painter.ShowKotta = true;
+    painter.CenterV = false;
+    painter.FontSize = -80; // a fixed size, so the line wraps at the same place in both
+    const std::string words = " \\K2a;Ál\\K2c;dott \\K2h;le\\K2a;gyen \\K2g;az \\K2a;Úr\\K2c;nak \\K2d;ne\\K2c;ve"
+                              " \\K2a;ki \\K2h;min\\K2c;ket \\K2d;meg\\K2c;vál\\K2a;tott";
+    lines = MakeLines({("\\Kr8;\\K2a;Zeng\\KRtrt;" + words).c_str()});
+    const QImage withToggle = RenderPng(painter, "tight-toggle-wrapped");
+    lines = MakeLines({("\\Kr8;\\K2a;Zeng" + words).c_str()});
+    const QImage without = RenderPng(painter, "tight-none-wrapped");
+    EXPECT_GT(InkPixels(without, painter.BackColor, 400), 500) << "the line wraps onto a lower row";
+    EXPECT_EQ(withToggle, without);
+    FreeNotationGlyphs();
+}

@@ -40,9 +40,11 @@ struct FakeTextPainter final : tTextSlidePainter {
 
 struct RecordingPublisher final : tProjectionPublisher {
     std::vector<std::string> log;
+    std::vector<std::string> titles; // the names of the texts sent
     void SendPic(const std::string &fileName) override { log.push_back("pic " + fileName); }
     void SendText(const tLiteralBase &item, const std::string &nextLine) override
     {
+        titles.push_back(item.Name);
         log.push_back("text " + (item.Lines.empty() ? std::string() : item.Lines[0]) + " | " + nextLine);
     }
     void StateChanged() override { log.push_back("state"); }
@@ -617,4 +619,77 @@ TEST(uProjektedFormWindow, DrivesThePhotoWindowAndSurvivesItsClosing)
     QCoreApplication::processEvents();
     form.repaint();
     SUCCEED();
+}
+
+// A new window size (another monitor or resolution) fits the shown slide again; the same size only repaints it.
+TEST_F(uProjektedForm, ANewWindowSizeFitsTheSlideAgain)
+{
+    const auto text = Text("első sor");
+    logic.SetCurrentItem(text.get());
+    logic.RenderSlide();
+    painter.calls.clear();
+    ASSERT_FALSE(logic.UpdateDrawArea(window));
+    logic.RenderSlide();
+    ASSERT_TRUE(logic.UpdateDrawArea(QSize(640, 480)));
+    logic.RenderSlide();
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_TRUE(painter.calls[0].repaintOnly);
+    EXPECT_FALSE(painter.calls[1].repaintOnly) << "the fit of the old size is not reused";
+}
+
+// A text-file slide whose file is missing shows the background alone; the projector PCs get no title either.
+TEST_F(uProjektedForm, AMissingTextFileShowsOnlyTheBackground)
+{
+    TempDir dir;
+    tText missing(dir.path("nincs/hirdetes.txt"));
+    tText present(dir.write("hirdetes.txt", "Hirdetés\r\n"));
+    logic.SetProjecting(true);
+    Settle();
+    logic.SetCurrentItem(&missing);
+    EXPECT_TRUE(painter.calls.empty()) << "no title, no lines";
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"text  | ", "state"}));
+    EXPECT_EQ(hub.titles, std::vector<std::string>{""}) << "the projector PCs show no title either";
+    logic.SetCurrentItem(&present);
+    ASSERT_EQ(painter.calls.size(), 1u);
+    EXPECT_EQ(painter.calls[0].firstLine, "Hirdetés");
+}
+
+// The photo window's mirror is refreshed once a fade has ended, not for each of its frames.
+TEST(uProjektedFormWindow, ThePhotoMirrorIsRefreshedOncePerFade)
+{
+    struct Clock final : tFrameClock {
+        uint32_t now = 1000;
+        uint32_t NowMs() const override { return now; }
+    } clock;
+    struct CountingPhoto final : tPhotoView {
+        int composed = 0;
+        bool Visible() const override { return true; }
+        void ShowFoto() override {}
+        void HideFoto() override {}
+        void FrameComposed() override { ++composed; }
+    } photo;
+    WindowHost host;
+    tProjectionSettings settings;
+    settings.UseTransitions = true;
+    settings.MaxTransTime = 160;
+    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; }, clock);
+    form.Logic().Photo = &photo;
+    form.Logic().SetProjecting(true);
+    const auto first = Text("első"), second = Text("második");
+    form.Logic().SetCurrentItem(first.get());
+    QCoreApplication::processEvents(); // the frame is composed
+    clock.now += 1000;
+    form.repaint();
+    photo.composed = 0;
+    form.Logic().SetCurrentItem(second.get());
+    QCoreApplication::processEvents();
+    int fadeFrames = 0;
+    for (uint32_t step : {0u, 40u, 40u, 40u, 100u}) { // through the fade and past its end
+        clock.now += step;
+        form.repaint();
+        fadeFrames += form.Logic().Frame().BlendStep() > 0;
+    }
+    ASSERT_GE(fadeFrames, 3);
+    EXPECT_EQ(photo.composed, 1);
+    form.Logic().Photo = nullptr;
 }

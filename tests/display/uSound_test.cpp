@@ -11,8 +11,14 @@ namespace {
 // Records what the player was asked to do; the test fires its callbacks as the audio system would.
 struct FakePlayer final : tSoundPlayer {
     std::vector<std::string> *calls;
+    std::string failWhileOpening; // a backend that finds the file broken inside Open
     explicit FakePlayer(std::vector<std::string> *log) : calls(log) {}
-    void Open(const std::string &fileName) override { calls->push_back("open " + fileName); }
+    void Open(const std::string &fileName) override
+    {
+        calls->push_back("open " + fileName);
+        if (!failWhileOpening.empty())
+            OnError(tStage::Opening, failWhileOpening);
+    }
     void Play() override { calls->push_back("play"); }
     void Close() override { calls->push_back("close"); }
 };
@@ -163,4 +169,17 @@ TEST_F(uSoundTest, DestroyedPlayerDropsQueuedEvents)
     sound.reset();
     Deliver();
     EXPECT_TRUE(events.seen.empty());
+}
+
+// A failure the backend reports from inside Open still arrives, and the sound does not count as playing.
+TEST_F(uSoundTest, AFailureInsideOpeningIsDelivered)
+{
+    player->failWhileOpening = "Internal data stream error.";
+    sound->FileName = File("hibas.wav");
+    sound->Play();
+    EXPECT_FALSE(sound->Playing());
+    EXPECT_EQ(sound->ErrorCode(), tSoundError::CannotOpenText);
+    Deliver();
+    EXPECT_EQ(events.seen, std::vector<std::string>{"error: A hangfájl nem nyitható meg! (Internal data stream error.)"});
+    EXPECT_EQ(calls, (std::vector<std::string>{"open " + sound->FileName, "close"})) << "nothing is played";
 }

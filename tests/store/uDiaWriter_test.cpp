@@ -5,6 +5,7 @@
 #include "store/uTxTar.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -458,4 +459,33 @@ TEST(DiaWriter, FoldersAreComparedWithCase)
     WriteDiaItem(out, f.list, 0, dia, {});
     WriteDiaItem(out, f.list, 1, dia, {});
     EXPECT_EQ(out.Text(), "kep=..\\pics\\a.png\r\nsoundfile=\r\nfotofile=\r\nkep=b.png\r\nsoundfile=\r\nfotofile=\r\n");
+}
+
+// A song order opened by a path relative to the current folder, saved into another folder and opened again from a
+// third: its pictures and texts are found every time, and the saved paths are relative to the saved file.
+TEST(DiaWriter, RelativeOpeningSavingElsewhereAndReopeningKeepsEveryRow)
+{
+    tFixture f;
+    f.dir.write("rend/kepek/oltar.png", "png");
+    f.dir.write("rend/szoveg/hirdetes.txt", "text");
+    f.dir.write("rend/demo.dia", "[main]\r\ndiaszam=2\r\nutf8=1\r\n[1]\r\nkep=kepek\\oltar.png\r\n"
+                                 "[2]\r\ntext=szoveg\\hirdetes.txt\r\n");
+    f.dir.write("masik/.keep", "");
+    f.dir.write("harmadik/.keep", "");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QStr(f.dir.path())));
+    f.Load("rend/demo.dia", {false, false});
+    const std::vector<std::string> rows = {"kep:" + f.dir.path("rend/kepek/oltar.png"),
+                                           "text:" + f.dir.path("rend/szoveg/hirdetes.txt")};
+    EXPECT_EQ(Rows(f.list), rows);
+
+    ASSERT_TRUE(SaveDia("masik/mentett.dia", f.list, {}, {}).Ok());
+    const std::string saved = TempDir::read(f.dir.path("masik/mentett.dia"));
+    EXPECT_NE(saved.find("kep=..\\rend\\kepek\\oltar.png\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("text=..\\rend\\szoveg\\hirdetes.txt\r\n"), std::string::npos) << saved;
+
+    ASSERT_TRUE(QDir::setCurrent(QStr(f.dir.path("harmadik"))));
+    f.Load("../masik/mentett.dia", {false, false});
+    EXPECT_EQ(Rows(f.list), rows);
+    QDir::setCurrent(before);
 }

@@ -46,7 +46,7 @@ public:
         conf.open(QIODevice::WriteOnly);
         conf.write(QString("allow_anonymous true\npersistence false\nlistener %1 127.0.0.1\n").arg(port).toUtf8());
         conf.close();
-        process.start("mosquitto", {"-c", conf.fileName()});
+        process.start("/usr/sbin/mosquitto", {"-c", conf.fileName()});
         for (int i = 0; i < 100 && process.waitForStarted(5000); ++i) {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, quint16(port));

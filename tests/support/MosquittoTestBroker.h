@@ -69,7 +69,7 @@ public:
     // Starts the broker (again) and waits until its ports take connections.
     bool Start()
     {
-        m_process.setProgram("mosquitto");
+        m_process.setProgram("/usr/sbin/mosquitto");
         m_process.setArguments({"-c", m_dir.filePath("mosquitto.conf")});
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start();

@@ -5,14 +5,16 @@
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
+#include "links/uCommBtns.h"
 #include "links/uHttps.h"
 #include "links/uMQTT_IO.h"
+#include "links/uSerialIOForm.h"
+#include "platform/uPortIO.h"
 #include "platform/uUiServices.h"
+#include "setup/uSelectProfil.h"
 #include "store/uTxTarLib.h"
 
 #include <QDebug>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <exception>
 
 // ---- error report
@@ -148,68 +150,6 @@ int tStartUp::MqttIdFromAnswer(const tHttpsResult &answer)
     return isNumber && InRange(id, kMinMqttId, kMaxMqttId) ? id : 0;
 }
 
-// ---- the profile selection
-
-namespace {
-
-// A profile protected by a password is entered only after its password is typed correctly.
-bool CheckProfilPsw(const tProfil &profil, const tProfilPrompts &prompts)
-{
-    if (!(profil.Flags & ProfilRight::Password))
-        return true;
-    for (;;) {
-        std::string typed;
-        if (!prompts.AskPassword(profil.Name, typed))
-            return false;
-        if (PasswordMatches(profil.Psw, typed))
-            return true;
-        StopBox("Hibás jelszó!");
-    }
-}
-
-tProfilPrompts DialogPrompts()
-{
-    tProfilPrompts prompts;
-    prompts.ChooseFromList = [](const QStringList &names, int row) {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(nullptr, "Válasszon profilt!", QString(), names, row, false, &ok);
-        return ok ? int(names.indexOf(chosen)) : -1;
-    };
-    prompts.AskPassword = [](const std::string &profileName, std::string &password) {
-        bool ok = false;
-        const QString typed = QInputDialog::getText(nullptr, QStr(profileName) + " - Lumora jelszó", "Jelszó:",
-                                                    QLineEdit::Password, QString(), &ok);
-        password = StdStr(typed);
-        return ok;
-    };
-    return prompts;
-}
-
-} // namespace
-
-int SelectProfilWith(const tGlobals &globals, int startIndex, const tProfilPrompts &prompts)
-{
-    const tProfiles &profiles = globals.Profiles();
-    const int count = int(profiles.size());
-    if (count == 0) // the settings always hold one profile at least
-        return -1;
-    if (count >= 2 && startIndex < 0) {
-        QStringList names;
-        for (const tProfil &profil : profiles)
-            names << QStr(profil.Name);
-        int row = 0;
-        for (;;) {
-            row = prompts.ChooseFromList(names, row);
-            if (!InRange(row, 0, count - 1))
-                return -1;
-            if (CheckProfilPsw(profiles[size_t(row)], prompts))
-                return row;
-        }
-    }
-    const int index = InRange(startIndex, 0, count - 1) ? startIndex : 0;
-    return CheckProfilPsw(profiles[size_t(index)], prompts) ? index : -1;
-}
-
 // ---- the anchor form
 
 tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppErrorReport &errorReport)
@@ -242,7 +182,7 @@ bool tAppForm::FormCreate()
     tStartUpEnv env;
     env.Progress = TSplashForm::SetProgress;
     env.LoadTls = tHttpsClient::TlsAvailable;
-    env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
+    env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
     env.Https = &https;
     env.CreateLinks = [this] { CreateLinks(); };
     env.CreateWindows = [this] { CreateWindows(); };
@@ -262,14 +202,18 @@ void tAppForm::CreateLinks()
 {
     // The link hub (tNetwork) comes first once it is built; it takes what the broker client receives.
     m_mqtt = std::make_unique<tMQTT_IO>(m_globals);
-    // The button interface (tCommBtns) follows once it is built.
+    m_portNames = std::make_unique<tSerialPortNames>();
+    m_portIO = CreatePpdevPortIO();
+    m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
 }
 
 void tAppForm::CreateWindows()
 {
-    // The serial-control window (tSerialIOForm) is created here first, once it is built.
+    m_serialIO = std::make_unique<tSerialIOForm>(m_globals, *m_portNames);
     auto mainForm = std::make_unique<TMainForm>(m_globals);
     TMainForm *main = mainForm.get();
+    main->UseSerialIOForm(*m_serialIO);
+    main->UseCommBtns(m_commBtns.get());
     m_errorReport.SetMainWindow([main](const std::string &text) { main->ShowError(text); });
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.

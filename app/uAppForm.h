@@ -11,9 +11,13 @@
 #include <memory>
 #include <string>
 
+class tCommBtns;
 class tGlobals;
 class tHttpsClient;
 class tMQTT_IO;
+class tPortIO;
+class tSerialIOForm;
+class tSerialPortNames;
 class TSplashForm;
 class tProjektedForm;
 struct tHttpsResult;
@@ -45,18 +49,6 @@ private:
     tAppErrorReport m_errorReport;
 };
 
-// A stand-in for the profile selection dialog until it is built: the same choice and password rule, asked
-// through a plain list and a password prompt that tests answer.
-struct tProfilPrompts {
-    // The chosen row of names, starting at row; -1 when cancelled.
-    std::function<int(const QStringList &names, int row)> ChooseFromList;
-    // The typed password for the profile; false when cancelled.
-    std::function<bool(const std::string &profileName, std::string &password)> AskPassword;
-};
-// With two or more profiles and no start profile the list is offered (a cancelled password keeps it open);
-// otherwise the start profile, or profile 0 when it lies outside the list. -1 when cancelled.
-int SelectProfilWith(const tGlobals &globals, int startIndex, const tProfilPrompts &prompts);
-
 // What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
 struct tStartUpEnv {
     tProgressFn Progress;
@@ -66,7 +58,7 @@ struct tStartUpEnv {
     std::function<int(int)> SelectProfil;
     // The broker-id request goes through this client to the maker's web service (the setting WebService).
     tHttpsClient *Https = nullptr;
-    // Creates the links: the link hub, the broker client and the button interface, in that order.
+    // Creates the link hub, the broker client and the button interface, in that order.
     std::function<void()> CreateLinks;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
@@ -122,6 +114,10 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // the button interface, then the serial-control window, the main window and the projection window.
+    std::unique_ptr<tSerialPortNames> m_portNames;
+    std::unique_ptr<tPortIO> m_portIO;
+    std::unique_ptr<tCommBtns> m_commBtns;
+    std::unique_ptr<tSerialIOForm> m_serialIO;
     std::unique_ptr<tMQTT_IO> m_mqtt;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;

@@ -455,8 +455,9 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
         for (int k = 0; k < ProfilCount(); ++k)
             ReadProfile(reg, kTop + "\\Profil" + std::to_string(k), m_profiles[size_t(k)]);
     }
+    // Profile 0 is the general profile that everyone enters without a password, whatever the file says.
     for (size_t k = 0; k < m_profiles.size(); ++k)
-        m_profiles[k].Flags = k == 0 ? m_profiles[k].Flags | ProfilRight::General
+        m_profiles[k].Flags = k == 0 ? (m_profiles[k].Flags | ProfilRight::General) & ~ProfilRight::Password
                                      : m_profiles[k].Flags & ~ProfilRight::General;
     if (m_profilIndex != -1)
         SelectProfile(m_profiles[size_t(m_profilIndex)]);

@@ -135,3 +135,12 @@ bool PasswordMatches(const std::string &check, const std::string &password)
         diff |= char(actual[i] ^ hash[i]);
     return diff == 0;
 }
+
+void WipePassword(std::string &password)
+{
+    // Through a volatile pointer, so the writes are not dropped as dead stores.
+    volatile char *p = password.data();
+    for (size_t i = 0; i < password.size(); ++i)
+        p[i] = '\0';
+    password.clear();
+}

@@ -174,5 +174,7 @@ std::string MakePasswordCheck(const std::string &password, int iterations = Pass
 // Whether password matches check; an empty check matches only the empty password, a malformed one nothing.
 // A check of 8 hexadecimal digits (the older keyed 32-bit checksum) is still accepted.
 bool PasswordMatches(const std::string &check, const std::string &password);
+// Overwrites a typed password in memory and empties it, once its check is made or compared.
+void WipePassword(std::string &password);
 // PBKDF2 with HMAC-SHA256 (RFC 8018), the derivation behind the check values.
 std::string Pbkdf2Sha256(const std::string &password, const std::string &salt, int iterations, int length);

@@ -76,3 +76,17 @@ std::unique_ptr<tScrollLock> CreateScrollLock()
     }
     return std::make_unique<tMemoryScrollLock>();
 }
+
+std::function<bool()> CapsLockProbe()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    tXlib xlib;
+    if (!x11 || !x11->display() || !xlib.Load())
+        return [] { return false; };
+    void *display = x11->display();
+    const tXlib::tAtom atom = xlib.InternAtom(display, "Caps Lock", 0);
+    return [xlib, display, atom] {
+        int on = 0;
+        return xlib.GetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr) && on;
+    };
+}

@@ -6,13 +6,14 @@
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "links/uHttps.h"
+#include "setup/uGetPsw.h"
 #include "tests/support/HttpsTestServer.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QTimer>
+#include <QListWidget>
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
@@ -332,7 +333,7 @@ TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheMainWindow)
 
 } // namespace
 
-// ---- the profile selection stand-in and the settings read at start-up
+// ---- the settings read at start-up and the profile selection
 
 namespace {
 
@@ -343,111 +344,6 @@ tProfil Profile(const std::string &name, const std::string &password = {}, bool 
     p.Flags = ProfilRight::OwnSettings | (protectedByPassword ? ProfilRight::Password : 0);
     p.Psw = protectedByPassword ? MakePasswordCheck(password, 1000) : std::string();
     return p;
-}
-
-// Answers the list and the password prompt from scripts and records what was asked.
-struct ScriptedPrompts {
-    std::deque<int> rows;
-    std::deque<std::optional<std::string>> passwords;
-    int listShown = 0;
-    std::vector<std::string> passwordAsked;
-
-    tProfilPrompts Prompts()
-    {
-        tProfilPrompts p;
-        p.ChooseFromList = [this](const QStringList &, int) {
-            ++listShown;
-            const int row = rows.empty() ? -1 : rows.front();
-            if (!rows.empty())
-                rows.pop_front();
-            return row;
-        };
-        p.AskPassword = [this](const std::string &name, std::string &password) {
-            passwordAsked.push_back(name);
-            if (passwords.empty() || !passwords.front()) {
-                if (!passwords.empty())
-                    passwords.pop_front();
-                return false;
-            }
-            password = *passwords.front();
-            passwords.pop_front();
-            return true;
-        };
-        return p;
-    }
-};
-
-class ProfilSelection : public ::testing::Test {
-protected:
-    ScriptedUiScope ui;
-    tGlobals globals;
-    ScriptedPrompts prompts;
-
-    void Profiles(const std::vector<tProfil> &list)
-    {
-        globals.SetProfilCount(int(list.size()));
-        for (size_t i = 0; i < list.size(); ++i)
-            globals.SetProfil(int(i), list[i]);
-    }
-    int Select(int start) { return SelectProfilWith(globals, start, prompts.Prompts()); }
-};
-
-TEST_F(ProfilSelection, OneOpenProfileIsEnteredWithoutAsking)
-{
-    EXPECT_EQ(Select(-1), 0);
-    EXPECT_EQ(prompts.listShown, 0);
-    EXPECT_TRUE(prompts.passwordAsked.empty());
-}
-
-TEST_F(ProfilSelection, AStartProfileWithAPasswordAsksOnlyForIt)
-{
-    Profiles({Profile("Általános"), Profile("Kántor", "titok", true)});
-    prompts.passwords = {std::string("rossz"), std::string("titok")};
-    EXPECT_EQ(Select(1), 1);
-    EXPECT_EQ(prompts.listShown, 0);
-    EXPECT_EQ(prompts.passwordAsked, (std::vector<std::string>{"Kántor", "Kántor"}));
-    ASSERT_EQ(ui.ui.shown.size(), 1u);
-    EXPECT_EQ(ui.ui.shown[0].text, "Hibás jelszó!");
-    EXPECT_EQ(ui.ui.shown[0].caption, "Stop!");
-}
-
-TEST_F(ProfilSelection, CancellingThePasswordOfTheStartProfileCancels)
-{
-    Profiles({Profile("Általános"), Profile("Kántor", "titok", true)});
-    prompts.passwords = {std::nullopt};
-    EXPECT_EQ(Select(1), -1);
-}
-
-TEST_F(ProfilSelection, AStartProfileOutsideTheListFallsBackToTheFirst)
-{
-    Profiles({Profile("A"), Profile("B"), Profile("C")});
-    EXPECT_EQ(Select(7), 0);
-    EXPECT_EQ(prompts.listShown, 0);
-}
-
-TEST_F(ProfilSelection, AnEmptyPasswordEntersAProfileWhoseCheckIsOfTheEmptyText)
-{
-    Profiles({Profile("Általános", "", true)});
-    prompts.passwords = {std::string()};
-    EXPECT_EQ(Select(-1), 0);
-    prompts.passwords = {std::nullopt};
-    EXPECT_EQ(Select(-1), -1);
-}
-
-TEST_F(ProfilSelection, TheListStaysOpenWhenAPasswordIsCancelled)
-{
-    Profiles({Profile("Általános"), Profile("Kántor", "titok", true), Profile("Lelkész")});
-    prompts.rows = {1, 2};
-    prompts.passwords = {std::nullopt};
-    EXPECT_EQ(Select(-1), 2);
-    EXPECT_EQ(prompts.listShown, 2);
-}
-
-TEST_F(ProfilSelection, CancellingTheListCancels)
-{
-    Profiles({Profile("Általános"), Profile("Kántor")});
-    prompts.rows = {-1};
-    EXPECT_EQ(Select(-1), -1);
 }
 
 TEST(uAppFormSettings, TheRegistryIsReadBeforeTheProfileIsChosen)
@@ -511,45 +407,106 @@ TEST(uAppFormSettings, RoleAndSwitchesNeverReachTheRegistry)
     EXPECT_EQ(later.Vars().UseAkkord, defaults.UseAkkord);
 }
 
-} // namespace
 
-namespace {
+// The registry of an earlier run: the general profile and "Kántor", protected by the password "titok".
+void TwoProfilesStored(StartUpRun &run)
+{
+    const std::string file = run.dir.path("config/registry.reg");
+    tGlobals earlier;
+    earlier.SetRegistryFile(file);
+    earlier.SetMqttId(123456); // a stored id: nothing is asked of the web service
+    earlier.SetProfilCount(2);
+    earlier.SetProfil(1, Profile("Kántor", "titok", true));
+    ASSERT_TRUE(earlier.SaveToRegistry());
+    run.globals.SetRegistryFile(file);
+}
+
+void ChooseKantor(QDialog &list)
+{
+    auto *names = list.findChild<QListWidget *>("ProfilLst");
+    ASSERT_EQ(names->count(), 2);
+    EXPECT_EQ(names->item(0)->text(), "(általános)");
+    EXPECT_EQ(names->item(1)->text(), "Kántor");
+    names->setCurrentRow(1);
+    ScriptedDialogs::Click(list, "OkBtn");
+}
 
 // With two profiles and no start profile the choice is asked while the splash is up: it must be seen.
 TEST(uAppFormAnchor, TheProfileChoiceIsNotHiddenByTheSplash)
 {
     StartUpRun run;
-    const std::string file = run.dir.path("config/registry.reg");
-    {
-        tGlobals earlier;
-        earlier.SetRegistryFile(file);
-        earlier.SetMqttId(123456);
-        earlier.SetProfilCount(2);
-        earlier.SetStartProfilIndex(-1);
-        ASSERT_TRUE(earlier.SaveToRegistry());
-    }
-    run.globals.SetRegistryFile(file);
+    TwoProfilesStored(run);
+    ScriptedDialogs dialogs;
+    bool splashInView = true;
+    dialogs.steps = {[&](QDialog &list) {
+        splashInView = TSplashForm::Instance() && TSplashForm::Instance()->isVisible();
+        ScriptedDialogs::Click(list, "CancelBtn");
+    }};
     const tCommandLine cmd({});
     tAppErrorReport errors;
     tAppForm anchor(run.globals, cmd, errors);
-    QString asked;
-    bool splashInView = true;
-    // The stand-in's list runs modally; once it is up, look and cancel it.
-    QTimer look;
-    look.setInterval(5);
-    QObject::connect(&look, &QTimer::timeout, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
-            return;
-        look.stop();
-        asked = dialog->windowTitle();
-        splashInView = TSplashForm::Instance() && TSplashForm::Instance()->isVisible();
-        dialog->close();
-    });
-    look.start();
     EXPECT_FALSE(anchor.FormCreate());
-    EXPECT_EQ(asked, "Válasszon profilt!");
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>{"SelectProfilForm Válasszon profilt!"});
     EXPECT_FALSE(splashInView);
+}
+
+TEST(uAppFormAnchor, AtStartUpTheListAndThePromptAskAndCancelEndsTheProgram)
+{
+    StartUpRun run;
+    TwoProfilesStored(run);
+    ScriptedDialogs dialogs;
+    dialogs.steps = {
+        [](QDialog &list) {
+            ChooseKantor(list); // wrong password, then the prompt is cancelled: the list stays
+            EXPECT_TRUE(list.isVisible());
+            ScriptedDialogs::Click(list, "CancelBtn");
+        },
+        [](QDialog &prompt) {
+            tCapsLockHint &hint = static_cast<TGetPswForm &>(prompt).CapsLockGrp();
+            EXPECT_FALSE(hint.isVisible());
+            hint.SetProbe([] { return true; });
+            hint.Poll(); // the next tick sees Caps Lock on
+            EXPECT_TRUE(hint.isVisible());
+            ScriptedDialogs::Type(prompt, "PswEd", "TITOK");
+            ScriptedDialogs::Click(prompt, "OkBtn");
+        },
+        [](QDialog &prompt) { ScriptedDialogs::Click(prompt, "CancelBtn"); },
+    };
+    const tCommandLine cmd({});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    EXPECT_FALSE(anchor.FormCreate()) << "the program ends";
+    EXPECT_EQ(TMainForm::Instance(), nullptr) << "before any window";
+    EXPECT_EQ(TSplashForm::Instance(), nullptr);
+    EXPECT_EQ(run.globals.ProfilIndex(), -1);
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"SelectProfilForm Válasszon profilt!",
+                                                      "GetPswForm Kántor - Lumora jelszó",
+                                                      "GetPswForm Kántor - Lumora jelszó"}));
+    ASSERT_EQ(run.ui.ui.shown.size(), 1u);
+    EXPECT_EQ(run.ui.ui.shown[0].text, "Hibás jelszó!");
+}
+
+TEST(uAppFormAnchor, AtStartUpTheRightPasswordEntersTheChosenProfile)
+{
+    StartUpRun run;
+    TwoProfilesStored(run);
+    ScriptedDialogs dialogs;
+    dialogs.steps = {
+        ChooseKantor,
+        [](QDialog &prompt) {
+            ScriptedDialogs::Type(prompt, "PswEd", "titok");
+            ScriptedDialogs::Click(prompt, "OkBtn");
+        },
+    };
+    const tCommandLine cmd({});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    ASSERT_TRUE(anchor.FormCreate());
+    EXPECT_EQ(run.globals.ProfilIndex(), 1);
+    EXPECT_EQ(run.globals.Profil().Name, "Kántor");
+    ASSERT_NE(TMainForm::Instance(), nullptr);
+    EXPECT_TRUE(TMainForm::Instance()->isVisible());
+    EXPECT_TRUE(run.ui.ui.shown.empty());
 }
 
 } // namespace

@@ -264,7 +264,8 @@ TEST_F(GlobalsRegistry, TwoRunsKeepEverything)
     EXPECT_EQ(g->HotKeys(), keys);
     EXPECT_EQ(g->StartProfilIndex(), 2);
     ASSERT_EQ(g->ProfilCount(), 3);
-    profiles[0].Flags |= ProfilRight::General; // only profile 0 carries the general bit after a load
+    // Only profile 0 carries the general bit after a load, and the general profile never a password.
+    profiles[0].Flags = (profiles[0].Flags | ProfilRight::General) & ~ProfilRight::Password;
     for (int k = 0; k < 3; ++k)
         ExpectSameProfile(g->GetProfil(k), profiles[size_t(k)]);
     EXPECT_EQ(g->GetProfil(1).Fxx[3].get(), (*g->KotetList())[1]->GetVers(0)->GetVersszak(1))
@@ -413,7 +414,7 @@ TEST_F(GlobalsRegistry, HostileFileLoadsSafely)
     EXPECT_EQ(p0.NDiaLists, 1);
     EXPECT_EQ(p0.MaxTransTime, 100u);
     EXPECT_EQ(p0.FontSize, 70);
-    EXPECT_EQ(p0.Flags, 0xFFFFFFFFu);
+    EXPECT_EQ(p0.Flags, 0xFFFFFFFFu & ~ProfilRight::Password) << "the general profile is never protected";
     ASSERT_NE(p0.Fxx[0], nullptr);
     EXPECT_EQ(dynamic_cast<const tLiteral &>(*p0.Fxx[0]).Lines.size(), 10000u);
     EXPECT_EQ(p0.Fxx[1], nullptr) << "a picture that no longer exists leaves the slot empty";

@@ -74,6 +74,12 @@ TEST(Profil, PasswordChecks)
     for (const char *bad : {"0000ABCDE", "pbkdf2-sha256$0$c2FsdA==$AAAA", "pbkdf2-sha256$99999999999$c2FsdA==$AAAA",
                             "pbkdf2-sha256$10$$", "md5$1$a$b"})
         EXPECT_FALSE(PasswordMatches(bad, "")) << bad;
+
+    std::string typed = "titok";
+    const char *bytes = typed.data(); // a short text stays in the string's own buffer
+    WipePassword(typed);
+    EXPECT_TRUE(typed.empty());
+    EXPECT_EQ(std::string(bytes, 5), std::string(5, '\0'));
 }
 
 TEST(Profil, DefaultsAndConversions)

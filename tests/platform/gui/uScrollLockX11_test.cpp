@@ -22,3 +22,11 @@ TEST(uScrollLockX11, PressesAndTheKeyFlipTheState)
     lock->Press();
     EXPECT_EQ(lock->State(), before);
 }
+
+// Without an X keyboard to ask, Caps Lock reads as off, so the password hint stays hidden.
+TEST(uScrollLockX11, CapsLockIsOffWhereNoIndicatorCanBeRead)
+{
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "the X keyboard's own state";
+    EXPECT_FALSE(CapsLockProbe()());
+}

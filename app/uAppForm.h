@@ -14,6 +14,7 @@
 class tCommBtns;
 class tGlobals;
 class tHttpsClient;
+class tMQTT_IO;
 class tPortIO;
 class tSerialIOForm;
 class tSerialPortNames;
@@ -105,6 +106,7 @@ public:
     bool FormCreate();
 
 private:
+    void CreateLinks();
     void CreateWindows();
 
     tGlobals &m_globals;
@@ -118,6 +120,7 @@ private:
     std::unique_ptr<tPortIO> m_portIO;
     std::unique_ptr<tCommBtns> m_commBtns;
     std::unique_ptr<tSerialIOForm> m_serialIO;
+    std::unique_ptr<tMQTT_IO> m_mqtt;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -38,6 +38,7 @@ class tGlobals;
 class tMainFormClose;
 class tMainFormCommands;
 class tMainFormMenus;
+class tMQTT_IO;
 class tSerialIOForm;
 struct tKeyPress;
 
@@ -62,6 +63,8 @@ public:
     // The projection window is created after the main window; handing it over shows the first slide.
     void SetProjection(tProjektedForm *form);
     tProjektedForm *ProjektedForm() const { return m_projForm; }
+    // The broker client of the run (created before the main window); handing it over starts the internet link.
+    void SetBroker(tMQTT_IO *broker);
     void FxxPanelResize();
     void ProjektPanelResize();
     // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
@@ -239,6 +242,8 @@ private:
     // uMainSettings.cpp
     void ApplyListSettings();
     void ApplyButtonSize(bool large);
+    // Starts, restarts or stops the broker client from the remembered login and the machine's role.
+    void UpdateInternetLink();
     // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
     friend class tMainFormCommands;
     friend class tMainFormMenus;
@@ -283,6 +288,7 @@ private:
     std::unique_ptr<tMainNavigation> m_nav;
     std::unique_ptr<tMainTabs> m_tabs;
     tProjektedForm *m_projForm = nullptr;
+    tMQTT_IO *m_mqtt = nullptr;
     std::unique_ptr<tProjektionView> m_projView;
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;

@@ -75,12 +75,33 @@ public:
     void ApplyRemoteText(const tLiteral &text, const std::string &nextLine);
     void ApplyRemotePic(QIODevice &stream, const std::string &formatHint);
     void ApplyRemoteBlank(QIODevice &stream, const std::string &formatHint);
+    // The same entries as the broker client's receiver.
+    tNetMessageSink &BrokerSink() { return m_brokerSink; }
 
     const QImage &ReceivedPicture() const { return m_receivedPic; }
     const QImage &ReceivedBlank() const { return m_receivedBlank; }
     const tLiteral &ReceivedText() const { return m_receivedText; }
 
 private:
+    // Hands what the broker delivers to the receive entries; sizes and connection marks belong to local links.
+    class tBrokerSink : public tNetMessageSink {
+    public:
+        explicit tBrokerSink(tNetwork &hub) : m_hub(hub) {}
+        void MarkConnected() override {}
+        void OnState(const tNetStateRec &record) override { m_hub.ApplyRemoteState(record); }
+        void OnScrSize(const tScrSize &) override {}
+        void OnPic(QIODevice &stream, const std::string &hint) override { m_hub.ApplyRemotePic(stream, hint); }
+        void OnBlank(QIODevice &stream, const std::string &hint) override { m_hub.ApplyRemoteBlank(stream, hint); }
+        void OnText(const tLiteral &text, const std::string &nextLine) override
+        {
+            m_hub.ApplyRemoteText(text, nextLine);
+        }
+        void OnAskSize() override {}
+
+    private:
+        tNetwork &m_hub;
+    };
+
     // tNetIOEvents
     void LinkStatusChanged(tNetIO &link) override;
     void LinkConnected(tNetIO &link) override;
@@ -128,5 +149,6 @@ private:
     QImage m_receivedPic;
     QImage m_receivedBlank;
     tLiteral m_receivedText;
+    tBrokerSink m_brokerSink{*this};
     std::array<std::unique_ptr<tNetIO>, kLinks> m_links;
 };

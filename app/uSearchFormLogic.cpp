@@ -141,7 +141,7 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
     std::string plain;
     std::string folded[2]; // [0] upper-cased, [1] case kept
     for (const std::string &raw : verse.Lines) {
-        plain = StripEscapes(raw);
+        StripEscapes(raw, plain);
         bool done[2] = {false, false};
         for (size_t i = 0; i < 4; ++i) {
             if (found[i])
@@ -149,7 +149,7 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
             const Term &term = m_terms[i];
             const size_t kind = term.Case ? 1 : 0;
             if (!done[kind]) {
-                folded[kind] = FoldAccents(plain, kind == 0);
+                FoldAccents(plain, kind == 0, folded[kind]);
                 done[kind] = true;
             }
             const bool between = i % 2 == 0 && m_pairs[i / 2] == tSearchOp::Between;

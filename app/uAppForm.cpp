@@ -5,7 +5,10 @@
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
+#include "links/uCommBtns.h"
 #include "links/uHttps.h"
+#include "links/uSerialIOForm.h"
+#include "platform/uPortIO.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTarLib.h"
 
@@ -57,8 +60,8 @@ bool tStartUp::Run()
 
     m_env.Progress(10, "Hálózat...");
     LoadTls();
-    // The link hub (tNetwork), the broker client (tMQTT_IO) and the button interface (tCommBtns) are created
-    // here, in that order, once they are built.
+    if (m_env.CreateLinks)
+        m_env.CreateLinks();
 
     m_env.Progress(20, "Kötetek...");
     LoadStores();
@@ -241,6 +244,11 @@ bool tAppForm::FormCreate()
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfilWith(m_globals, startIndex, DialogPrompts()); };
     env.Https = &https;
+    env.CreateLinks = [this] {
+        m_portNames = std::make_unique<tSerialPortNames>();
+        m_portIO = CreatePpdevPortIO();
+        m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
+    };
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 
@@ -256,9 +264,11 @@ bool tAppForm::FormCreate()
 
 void tAppForm::CreateWindows()
 {
-    // The serial-control window (tSerialIOForm) is created here first, once it is built.
+    m_serialIO = std::make_unique<tSerialIOForm>(m_globals, *m_portNames);
     auto mainForm = std::make_unique<TMainForm>(m_globals);
     TMainForm *main = mainForm.get();
+    main->UseSerialIOForm(*m_serialIO);
+    main->UseCommBtns(m_commBtns.get());
     m_errorReport.SetMainWindow([main](const std::string &text) { main->ShowError(text); });
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.

@@ -11,8 +11,12 @@
 #include <memory>
 #include <string>
 
+class tCommBtns;
 class tGlobals;
 class tHttpsClient;
+class tPortIO;
+class tSerialIOForm;
+class tSerialPortNames;
 class TSplashForm;
 class tProjektedForm;
 struct tHttpsResult;
@@ -65,6 +69,8 @@ struct tStartUpEnv {
     std::function<int(int)> SelectProfil;
     // The broker-id request goes through this client to the maker's web service (the setting WebService).
     tHttpsClient *Https = nullptr;
+    // Creates the link hub, the broker client and the button interface, in that order.
+    std::function<void()> CreateLinks;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
 };
@@ -118,6 +124,10 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // the button interface, then the serial-control window, the main window and the projection window.
+    std::unique_ptr<tSerialPortNames> m_portNames;
+    std::unique_ptr<tPortIO> m_portIO;
+    std::unique_ptr<tCommBtns> m_commBtns;
+    std::unique_ptr<tSerialIOForm> m_serialIO;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -99,6 +99,8 @@ TMainForm::~TMainForm()
     m_closing = true;
     m_tmr.stop();
     m_globals.UnregisterReceiver(tSettingsReceiver::MainWindow);
+    if (m_commBtns)
+        m_commBtns->SetHost(nullptr);
     // The tab records own the slide objects; the visible list only shows the current tab's.
     m_tabs->SaveTabState();
     m_diaLst->Logic().Items().Clear();

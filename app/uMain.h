@@ -12,6 +12,7 @@
 #include "display/uFotoForm.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
+#include "links/uCommBtns.h"
 #include "platform/uScrollLock.h"
 
 #include <QPointer>
@@ -36,6 +37,7 @@ class tGlobals;
 class tMainFormClose;
 class tMainFormCommands;
 class tMainFormMenus;
+class tSerialIOForm;
 struct tKeyPress;
 
 class TMainForm : public QWidget,
@@ -44,7 +46,8 @@ class TMainForm : public QWidget,
                   private tTabsHost,
                   private tMainScreenHost,
                   private tSwitchesHost,
-                  private tFilesHost {
+                  private tFilesHost,
+                  private tCommBtnsHost {
     Q_OBJECT
 public:
     // ---- uMain.cpp: creation, layout and window handlers
@@ -126,6 +129,9 @@ public:
     // Tests bring their own Scroll Lock state and projector scripts.
     void UseScrollLock(tScrollLock &scrollLock);
     void UseProjectorScripts(tProjectorScripts &scripts);
+    // The start-up hands over the serial-control window and the button interface, which outlive the window.
+    void UseSerialIOForm(tSerialIOForm &form);
+    void UseCommBtns(tCommBtns *buttons);
 
     // ---- uMainSwitches.cpp: projection switches and slides projected without the list
     void SetProjecting(bool on);
@@ -325,6 +331,8 @@ private:
     std::unique_ptr<tMainScreenMode> m_screenMode;
     tNoProjectorScripts m_noScripts;
     tProjectorScripts *m_scripts = &m_noScripts;
+    std::unique_ptr<tProjectorScripts> m_serialScripts;
+    tCommBtns *m_commBtns = nullptr;
     // The bounds and state before the main-screen mode; kept only while it is on.
     bool m_smallModeSaved = false;
     QRect m_smallModeRect;

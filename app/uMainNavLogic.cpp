@@ -3,19 +3,9 @@
 #include "display/uSound.h"
 #include "store/uTxTar.h"
 
-#include <chrono>
 #include <memory>
 
 namespace {
-
-class tSteadyTickClock final : public tTickClock {
-public:
-    uint64_t NowMs() const override
-    {
-        using namespace std::chrono;
-        return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-};
 
 bool IsSeparator(const tTxBase *tx) { return dynamic_cast<const tTxSeparator *>(tx) != nullptr; }
 const tLiteralBase *AsText(const tTxBase *tx) { return dynamic_cast<const tLiteralBase *>(tx); }
@@ -52,12 +42,6 @@ std::string JoinedName(const tTxBase *a, const tTxBase *b)
 }
 
 } // namespace
-
-const tTickClock &SteadyTickClock()
-{
-    static const tSteadyTickClock clock;
-    return clock;
-}
 
 tMainNavigation::tMainNavigation(tNavHost &host, tDiaSound &sound, tSettingsSource settings, const tTickClock &clock)
     : m_host(host)

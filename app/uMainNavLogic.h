@@ -2,6 +2,7 @@
 // Slide navigation of the main window, apart from any window: stepping through the active list, following jumps,
 // and handing the current row to the projection with its resolved properties, next line, sound, timer and photo.
 
+#include "platform/uTickClock.h"
 #include "store/uTxList.h"
 
 #include <cstdint>
@@ -10,16 +11,6 @@
 
 class tDiaSound;
 class tTxBase;
-
-// Milliseconds on a monotonic 64-bit clock, so a deadline never wraps. Tests step their own.
-class tTickClock {
-public:
-    virtual ~tTickClock() = default;
-    virtual uint64_t NowMs() const = 0;
-};
-
-// The program's clock (steady_clock).
-const tTickClock &SteadyTickClock();
 
 // The list navigation acts on, as the slide-list control offers it.
 class tNavList {

@@ -12,6 +12,7 @@
 #include "display/uFotoForm.h"
 #include "display/uHintForm.h"
 #include "display/uLmrLst.h"
+#include "links/uSerialIOForm.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -67,6 +68,17 @@ QPixmap LockPicture(bool locked, bool strong)
 }
 
 } // namespace
+
+// The serial-control window runs the main window's scripts.
+class tSerialIOScripts final : public tProjectorScripts {
+public:
+    explicit tSerialIOScripts(tSerialIOForm &form) : m_form(form) {}
+    void Start(tProjectorScript kind) override { m_form.Start(static_cast<tSerialScriptKind>(kind)); }
+    bool Running() const override { return m_form.Running(); }
+
+private:
+    tSerialIOForm &m_form;
+};
 
 void TMainForm::CreateServices(const tTickClock &clock)
 {
@@ -414,12 +426,32 @@ void TMainForm::UseProjectorScripts(tProjectorScripts &scripts)
     CreateSwitches();
 }
 
+void TMainForm::UseSerialIOForm(tSerialIOForm &form)
+{
+    form.SetMainWindow(this);
+    m_serialScripts = std::make_unique<tSerialIOScripts>(form);
+    UseProjectorScripts(*m_serialScripts);
+}
+
+void TMainForm::UseCommBtns(tCommBtns *buttons)
+{
+    if (m_commBtns)
+        m_commBtns->SetHost(nullptr);
+    m_commBtns = buttons;
+    if (!buttons)
+        return;
+    buttons->SetHost(this);
+    ApplyCommBtnSettings(*buttons, m_globals);
+}
+
 void TMainForm::ProjectorOn()
 {
     ::ProjectorOn(*m_scripts);
 }
 
+// The close waits here; the loop sleeps until an event comes (the script's next step, a click on its cancel
+// button, the window's own timer), so a long wait in the script costs no processor time.
 void TMainForm::ProjectorOff()
 {
-    ::ProjectorOff(*m_scripts, [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+    ::ProjectorOff(*m_scripts, [] { QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); });
 }

@@ -140,11 +140,6 @@ void tMainScreenMode::SyncScrollLock()
     SetMainScreenMode(m_scrollLock.State());
 }
 
-void tNoProjectorScripts::Start(tProjectorScript kind)
-{
-    qInfo("SerialIO: no serial control yet, script %d not sent", static_cast<int>(kind));
-}
-
 void ProjectorOn(tProjectorScripts &scripts)
 {
     scripts.Start(tProjectorScript::SwitchOn);

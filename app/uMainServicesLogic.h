@@ -144,13 +144,13 @@ public:
     virtual bool Running() const = 0;
 };
 
-// Stands in until the serial-control window exists: it logs each start and never runs.
+// A main window made without the serial-control window (the tests of other topics) sends no scripts.
 class tNoProjectorScripts final : public tProjectorScripts {
 public:
-    void Start(tProjectorScript kind) override;
+    void Start(tProjectorScript) override {}
     bool Running() const override { return false; }
 };
 
 void ProjectorOn(tProjectorScripts &scripts);
-// Waits, letting events run, until the switch-off script has ended.
+// Waits, letting events run, until the switch-off script has ended or was cancelled.
 void ProjectorOff(tProjectorScripts &scripts, const std::function<void()> &processEvents);

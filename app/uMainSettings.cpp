@@ -84,6 +84,8 @@ void TMainForm::ApplySettings()
         m_fxxLbl[i]->setText(QStr(s.FxxCaptions[i]));
     if (m_projForm)
         m_projForm->Logic().SetProjecting(m_projForm->Logic().Projecting());
+    if (m_commBtns)
+        ApplyCommBtnSettings(*m_commBtns, m_globals);
     if (s.Role == PcRole::Projector)
         hide();
 }

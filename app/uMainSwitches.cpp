@@ -95,15 +95,21 @@ void TMainForm::ProjectingChanged(bool projecting)
 {
     findChild<QPushButton *>("ProjBtn")->setChecked(projecting);
     m_projektPanel->update();
+    if (m_commBtns)
+        m_commBtns->SetProjState(projecting);
 }
 
-void TMainForm::BackgroundChanged(bool)
+void TMainForm::BackgroundChanged(bool shown)
 {
     UpdateDefaultButtons(0);
+    if (m_commBtns)
+        m_commBtns->SetBackgroundState(shown);
 }
 
 void TMainForm::LockChanged(bool)
 {
     UpdateLockImage();
     m_scrBox->update();
+    if (m_commBtns)
+        m_commBtns->UpdateSignals();
 }

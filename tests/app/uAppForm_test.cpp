@@ -57,6 +57,7 @@ public:
             events.push_back("profile");
             return profileAnswer;
         };
+        env.CreateLinks = [this] { events.push_back("links"); };
         env.CreateWindows = [this] { events.push_back("windows"); };
         env.Https = https;
         return env;
@@ -77,7 +78,7 @@ TEST(uAppForm, SplashShowsEachStepInOrder)
     StartUpRun run;
     ASSERT_TRUE(run.Run({}));
     // The song stores move the bar one file at a time, the program folder's first.
-    const std::vector<std::string> expected{"0 Betöltés...",     "10 Hálózat...",   "20 Kötetek...",
+    const std::vector<std::string> expected{"0 Betöltés...",     "10 Hálózat...",   "links", "20 Kötetek...",
                                             "20 reggel.lmr",     "35 karacsony.lmr", "50 zsoltar.lmr",
                                             "80 Parancssor...", "profile",          "90 Ablakok...",
                                             "windows",          "100 Főablak..."};
@@ -154,9 +155,9 @@ TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
     StartUpRun run;
     run.profileAnswer = -1;
     EXPECT_FALSE(run.Run({}));
-    const std::vector<std::string> expected{"0 Betöltés...",    "10 Hálózat...",    "20 Kötetek...",
-                                            "20 reggel.lmr",    "35 karacsony.lmr", "50 zsoltar.lmr",
-                                            "80 Parancssor...", "profile"};
+    const std::vector<std::string> expected{"0 Betöltés...",    "10 Hálózat...",    "links",
+                                            "20 Kötetek...",    "20 reggel.lmr",    "35 karacsony.lmr",
+                                            "50 zsoltar.lmr",   "80 Parancssor...", "profile"};
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The millisecond clock that deadlines and waits are measured with; tests step their own.
+
+#include <cstdint>
+
+// Milliseconds on a monotonic 64-bit clock, so a deadline never wraps.
+class tTickClock {
+public:
+    virtual ~tTickClock() = default;
+    virtual uint64_t NowMs() const = 0;
+};
+
+// The program's clock (steady_clock).
+const tTickClock &SteadyTickClock();

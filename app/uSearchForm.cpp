@@ -41,7 +41,8 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
 {
     setWindowTitle(QStr("Énekek keresése"));
     auto *left = new QVBoxLayout;
-    left->addWidget(new QLabel(QStr("Keresési &feltételek:"), this));
+    auto *termsLbl = new QLabel(QStr("Keresési &feltételek:"), this);
+    left->addWidget(termsLbl);
     for (int i = 0; i < 4; ++i) {
         m_search[i] = new QLineEdit(this);
         m_search[i]->setObjectName(QString("Search%1Ed").arg(i + 1));
@@ -114,7 +115,10 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     buttons->addWidget(m_cancelBtn);
     left->addLayout(buttons);
     auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStr("&Találatok:"), this));
+    auto *hitsLbl = new QLabel(QStr("&Találatok:"), this);
+    hitsLbl->setBuddy(m_findLst);
+    termsLbl->setBuddy(m_search[0]);
+    right->addWidget(hitsLbl);
     right->addWidget(m_findLst, 1);
     right->addWidget(m_percentLbl);
     auto *rightButtons = new QHBoxLayout;

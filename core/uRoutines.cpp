@@ -279,6 +279,13 @@ char FoldCodePoint(char32_t cp)
 std::string FoldAccents(const std::string &text, bool upper)
 {
     std::string out;
+    FoldAccents(text, upper, out);
+    return out;
+}
+
+void FoldAccents(const std::string &text, bool upper, std::string &out)
+{
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
@@ -300,7 +307,6 @@ std::string FoldAccents(const std::string &text, bool upper)
         out += c;
         i += static_cast<size_t>(len);
     }
-    return out;
 }
 
 // ---- files and strings -----------------------------------------------------------------------------------

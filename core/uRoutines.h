@@ -54,6 +54,8 @@ std::string UTF8ToAnsi(const std::string &text);
 
 // One ASCII byte per character: Hungarian accents removed, other non-ASCII characters "?"; upper folds a-z.
 std::string FoldAccents(const std::string &text, bool upper);
+// The same into out, reusing its buffer (the song search folds every line).
+void FoldAccents(const std::string &text, bool upper, std::string &out);
 
 // Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
 int Utf8CharLen(unsigned char lead);

@@ -57,11 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
                       tCharCase{"left over a segment", Mixed, 12, 8, 13},
                       tCharCase{"past the end", Mixed, 99, 12, 13},
                       tCharCase{"below zero", Mixed, -5, 0, 1},
-                      tCharCase{"an unmatched TAB runs to the line end", "a\tbc", 1, 0, 4},
                       tCharCase{"an unmatched LF is one unit", "ab\ncd", 3, 2, 4},
                       tCharCase{"an LF after a closed segment is one unit", "\\Ka;b\nc", 4, 3, 5},
                       tCharCase{"a segment followed by style codes", "\\Kr4;\\Bx", 5, 0, 6},
                       tCharCase{"codes before a segment", "x\\B\\Kr4;", 1, 0, 6}));
+
+// Stored text never brings a raw TAB (it reads as a space), but an edit line can hold a segment without its LF.
+TEST(EditorCharPosEditLine, AnUnmatchedTabRunsToTheLineEnd)
+{
+    const std::string line = "a\tbc";
+    EXPECT_EQ(tEditorLogic::PrevCharPos(1, line), 0);
+    EXPECT_EQ(tEditorLogic::NextCharPos(1, line), 4);
+}
 
 struct tMoveCase {
     const char *name;

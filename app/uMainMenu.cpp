@@ -3,13 +3,13 @@
 #include "app/uMain.h"
 #include "app/uMainClose.h"
 #include "app/uMainCommands.h"
+#include "app/uZsolozsmaForm.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
 
 #include <QCursor>
-#include <QDebug>
 #include <QMenu>
 #include <QPushButton>
 
@@ -222,9 +222,9 @@ void tMainFormMenus::EditSongOrder()
     m_form.m_commands->ClickButton(tMainButton::Ed);
 }
 
-void tMainFormMenus::ImportLiturgy()
+bool tMainFormMenus::RunLiturgyForm(tLiterals &slides)
 {
-    qDebug() << "MainForm.ImportLiturgy: not part of this window yet";
+    return tZsolozsmaForm::Execute(m_form.m_globals, &m_form, slides);
 }
 
 void tMainFormMenus::SetBackground(bool on)

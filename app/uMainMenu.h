@@ -57,7 +57,7 @@ public:
     void LoadDia(const std::string &file) override;
     void SaveDia(bool overwrite, bool exportIt) override;
     void EditSongOrder() override;
-    void ImportLiturgy() override;
+    bool RunLiturgyForm(tLiterals &slides) override;
     void SetBackground(bool on) override;
     void SetUseSound(bool on) override;
     bool BlankShown() const override;

@@ -194,7 +194,7 @@ void tMainMenuCommands::DoMenuCommand(int code)
         if (code == MenuCode::NewOrder)
             m_host.EditSongOrder();
         break;
-    case MenuCode::Liturgy: m_host.ImportLiturgy(); break;
+    case MenuCode::Liturgy: ImportLiturgy(); break;
     case MenuCode::Save:
     case MenuCode::Overwrite:
     case MenuCode::Export:
@@ -235,6 +235,29 @@ bool tMainMenuCommands::ClearSongOrder()
     // What was there is gone or saved: the empty song order has nothing to lose.
     tabs.SetModified(false);
     return true;
+}
+
+void tMainMenuCommands::ImportLiturgy()
+{
+    tMainTabs &tabs = m_host.Tabs();
+    if (tabs.Modified() && !m_globals.GetNoQuerySave() && !tabs.AskSaveDia(0))
+        return;
+    tLiterals slides;
+    if (!m_host.RunLiturgyForm(slides))
+        return;
+    const int current = tabs.CurrentTab();
+    tabs.ClearTab(0);
+    tabs.ClearTab(current);
+    tDLRec &rec = tabs.Tab(current);
+    for (auto &slide : slides)
+        rec.List.Add(slide.release());
+    rec.FileName.clear();
+    rec.Modified = false;
+    rec.TopRow = 0;
+    rec.CurrentRow = 0;
+    tabs.LoadTabState();
+    m_host.ShowDia(0);
+    m_host.ShowOrderList();
 }
 
 void tMainMenuCommands::ToggleNotation()

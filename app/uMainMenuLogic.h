@@ -2,6 +2,8 @@
 // The main window's menus apart from any window: the menu codes and captions, the drop-down items of the load,
 // save and picture buttons, the use counters that choose those buttons' actions, and the list popups' entries.
 
+#include "store/uTxTar.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -82,7 +84,8 @@ public:
     virtual void SaveDia(bool overwrite, bool exportIt) = 0;
     // The song-order editor for the visible song order (a click on its button).
     virtual void EditSongOrder() = 0;
-    virtual void ImportLiturgy() = 0;
+    // Runs the liturgy form for one use; true with the decoded slides in slides.
+    virtual bool RunLiturgyForm(tLiterals &slides) = 0;
     virtual void SetBackground(bool on) = 0;
     virtual void SetUseSound(bool on) = 0;
     virtual bool BlankShown() const = 0;
@@ -111,6 +114,8 @@ public:
 private:
     // A new or empty song order in the visible tab; false when the operator kept the old one.
     bool ClearSongOrder();
+    // The liturgy form's slides replace the visible song order, unnamed and unchanged.
+    void ImportLiturgy();
     void ToggleNotation();
 
     tMenuHost &m_host;

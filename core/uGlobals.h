@@ -103,6 +103,8 @@ struct tGlobalVars {
     std::string MqttU, MqttP, MqttC; // scrambled
     // The maker's web service that hands out broker ids ("https://host[:port]").
     std::string WebService = "https://lumora64.example";
+    // The liturgy-of-the-hours web service that offers the yearly archives ("https://host[:port]").
+    std::string BreviarService = "https://breviar.example";
     // The largest local-link frame a link accepts, in MiB (1..2047); a longer announced frame counts as garbage.
     int32_t NetMaxFrameMB = 64;
 
@@ -293,6 +295,8 @@ public:
     const std::string &GetMqttC() const { return m_vars.MqttC; }
     void SetWebService(const std::string &v) { Change(m_vars.WebService, v); }
     const std::string &GetWebService() const { return m_vars.WebService; }
+    void SetBreviarService(const std::string &v) { Change(m_vars.BreviarService, v); }
+    const std::string &GetBreviarService() const { return m_vars.BreviarService; }
     void SetNetMaxFrameMB(int32_t v) { Change(m_vars.NetMaxFrameMB, std::clamp(v, 1, 2047)); }
     int32_t GetNetMaxFrameMB() const { return m_vars.NetMaxFrameMB; }
 

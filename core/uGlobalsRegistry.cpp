@@ -416,6 +416,7 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
         setStr("MqttP", &tGlobals::SetMqttP);
         setStr("MqttC", &tGlobals::SetMqttC);
         setStr("WebService", &tGlobals::SetWebService);
+        setStr("BreviarService", &tGlobals::SetBreviarService);
         setInt("NetMaxFrameMB", &tGlobals::SetNetMaxFrameMB);
         tRect border = m_vars.Border;
         ReadRect(top, "Border", border);
@@ -585,6 +586,7 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
     top.Str("MqttP", v.MqttP);
     top.Str("MqttC", v.MqttC);
     top.Str("WebService", v.WebService);
+    top.Str("BreviarService", v.BreviarService);
     top.Int("NetMaxFrameMB", v.NetMaxFrameMB);
 
     // The profiles are written afresh, so nothing of a deleted profile or a removed item survives. All of this

@@ -32,8 +32,12 @@ private:
 // overflow drops the high bits.
 uint32_t HexToInt(const std::string &text);
 uint64_t HexToInt64(const std::string &text);
+// The value of one hexadecimal digit; -1 for any other character.
+int HexDigit(char c);
 
 bool IsValidUTF8(std::string_view text);
+// Appends code point cp (at most U+10FFFF) in UTF-8.
+void AppendUtf8(std::string &out, char32_t cp);
 // ISO 8859-2 (Hungarian Latin-2) to UTF-8; every byte from 0x80 up is converted.
 std::string Latin2ToUTF8(const std::string &text);
 // Windows-1250, the ANSI code page of Hungarian Windows, to UTF-8.

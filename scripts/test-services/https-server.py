@@ -1,12 +1,16 @@
 #!/usr/bin/python3
-# https-server.py CERT KEY DOCROOT: a loopback HTTPS server for tests. Prints "PORT n" once it listens.
-# GET /path serves DOCROOT/path (404 when missing); DOCROOT/path.status, when present, holds the status to send.
+# https-server.py CERT KEY DOCROOT [LOG]: a loopback HTTPS server for tests. Prints "PORT n" once it listens.
+# GET /path serves DOCROOT/path (404 when missing); DOCROOT/path.status, when present, holds the status to send;
+# with DOCROOT/path.truncate present, only the first half of the body is sent before the connection closes.
+# Each request's path is appended to LOG, when given, before it is answered.
 # Special paths: /__headers echoes the request headers, /__redirect/P redirects to /P, /__redirect-http/P
 # redirects to plain http, /__stall sends half a body and then nothing. The server ends when its standard input
 # closes (the test that started it has ended) or on SIGTERM.
 import http.server, os, ssl, sys, threading, time
 
 cert, key, root = sys.argv[1], sys.argv[2], os.path.realpath(sys.argv[3])
+log = sys.argv[4] if len(sys.argv) > 4 else None
+log_lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -22,6 +26,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
+        if log:
+            with log_lock, open(log, "a") as f:
+                f.write(self.path + "\n")
         if path == "/__headers":
             self.send(200, str(self.headers).encode())
         elif path.startswith("/__redirect/"):
@@ -49,7 +56,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(full + ".status") as f:
                 status = int(f.read().strip())
         with open(full, "rb") as f:
-            self.send(status, f.read())
+            body = f.read()
+        if os.path.isfile(full + ".truncate"):
+            self.send_response(status)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.send(status, body)
 
     def log_message(self, *args):
         pass

@@ -164,6 +164,7 @@ public:
     std::vector<std::string> log;
     std::string saveCaption, picCaption;
     bool picPressed = false, projection = true, blank = false;
+    tLiterals liturgy; // what the liturgy form gives; nothing means it was cancelled
     tMainMenuCommands *menu = nullptr;
 
     tMainTabs &Tabs() override { return tabs; }
@@ -178,7 +179,12 @@ public:
         log.push_back(std::string("Save") + (overwrite ? " overwrite" : "") + (exportIt ? " export" : ""));
     }
     void EditSongOrder() override { log.push_back("Editor"); }
-    void ImportLiturgy() override { log.push_back("Liturgy"); }
+    bool RunLiturgyForm(tLiterals &slides) override
+    {
+        log.push_back("Liturgy");
+        slides = std::move(liturgy);
+        return !slides.empty();
+    }
     void SetBackground(bool on) override { log.push_back(std::string("Background ") + (on ? "on" : "off")); }
     void SetUseSound(bool on) override { log.push_back(std::string("Sound ") + (on ? "on" : "off")); }
     bool BlankShown() const override { return blank; }
@@ -255,6 +261,50 @@ TEST_F(uMainMenuLogicTest, EmptySongOrderLeavesAnUnmodifiedEmptyOrderUnlessCance
     EXPECT_EQ(host.log, (std::vector<std::string>{"Save asked", "Editor"}));
     EXPECT_FALSE(host.tabs.Modified());
     EXPECT_EQ(ui.ui.shown.size(), 3u);
+}
+
+TEST_F(uMainMenuLogicTest, LiturgyReplacesTheSongOrderUnlessCancelled)
+{
+    FillOrder();
+    auto liturgy = [] {
+        tLiterals slides;
+        for (const char *name : {"Himnusz/1", "Zsoltár/1"}) {
+            slides.push_back(std::make_unique<tLiteral>());
+            slides.back()->Name = name;
+        }
+        return slides;
+    };
+    host.liturgy = liturgy();
+    ui.ui.answers = {MsgResult::Cancel};
+    menu.DoMenuCommand(MenuCode::Liturgy);
+    EXPECT_TRUE(host.log.empty()) << "Cancel at the save question: no form";
+
+    host.liturgy.clear();
+    ui.ui.answers = {MsgResult::No};
+    menu.DoMenuCommand(MenuCode::Liturgy);
+    EXPECT_EQ(host.log, std::vector<std::string>{"Liturgy"});
+    ASSERT_EQ(host.rows.GetCount(), 1) << "a cancelled form changes nothing";
+    EXPECT_TRUE(host.tabs.Modified());
+
+    host.liturgy = liturgy();
+    ui.ui.answers = {MsgResult::No};
+    menu.DoMenuCommand(MenuCode::Liturgy);
+    ASSERT_EQ(host.rows.GetCount(), 2);
+    EXPECT_EQ(host.rows.GetTx(0)->Name, "Himnusz/1");
+    EXPECT_EQ(host.rows.GetTx(1)->Name, "Zsoltár/1");
+    EXPECT_EQ(host.tabs.Tab(1).List.GetTx(1), host.rows.GetTx(1)) << "the tab's record owns the slides";
+    EXPECT_FALSE(host.tabs.Modified());
+    EXPECT_EQ(host.tabs.FileName(), "");
+    EXPECT_EQ(host.tabs.Captions()[0], "&1.");
+    EXPECT_EQ(host.index, 0);
+
+    globals.SetNoQuerySave(true);
+    host.tabs.SetModified(true);
+    host.liturgy = liturgy();
+    ui.ui.shown.clear();
+    menu.DoMenuCommand(MenuCode::Liturgy);
+    EXPECT_TRUE(ui.ui.shown.empty()) << "NoQuerySave asks nothing";
+    EXPECT_EQ(host.rows.GetCount(), 2);
 }
 
 TEST_F(uMainMenuLogicTest, NotationSwitchedOffEverywhereIsSwitchedOnAndStored)

@@ -324,7 +324,8 @@ TEST_F(GlobalsTest, EverySettingHasDefaultGetterAndSetter)
     struct TextCase { const char *name; TextSet set; TextGet get; const char *def; };
 #define T(n, d) TextCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
     const TextCase texts[] = {T(NetDir, "C:\\"), T(ShutdownCmd, "systemctl poweroff"), T(MqttU, ""), T(MqttP, ""),
-                              T(MqttC, ""), T(WebService, "https://lumora64.example")};
+                              T(MqttC, ""), T(WebService, "https://lumora64.example"),
+                              T(BreviarService, "https://breviar.example")};
 #undef T
     for (const auto &c : texts) {
         const int before = changes;

@@ -26,7 +26,8 @@ public:
         }
         QDir().mkpath(DocRoot());
         m_server.setProgram("/usr/bin/python3");
-        m_server.setArguments({services + "https-server.py", certs + "/server.pem", certs + "/server.key", DocRoot()});
+        m_server.setArguments({services + "https-server.py", certs + "/server.pem", certs + "/server.key", DocRoot(),
+                               m_dir.filePath("requests.log")});
         m_server.start();
         while (!m_server.canReadLine() && m_server.waitForReadyRead(10000)) {
         }
@@ -67,8 +68,25 @@ public:
         QDir().mkpath(QFileInfo(file).absolutePath());
         Write(file, body);
         QFile::remove(file + ".status");
+        QFile::remove(file + ".truncate");
         if (status != 200)
             Write(file + ".status", QByteArray::number(status));
+    }
+
+    // Announces the whole body at path but sends only its first half before closing the connection.
+    void ServeTruncated(const QString &path, const QByteArray &body) const
+    {
+        Serve(path, body);
+        Write(DocRoot() + path + ".truncate", "");
+    }
+
+    // The paths asked for so far, in order.
+    QStringList Requests() const
+    {
+        QFile log(m_dir.filePath("requests.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
 private:

@@ -7,6 +7,8 @@
 #include "core/uRoutines.h"
 #include "links/uCommBtns.h"
 #include "links/uHttps.h"
+#include "links/uMQTT_IO.h"
+#include "links/uNetwork.h"
 #include "links/uSerialIOForm.h"
 #include "platform/uPortIO.h"
 #include "platform/uUiServices.h"
@@ -166,6 +168,12 @@ tAppForm::tAppForm(tGlobals &globals, const tCommandLine &commandLine, tAppError
 tAppForm::~tAppForm()
 {
     m_errorReport.SetMainWindow({});
+    if (m_network) {
+        m_network->SetHost(nullptr);
+        m_network->SetProjection(nullptr);
+    }
+    if (m_mqtt)
+        m_mqtt->SetErrorReport({});
     m_mainWindow.reset();
     FreeNotationGlyphs();
 }
@@ -181,11 +189,7 @@ bool tAppForm::FormCreate()
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
     env.Https = &https;
-    env.CreateLinks = [this] {
-        m_portNames = std::make_unique<tSerialPortNames>();
-        m_portIO = CreatePpdevPortIO();
-        m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
-    };
+    env.CreateLinks = [this] { CreateLinks(); };
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 
@@ -199,6 +203,18 @@ bool tAppForm::FormCreate()
     return started;
 }
 
+void tAppForm::CreateLinks()
+{
+    // The link hub comes first: it takes what the broker client receives.
+    m_network = std::make_unique<tNetwork>(m_globals);
+    m_network->FollowSettings();
+    m_mqtt = std::make_unique<tMQTT_IO>(m_globals);
+    m_mqtt->SetReceiver(&m_network->BrokerSink());
+    m_portNames = std::make_unique<tSerialPortNames>();
+    m_portIO = CreatePpdevPortIO();
+    m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
+}
+
 void tAppForm::CreateWindows()
 {
     m_serialIO = std::make_unique<tSerialIOForm>(m_globals, *m_portNames);
@@ -210,7 +226,16 @@ void tAppForm::CreateWindows()
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
+    m_network->SetHost(main);
+    m_network->SetProjection(&m_projection->Logic());
+    main->SetNetwork(m_network.get());
+    m_mqtt->SetErrorReport([main](const std::string &text) { main->ShowError(text); });
+    m_mqtt->SetProjection(&m_projection->Logic());
+    m_projection->Logic().Broker = m_mqtt.get();
+    main->SetBroker(m_mqtt.get());
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
     main->SwitchProjectorOnAtStart();
+    if (m_network)
+        m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

@@ -13,6 +13,7 @@
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
 #include "links/uCommBtns.h"
+#include "links/uNetwork.h"
 #include "platform/uScrollLock.h"
 
 #include <QPointer>
@@ -37,12 +38,14 @@ class tGlobals;
 class tMainFormClose;
 class tMainFormCommands;
 class tMainFormMenus;
+class tMQTT_IO;
 class tSerialIOForm;
 class tSetupForm;
 struct tKeyPress;
 
 class TMainForm : public QWidget,
                   public tProjectionHost,
+                  public tNetworkHost,
                   private tNavHost,
                   private tTabsHost,
                   private tMainScreenHost,
@@ -61,6 +64,8 @@ public:
     // The projection window is created after the main window; handing it over shows the first slide.
     void SetProjection(tProjektedForm *form);
     tProjektedForm *ProjektedForm() const { return m_projForm; }
+    // The broker client of the run (created before the main window); handing it over starts the internet link.
+    void SetBroker(tMQTT_IO *broker);
     void FxxPanelResize();
     void ProjektPanelResize();
     // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
@@ -112,9 +117,9 @@ public:
     // Small: the window goes behind the projection window; the Scroll Lock light shows the mode.
     void SetMainScreenMode(bool small) override;
     void SyncScrollLock();
-    void ProjectorOn();
+    void ProjectorOn() override;
     // Returns once the switch-off script has ended.
-    void ProjectorOff();
+    void ProjectorOff() override;
     void UpdateLockImage();
     // The padlock over the preview locks and unlocks the projection.
     void LockImageClick();
@@ -195,6 +200,12 @@ public:
     void ShowListForPopup(int k);
     QMenu *DropDownMenu() const;
 
+    // ---- the link hub's view of the main window
+    // The hub drives the projection on a projector PC and receives the end command at a controller's close.
+    void SetNetwork(tNetwork *network) { m_network = network; }
+    void ResizePreview() override { ProjektPanelResize(); }
+    void CloseProgramRemotely() override;
+
     // ---- uMainClose.cpp: closing and ending
     // A close is under way or done: commands, keys and clicks are ignored.
     bool CloseBusy() const;
@@ -218,7 +229,8 @@ private:
     void FormActivate();
     void FormWindowStateChange();
     // tNavHost and tTabsHost
-    tNavProjection *Projection() override { return m_projView.get(); }
+    // On a projector PC the link hub, not the lists, decides what the projection shows.
+    tNavProjection *Projection() override { return m_settings.Role == PcRole::Projector ? nullptr : m_projView.get(); }
     void StartupEnded() override;
     void SetFotoFile(const std::string &file) override;
     tOrderListView &OrderList() override { return *m_orderView; }
@@ -234,6 +246,8 @@ private:
     // uMainSettings.cpp
     void ApplyListSettings();
     void ApplyButtonSize(bool large);
+    // Starts, restarts or stops the broker client from the remembered login and the machine's role.
+    void UpdateInternetLink();
     // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
     friend class tMainFormCommands;
     friend class tMainFormMenus;
@@ -278,10 +292,12 @@ private:
     std::unique_ptr<tMainNavigation> m_nav;
     std::unique_ptr<tMainTabs> m_tabs;
     tProjektedForm *m_projForm = nullptr;
+    tMQTT_IO *m_mqtt = nullptr;
     std::unique_ptr<tProjektionView> m_projView;
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;
     std::unique_ptr<tMainFormClose> m_close;
+    tNetwork *m_network = nullptr;
 
     QWidget *m_lstPanel = nullptr;
     QWidget *m_projektPanel = nullptr;

@@ -4,6 +4,8 @@
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "links/uNetOffDlg.h"
+#include "links/uNetwork.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -49,6 +51,23 @@ void tMainFormClose::RequestTermination()
     QCoreApplication::quit();
 }
 
+bool tMainFormClose::SendEndCommand()
+{
+    const tGlobals &g = m_form.m_globals;
+    if (g.GetRole() != PcRole::Controller)
+        return true;
+    uint32_t code = StoredEndCommand(g.GetEndProg(), g.GetSerialOffProj());
+    if (g.GetEndAsk() != 0 || g.GetSerialNetAsk()) {
+        const auto choice = tNetOffDlg::Ask(NetOffPresets(g.GetEndProg(), g.GetSerialOffProj()), &m_form);
+        if (!choice)
+            return false;
+        code = NetOffCommand(*choice);
+    }
+    if (code != 0 && m_form.m_network)
+        m_form.m_network->SendRemoteCommand(code);
+    return true;
+}
+
 void tMainFormClose::SaveSettings()
 {
     tGlobals &g = m_form.m_globals;
@@ -69,6 +88,12 @@ void tMainFormClose::SaveSettings()
 }
 
 // ---- TMainForm
+
+void TMainForm::CloseProgramRemotely()
+{
+    m_close->Logic().SetLeaveProjectorOn(true);
+    CloseProgram();
+}
 
 bool TMainForm::CloseBusy() const
 {

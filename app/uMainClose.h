@@ -18,6 +18,7 @@ public:
     void LeaveMainScreenMode() override;
     void ProjectorOff() override;
     void RequestTermination() override;
+    bool SendEndCommand() override;
     void SaveSettings() override;
 
 private:

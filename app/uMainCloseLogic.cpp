@@ -31,6 +31,8 @@ bool tMainClose::Ask()
             return Refuse();
         m_leaveProjectorOn = answer == MsgResult::No;
     }
+    if (!m_host.SendEndCommand())
+        return Refuse();
     return true;
 }
 

@@ -19,6 +19,9 @@ public:
     virtual void ProjectorOff() = 0;
     // From here on settings changes are ignored; the event loop is asked to end.
     virtual void RequestTermination() = 0;
+    // On a controller PC: takes the end command for the projector PCs from the settings or asks for it, and
+    // sends it. False when the operator cancelled (the close is refused).
+    virtual bool SendEndCommand() = 0;
     // Stores the window's place, the list limits and every setting (the registry is not written on a projector PC).
     virtual void SaveSettings() = 0;
 };

@@ -43,9 +43,9 @@ void tMainFormCommands::ConnectButtons()
         {"SetupBtn", &TMainForm::SetupBtnClick},
         {"HideBtn", &TMainForm::HideBtnClick}, {"FotoBtn", &TMainForm::FotoBtnClick},
     };
-    for (const auto &[name, handler] : handlers)
-        if (auto *b = f.findChild<QPushButton *>(name))
-            QObject::connect(b, &QPushButton::clicked, &f, [&f, handler] { (f.*handler)(); });
+    for (const auto &entry : handlers)
+        if (auto *b = f.findChild<QPushButton *>(entry.first))
+            QObject::connect(b, &QPushButton::clicked, &f, [&f, handler = entry.second] { (f.*handler)(); });
     for (const char *name : {"LoadDownBtn", "SaveDownBtn", "PicDownBtn"})
         if (auto *b = f.findChild<QPushButton *>(name))
             QObject::connect(b, &QPushButton::clicked, &f, [&f, b] { f.DownBtnClick(b); });

@@ -18,14 +18,6 @@ constexpr const char *kFilter = "Énekrend (*.dia)|*.dia|Minden fájl (*.*)|*.*"
 
 bool IsFolder(const std::string &path) { return !path.empty() && QFileInfo(QStr(path)).isDir(); }
 
-// A failed save names what went wrong; the old file is still there.
-std::string SaveErrorText(const tResult &result)
-{
-    const bool replacing = result.Code == tResultCode::RemoveFailed || result.Code == tResultCode::RenameFailed;
-    return std::string(replacing ? "A fájl nem írható felül: \"" : "A fájl nem hozható létre: \"") + result.Message +
-           "\"";
-}
-
 } // namespace
 
 tMainFiles::tMainFiles(tFilesHost &host, tGlobals &globals, tSaveFileOps &fileOps)
@@ -67,15 +59,16 @@ void tMainFiles::LoadDia(const std::string &name, int tab)
     static const tKotetList noStores;
     const tKotetList *stores = m_globals.KotetList();
     const tProfil &p = m_globals.Profil();
-    const tDiaLoadResult loaded = ::LoadDia(file, rec.List, stores ? *stores : noStores, {p.UseTxHiba, p.UseTxHibaMsg},
-                                            IncludeTrailingDelimiter(m_globals.ExeDir()));
+    const std::string source = RecoveredSource(file);
+    const tDiaLoadResult loaded = ::LoadDia(source, rec.List, stores ? *stores : noStores,
+                                            {p.UseTxHiba, p.UseTxHibaMsg}, IncludeTrailingDelimiter(m_globals.ExeDir()));
     rec.Properties = loaded.Props;
     progress.ShowProgress(95);
     if (!loaded.ErrorReport.empty())
         ErrorBox(loaded.ErrorReport);
     progress.ShowProgress(100);
     rec.FileName = file;
-    rec.Modified = false;
+    rec.Modified = source != file; // saving puts the recovered copy back under its name
     rec.TopRow = 0;
     rec.CurrentRow = 0;
     tabs.UpdateTabCaption(tab);
@@ -107,13 +100,12 @@ bool tMainFiles::SaveDia(bool overwrite, bool exportFlag)
     options.Export = exportFlag;
     tProgressBar &progress = m_host.Progress();
     progress.SetProgressText("Mentés...");
-    const std::string text = DiaFileText(m_host.OrderView().Rows(), m_host.OrderProperties(), path, options);
     progress.ShowProgress(50);
     // The new text goes beside the old file and replaces it only once it is whole on the disk.
-    const tResult saved = ReplaceFileSafely(path, path + ".$$$", path + ".bak", text, m_fileOps);
+    const tResult saved = ::SaveDia(path, m_host.OrderView().Rows(), m_host.OrderProperties(), options, m_fileOps);
     progress.SetProgressText({});
     if (!saved) {
-        ErrorBox(SaveErrorText(saved));
+        ErrorBox(saved.Message);
         return false;
     }
     if (!exportFlag || tabs.FileName().empty())
@@ -123,6 +115,19 @@ bool tMainFiles::SaveDia(bool overwrite, bool exportFlag)
     tabs.SaveTabState();
     tabs.UpdateTabCaption(tabs.CurrentTab());
     return true;
+}
+
+std::string tMainFiles::RecoveredSource(const std::string &file)
+{
+    // A save cut off by an earlier version of the program, or a file deleted by hand, can leave the song order
+    // only in its temporary or backup copy: it must not open silently as an empty one.
+    const std::string copy = LeftoverCopy(file, file + ".$$$", file + ".bak");
+    if (copy.empty())
+        return file;
+    const std::string question = "Az énekrend fájlja hiányzik: \"" + file +
+                                 "\"\rMegvan viszont a legutóbbi mentés másolata: \"" + copy +
+                                 "\"\rBetöltsük a másolatot?";
+    return QuestionBox(question, MsgButtons::YesNo) == MsgResult::Yes ? copy : file;
 }
 
 bool tMainFiles::MayReplaceCurrent()

@@ -42,8 +42,9 @@ public:
     // The file dialogs are the UI services'.
     tMainFiles(tFilesHost &host, tGlobals &globals, tSaveFileOps &fileOps);
 
-    // Loads the file into tab (below 1: the current tab); a missing file gives an empty song order. A relative name
-    // is taken against the current folder and made absolute.
+    // Loads the file into tab (below 1: the current tab); a missing file gives an empty song order, unless a save
+    // left a copy of it and the operator chooses to load that (the song order then counts as modified). A relative
+    // name is taken against the current folder and made absolute.
     void LoadDia(const std::string &name, int tab);
     // overwrite: keep the name the song order has (asked for when it has none); exportFlag: verses as free texts.
     // The old file stays whole when writing fails; the song order then keeps its name and modified flag.
@@ -62,6 +63,8 @@ public:
     std::string DiaFolder() const;
 
 private:
+    // The file to read for file: a copy a save left, when file is missing and the operator takes it.
+    std::string RecoveredSource(const std::string &file);
     // Asks whether to save the changed visible song order; false when the operator cancels.
     bool MayReplaceCurrent();
 

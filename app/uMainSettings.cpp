@@ -5,6 +5,7 @@
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "links/uMQTT_IO.h"
 #include "setup/uSetupForm.h"
 
 #include <QLabel>
@@ -87,8 +88,46 @@ void TMainForm::ApplySettings()
         m_projForm->Logic().SetProjecting(m_projForm->Logic().Projecting());
     if (m_commBtns)
         ApplyCommBtnSettings(*m_commBtns, m_globals);
+    UpdateInternetLink();
     if (s.Role == PcRole::Projector)
         hide();
+}
+
+void TMainForm::SetBroker(tMQTT_IO *broker)
+{
+    m_mqtt = broker;
+    UpdateInternetLink();
+}
+
+// A remembered login with a password sends (it needs the account); the name alone receives, on a projector PC.
+void TMainForm::UpdateInternetLink()
+{
+    if (!m_mqtt || m_globals.GetMqttId() == 0)
+        return;
+    std::string user = tGlobals::UnscrambleStr(m_globals.GetMqttU());
+    std::string password = tGlobals::UnscrambleStr(m_globals.GetMqttP());
+    const std::string channel = "1";
+    if (user.empty()) { // a login made in the settings dialog without remembering it
+        user = m_mqtt->UserName;
+        password = m_mqtt->Password;
+    }
+    tMQTT_IO &io = *m_mqtt;
+    if (m_globals.GetMqttId() != io.ClientId || user != io.UserName || password != io.Password ||
+        channel != io.Channel) {
+        io.Stop();
+        io.ClientId = m_globals.GetMqttId();
+        io.UserName = user;
+        io.Password = password;
+        io.Channel = channel;
+    }
+    const bool projector = m_globals.GetRole() == int32_t(PcRole::Projector);
+    if ((projector && m_globals.GetHasNet()) || io.UserName.empty() || io.Channel.empty())
+        return;
+    const tMqttMode mode = io.Password.empty() ? tMqttMode::Receive : tMqttMode::Send;
+    if (projector != (mode == tMqttMode::Receive))
+        io.Stop();
+    else if (!(io.Connected() && io.Mode() == mode))
+        io.Start(mode);
 }
 
 // Both lists take the list font and switches; the row in view is presented again with the new values, without

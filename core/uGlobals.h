@@ -61,6 +61,8 @@ struct tGlobalVars {
     std::array<std::string, 6> IPnum{};
     std::array<int32_t, 6> IPport{1024, 1024, 1024, 1024, 1024, 1024};
     int32_t RecIPport = 1024;
+    // The controllers a projector PC accepts over TCP, separated by spaces, commas or semicolons (empty: any).
+    std::string RecIPallowed;
     bool NetOnIP = true;
     bool HasNet = false;
     int32_t ScrCtrl = 0;
@@ -107,6 +109,19 @@ struct tGlobalVars {
     std::string BreviarService = "https://breviar.example";
     // The largest local-link frame a link accepts, in MiB (1..2047); a longer announced frame counts as garbage.
     int32_t NetMaxFrameMB = 64;
+    // The MQTT broker. Plain TCP (port 1883) is what existing brokers and peers speak, but it sends the passwords
+    // in clear; MqttTls chooses MQTT over TLS (port 8883, the server certificate always verified, MqttCaFile
+    // adding the CA of a private broker). A port of 0 is the standard port of the chosen transport.
+    std::string MqttHost = "mqtt.lumora64.example";
+    int32_t MqttPort = 0;
+    bool MqttTls = false;
+    std::string MqttCaFile;
+    // The broker's service accounts: the receiver account of projector PCs and the administration account of the
+    // account commands. Passwords scrambled, as the remembered login.
+    std::string MqttRecvU = "lumora-vetito", MqttRecvP;
+    std::string MqttAdminU = "lumora-admin", MqttAdminP;
+    // The largest packet the broker may announce, in MiB (1..2047).
+    int32_t MqttMaxPacketMB = 32;
 
     bool operator==(const tGlobalVars &) const = default;
 };
@@ -220,6 +235,8 @@ public:
     int32_t GetIPport(int n) const;
     void SetRecIPport(int32_t v) { Change(m_vars.RecIPport, v); }
     int32_t GetRecIPport() const { return m_vars.RecIPport; }
+    void SetRecIPallowed(const std::string &v) { Change(m_vars.RecIPallowed, v); }
+    const std::string &GetRecIPallowed() const { return m_vars.RecIPallowed; }
     void SetNetOnIP(bool v) { Change(m_vars.NetOnIP, v); }
     bool GetNetOnIP() const { return m_vars.NetOnIP; }
     void SetHasNet(bool v) { Change(m_vars.HasNet, v); }
@@ -299,6 +316,24 @@ public:
     const std::string &GetBreviarService() const { return m_vars.BreviarService; }
     void SetNetMaxFrameMB(int32_t v) { Change(m_vars.NetMaxFrameMB, std::clamp(v, 1, 2047)); }
     int32_t GetNetMaxFrameMB() const { return m_vars.NetMaxFrameMB; }
+    void SetMqttHost(const std::string &v) { Change(m_vars.MqttHost, v); }
+    const std::string &GetMqttHost() const { return m_vars.MqttHost; }
+    void SetMqttPort(int32_t v) { Change(m_vars.MqttPort, std::clamp(v, 0, 65535)); }
+    int32_t GetMqttPort() const { return m_vars.MqttPort; }
+    void SetMqttTls(bool v) { Change(m_vars.MqttTls, v); }
+    bool GetMqttTls() const { return m_vars.MqttTls; }
+    void SetMqttCaFile(const std::string &v) { Change(m_vars.MqttCaFile, v); }
+    const std::string &GetMqttCaFile() const { return m_vars.MqttCaFile; }
+    void SetMqttRecvU(const std::string &v) { Change(m_vars.MqttRecvU, v); }
+    const std::string &GetMqttRecvU() const { return m_vars.MqttRecvU; }
+    void SetMqttRecvP(const std::string &v) { Change(m_vars.MqttRecvP, v); }
+    const std::string &GetMqttRecvP() const { return m_vars.MqttRecvP; }
+    void SetMqttAdminU(const std::string &v) { Change(m_vars.MqttAdminU, v); }
+    const std::string &GetMqttAdminU() const { return m_vars.MqttAdminU; }
+    void SetMqttAdminP(const std::string &v) { Change(m_vars.MqttAdminP, v); }
+    const std::string &GetMqttAdminP() const { return m_vars.MqttAdminP; }
+    void SetMqttMaxPacketMB(int32_t v) { Change(m_vars.MqttMaxPacketMB, std::clamp(v, 1, 2047)); }
+    int32_t GetMqttMaxPacketMB() const { return m_vars.MqttMaxPacketMB; }
 
     // ---- song stores (identity comparison)
     void SetKotetList(std::shared_ptr<tKotetList> list);

@@ -376,6 +376,7 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
                 SetIPport(n, *v);
         }
         setInt("RecIPport", &tGlobals::SetRecIPport);
+        setStr("RecIPallowed", &tGlobals::SetRecIPallowed);
         setBool("NetOnIP", &tGlobals::SetNetOnIP);
         setBool("HasNet", &tGlobals::SetHasNet);
         // The monitor indices are kept as stored; the getters correct them for the monitors present.
@@ -418,6 +419,15 @@ void tGlobals::LoadFromRegistry(const tRegistry &reg)
         setStr("WebService", &tGlobals::SetWebService);
         setStr("BreviarService", &tGlobals::SetBreviarService);
         setInt("NetMaxFrameMB", &tGlobals::SetNetMaxFrameMB);
+        setStr("MqttHost", &tGlobals::SetMqttHost);
+        setInt("MqttPort", &tGlobals::SetMqttPort);
+        setBool("MqttTls", &tGlobals::SetMqttTls);
+        setStr("MqttCaFile", &tGlobals::SetMqttCaFile);
+        setStr("MqttRecvU", &tGlobals::SetMqttRecvU);
+        setStr("MqttRecvP", &tGlobals::SetMqttRecvP);
+        setStr("MqttAdminU", &tGlobals::SetMqttAdminU);
+        setStr("MqttAdminP", &tGlobals::SetMqttAdminP);
+        setInt("MqttMaxPacketMB", &tGlobals::SetMqttMaxPacketMB);
         tRect border = m_vars.Border;
         ReadRect(top, "Border", border);
         SetBorder(border);
@@ -535,6 +545,7 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
         top.Int("IPport" + suffix, GetIPport(n));
     }
     top.Int("RecIPport", v.RecIPport);
+    top.Str("RecIPallowed", v.RecIPallowed);
     top.Bool("NetOnIP", v.NetOnIP);
     top.Bool("HasNet", v.HasNet);
     top.Int("ScrCtrl", v.ScrCtrl);
@@ -588,6 +599,15 @@ void tGlobals::SaveToRegistry(tRegistry &reg)
     top.Str("WebService", v.WebService);
     top.Str("BreviarService", v.BreviarService);
     top.Int("NetMaxFrameMB", v.NetMaxFrameMB);
+    top.Str("MqttHost", v.MqttHost);
+    top.Int("MqttPort", v.MqttPort);
+    top.Bool("MqttTls", v.MqttTls);
+    top.Str("MqttCaFile", v.MqttCaFile);
+    top.Str("MqttRecvU", v.MqttRecvU);
+    top.Str("MqttRecvP", v.MqttRecvP);
+    top.Str("MqttAdminU", v.MqttAdminU);
+    top.Str("MqttAdminP", v.MqttAdminP);
+    top.Int("MqttMaxPacketMB", v.MqttMaxPacketMB);
 
     // The profiles are written afresh, so nothing of a deleted profile or a removed item survives. All of this
     // happens in memory and reaches the disk as one file replace.

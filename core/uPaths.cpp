@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -16,18 +18,79 @@ bool IsDriveLetterPath(const std::string &path)
     return path.size() >= 2 && ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && path[1] == ':';
 }
 
+// dir + "/" + name. QDir::filePath would take a name beginning with ":" for a Qt resource path and return it alone.
+QString ChildPath(const QString &dir, const QString &name)
+{
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+QStringList FolderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 // Finds name among the entries of the existing folder dir, ignoring case; empty when none.
 QString MatchEntry(const QString &dir, const QString &name)
 {
-    const QDir d(dir);
-    const QStringList entries = d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &e : entries)
+    for (const QString &e : FolderEntries(dir))
         if (e.compare(name, Qt::CaseInsensitive) == 0)
             return e;
     return {};
 }
 
+// The innermost live tFolderListings of this thread.
+thread_local tFolderListings::tImpl *t_listings = nullptr;
+
 } // namespace
+
+struct tFolderListings::tImpl {
+    struct tListing {
+        QSet<QString> Exact;
+        QHash<QString, QString> Folded; // case-folded name -> the first entry of that name
+    };
+
+    const tListing &Listing(const QString &dir)
+    {
+        auto it = m_folders.find(dir);
+        if (it == m_folders.end()) {
+            tListing listing;
+            for (const QString &e : FolderEntries(dir)) {
+                listing.Exact.insert(e);
+                const QString folded = e.toCaseFolded();
+                if (!listing.Folded.contains(folded)) // the first in name order, as a search of the listing finds
+                    listing.Folded.insert(folded, e);
+            }
+            it = m_folders.insert(dir, std::move(listing));
+        }
+        return *it;
+    }
+
+    // The entry of dir that is name, else one that is name in another case; empty when none.
+    QString Match(const QString &dir, const QString &name)
+    {
+        const tListing &listing = Listing(dir);
+        if (listing.Exact.contains(name))
+            return name;
+        const auto it = listing.Folded.constFind(name.toCaseFolded());
+        return it == listing.Folded.cend() ? QString() : *it;
+    }
+
+    tImpl *Outer = nullptr;
+
+private:
+    QHash<QString, tListing> m_folders;
+};
+
+tFolderListings::tFolderListings() : m_impl(std::make_unique<tImpl>())
+{
+    m_impl->Outer = t_listings;
+    t_listings = m_impl.get();
+}
+
+tFolderListings::~tFolderListings()
+{
+    t_listings = m_impl->Outer;
+}
 
 std::string UnixSeparators(const std::string &path)
 {
@@ -110,7 +173,14 @@ std::string ExistingPath(const std::string &path)
     QString current = "/";
     const QStringList parts = QStr(path).split('/', Qt::SkipEmptyParts);
     for (const QString &part : parts) {
-        const QString exact = QDir(current).filePath(part);
+        if (t_listings) {
+            const QString match = t_listings->Match(current, part);
+            if (match.isEmpty())
+                return {};
+            current = ChildPath(current, match);
+            continue;
+        }
+        const QString exact = ChildPath(current, part);
         if (QFileInfo::exists(exact)) {
             current = exact;
             continue;
@@ -118,7 +188,7 @@ std::string ExistingPath(const std::string &path)
         const QString match = MatchEntry(current, part);
         if (match.isEmpty())
             return {};
-        current = QDir(current).filePath(match);
+        current = ChildPath(current, match);
     }
     std::string out = StdStr(current);
     if (EndsWithDelimiter(path) && !EndsWithDelimiter(out))

@@ -2,6 +2,7 @@
 // Paths as the program's files carry them (written on Windows): "\" and "/" both separate, drive-letter paths are
 // kept as foreign absolute paths, a missing file is looked up case-insensitively, and relative paths are written with "\".
 
+#include <memory>
 #include <string>
 
 // "\" turned into "/" (the form paths have in memory) and back (the form relative paths take in files).
@@ -28,6 +29,22 @@ std::string ExpandFileName(const std::string &name, const std::string &baseDir);
 // The existing file or folder that path names: path itself, else the first match found case-insensitively one
 // component at a time; empty when there is none. path must be absolute.
 std::string ExistingPath(const std::string &path);
+
+// While one lives, ExistingPath on this thread lists each folder once and reuses the listing, so that resolving
+// many missing paths (a damaged song order) does not list the same folders again for every path. Made for one load;
+// files created meanwhile are not seen. Scopes nest; the innermost one is used.
+class tFolderListings {
+public:
+    tFolderListings();
+    ~tFolderListings();
+    tFolderListings(const tFolderListings &) = delete;
+    tFolderListings &operator=(const tFolderListings &) = delete;
+
+    struct tImpl;
+
+private:
+    std::unique_ptr<tImpl> m_impl;
+};
 
 // The program's folder with a trailing "/".
 std::string ProgramDir();

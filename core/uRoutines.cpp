@@ -10,7 +10,7 @@
 int tTxtLines::GetCount() const
 {
     if (m_text.empty())
-        return 0;
+        return m_oneEmptyLine ? 1 : 0;
     int n = 1;
     for (char c : m_text)
         if (c == '\r')
@@ -37,11 +37,12 @@ std::string tTxtLines::GetLine(int i) const
 
 void tTxtLines::Add(const std::string &line)
 {
-    if (!m_text.empty())
+    if (!m_text.empty() || m_oneEmptyLine)
         m_text += '\r';
     for (char c : line)
         if (c != '\n')
             m_text += c;
+    m_oneEmptyLine = m_text.empty();
 }
 
 std::string tTxtLines::ToMemo() const
@@ -63,9 +64,10 @@ bool tTxtLines::FromMemo(const std::string &memoText)
     for (char c : memoText)
         if (c != '\n')
             t += c;
-    if (t == m_text)
+    if (t == m_text && !m_oneEmptyLine)
         return false;
     m_text = std::move(t);
+    m_oneEmptyLine = false;
     return true;
 }
 
@@ -277,6 +279,13 @@ char FoldCodePoint(char32_t cp)
 std::string FoldAccents(const std::string &text, bool upper)
 {
     std::string out;
+    FoldAccents(text, upper, out);
+    return out;
+}
+
+void FoldAccents(const std::string &text, bool upper, std::string &out)
+{
+    out.clear();
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
@@ -298,7 +307,6 @@ std::string FoldAccents(const std::string &text, bool upper)
         out += c;
         i += static_cast<size_t>(len);
     }
-    return out;
 }
 
 // ---- files and strings -----------------------------------------------------------------------------------

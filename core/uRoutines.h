@@ -8,32 +8,37 @@
 #include <string_view>
 #include <utility>
 
-// A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines, so the
-// list cannot hold exactly one empty line.
+// A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines unless the
+// list holds exactly one empty line, which a flag tells.
 class tTxtLines {
 public:
     int GetCount() const;
     std::string GetLine(int i) const;
     void Add(const std::string &line);
-    void Clear() { m_text.clear(); }
-    void Assign(const tTxtLines &source) { m_text = source.m_text; }
+    void Clear()
+    {
+        m_text.clear();
+        m_oneEmptyLine = false;
+    }
+    void Assign(const tTxtLines &source) { *this = source; }
     const std::string &Text() const { return m_text; }
     // The text as a multi-line editor shows it (CR LF between lines).
     std::string ToMemo() const;
     // Takes an editor's whole text with every line feed removed; true when that changed the stored text.
     bool FromMemo(const std::string &memoText);
-    bool operator==(const tTxtLines &other) const { return m_text == other.m_text; }
+    bool operator==(const tTxtLines &other) const = default;
 
 private:
     std::string m_text;
+    bool m_oneEmptyLine = false;
 };
 
 // Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and
 // overflow drops the high bits.
 uint32_t HexToInt(const std::string &text);
-uint64_t HexToInt64(const std::string &text);
-// The value of one hexadecimal digit; -1 for any other character.
+// The value of one hexadecimal digit, or -1.
 int HexDigit(char c);
+uint64_t HexToInt64(const std::string &text);
 
 bool IsValidUTF8(std::string_view text);
 // Appends code point cp (at most U+10FFFF) in UTF-8.
@@ -49,6 +54,8 @@ std::string UTF8ToAnsi(const std::string &text);
 
 // One ASCII byte per character: Hungarian accents removed, other non-ASCII characters "?"; upper folds a-z.
 std::string FoldAccents(const std::string &text, bool upper);
+// The same into out, reusing its buffer (the song search folds every line).
+void FoldAccents(const std::string &text, bool upper, std::string &out);
 
 // Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
 int Utf8CharLen(unsigned char lead);

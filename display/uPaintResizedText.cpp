@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QtGlobal>
 #include <algorithm>
+#include <limits>
 #include <cstdlib>
 #include <functional>
 
@@ -64,6 +65,9 @@ private:
     std::unique_ptr<T> m_surface;
 };
 
+constexpr int kMaxSpacing = 1000; // percent
+constexpr int kMaxIndent = 100;   // spaces
+
 int ValidPercent(int percent)
 {
     return InRange(percent, 10, 200) ? percent : 100;
@@ -117,7 +121,7 @@ const QString kTextHeightSample = QStringLiteral("Áy");
 
 int PointsToPixels(int points)
 {
-    return (points * 96 + 36) / 72;
+    return (std::min(points, MaxFontPoints) * 96 + 36) / 72;
 }
 
 // The rows of a horizontally centred text are not known to be finished until they end, so their drawing is kept
@@ -248,7 +252,8 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     m_lines = SplitLines(Lines);
     m_baseFont = Canvas->Font();
     m_top = TitleHeight;
-    int size = std::abs(FontSize);
+    // The size search steps down one point at a time, so it starts no higher than the largest size there is.
+    int size = static_cast<int>(std::min<int64_t>(std::abs(static_cast<int64_t>(FontSize)), MaxFontPoints));
     m_akkord = ShowAkkord && HasMarkupCode('G');
     m_kotta = ShowKotta && HasMarkupCode('K');
     m_akkordPerc = ValidPercent(AkkordPerc);
@@ -267,9 +272,9 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     int used = 0;
     for (;;) {
         SetSize(size);
-        const int estimate = static_cast<int>(m_lines.size()) * m_rowH + m_top;
+        const int64_t estimate = static_cast<int64_t>(m_lines.size()) * m_rowH + m_top;
         available = canvasSize.height() - (hasFooter ? m_rowH + 3 : 0);
-        used = estimate;
+        used = static_cast<int>(std::min<int64_t>(estimate, std::numeric_limits<int>::max()));
         if (FontSize < 0 || size < 11)
             break;
         if (estimate <= available) {
@@ -328,8 +333,10 @@ void tPaintResizedText::SetSize(int size)
     m_textH = Canvas->TextHeight(kTextHeightSample);
     m_akkordBand = m_akkord ? m_akkordPerc * Canvas->TextHeight(QStringLiteral("Á")) / 100 : 0;
     m_kottaBand = m_kotta ? m_kottaPerc * 2 * m_textH / 100 : 0;
-    m_rowH = m_kottaBand + m_akkordBand + m_textH * Spacing / 100;
-    m_indentW = Indent > 0 ? Canvas->TextWidth(QString(Indent, QLatin1Char(' '))) : 0;
+    // Inputs from a damaged file must neither overflow nor make the indent a huge string.
+    m_rowH = m_kottaBand + m_akkordBand + m_textH * std::clamp(Spacing, 0, kMaxSpacing) / 100;
+    const int indent = std::clamp(Indent, 0, kMaxIndent);
+    m_indentW = indent > 0 ? Canvas->TextWidth(QString(indent, QLatin1Char(' '))) : 0;
     m_hyphenW = Canvas->TextWidth(QStringLiteral("-"));
     m_kottazo->SetHeight(m_kottaBand);
 }

@@ -163,5 +163,7 @@ private:
     tNotationBand *m_band = nullptr;
 };
 
-// Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch.
+// Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch. A size from a
+// damaged file cannot overflow: it is taken as at most MaxFontPoints.
+constexpr int MaxFontPoints = 1000;
 int PointsToPixels(int points);

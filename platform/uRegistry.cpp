@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <unordered_map>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,10 +25,20 @@ struct tValue {
     std::string text;
 };
 
-bool SameName(const std::string &a, const std::string &b)
+// The form a name is looked up by: names that differ only in case share it.
+std::string NameKey(const std::string &name)
 {
-    return QString::compare(QString::fromUtf8(a.data(), qsizetype(a.size())),
-                            QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+    bool ascii = true;
+    for (char c : name)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) {
+        std::string key = name;
+        for (char &c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + ('a' - 'A'));
+        return key;
+    }
+    return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded().toStdString();
 }
 
 // "A\B\C" -> {A, B, C}; a leading backslash is allowed, empty parts make the path invalid (empty result).
@@ -130,40 +141,59 @@ std::string TrimLine(std::string line)
 
 } // namespace
 
+// Subkeys and values keep their order (the file is written in it) and are found through hashed indexes, so a
+// damaged or hostile file with very many names still loads in linear time.
 struct tRegistry::tKey {
     std::string name;
     std::vector<tValue> values;
     std::vector<std::unique_ptr<tKey>> children;
+    std::unordered_map<std::string, size_t> valueIndex;
+    std::unordered_map<std::string, tKey *> childIndex;
 
     tKey *Child(const std::string &childName) const
     {
-        for (const auto &c : children)
-            if (SameName(c->name, childName))
-                return c.get();
-        return nullptr;
+        const auto it = childIndex.find(NameKey(childName));
+        return it == childIndex.end() ? nullptr : it->second;
     }
     tKey *AddChild(const std::string &childName)
     {
-        if (tKey *c = Child(childName))
-            return c;
-        children.push_back(std::make_unique<tKey>());
-        children.back()->name = childName;
-        return children.back().get();
+        const auto [it, added] = childIndex.try_emplace(NameKey(childName), nullptr);
+        if (added) {
+            children.push_back(std::make_unique<tKey>());
+            children.back()->name = childName;
+            it->second = children.back().get();
+        }
+        return it->second;
+    }
+    void RemoveChild(const tKey *child)
+    {
+        childIndex.erase(NameKey(child->name));
+        std::erase_if(children, [child](const auto &c) { return c.get() == child; });
     }
     tValue *Value(const std::string &valueName)
     {
-        for (auto &v : values)
-            if (SameName(v.name, valueName))
-                return &v;
-        return nullptr;
+        const auto it = valueIndex.find(NameKey(valueName));
+        return it == valueIndex.end() ? nullptr : &values[it->second];
     }
     tValue &SetValue(const std::string &valueName)
     {
-        if (tValue *v = Value(valueName))
-            return *v;
-        values.emplace_back();
-        values.back().name = valueName;
-        return values.back();
+        const auto [it, added] = valueIndex.try_emplace(NameKey(valueName), values.size());
+        if (added) {
+            values.emplace_back();
+            values.back().name = valueName;
+        }
+        return values[it->second];
+    }
+    bool RemoveValue(const std::string &valueName)
+    {
+        const auto it = valueIndex.find(NameKey(valueName));
+        if (it == valueIndex.end())
+            return false;
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(it->second));
+        valueIndex.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            valueIndex.emplace(NameKey(values[i].name), i);
+        return true;
     }
 };
 
@@ -244,7 +274,8 @@ std::string tRegistry::ToText() const
     // Keys that only hold subkeys are implied by them; every other key gets its own block.
     auto write = [&out](const auto &self, const tKey &key, const std::string &path) -> void {
         if (!key.values.empty() || key.children.empty()) {
-            out += "[" + path + "]\n";
+            // "[-name]" would read as the deletion of name; the leading backslash the reader allows keeps it a key.
+            out += (path[0] == '-' ? "[\\" : "[") + path + "]\n";
             for (const auto &v : key.values)
                 out += Quote(v.name) + "=" +
                        (v.type == tRegType::String ? Quote(v.text)
@@ -348,7 +379,7 @@ bool tRegistry::DeleteKey(const std::string &path)
     tKey *parent = m_root.get();
     for (const auto &p : parts)
         parent = parent->Child(p);
-    std::erase_if(parent->children, [key](const auto &c) { return c.get() == key; });
+    parent->RemoveChild(key);
     return true;
 }
 
@@ -425,7 +456,7 @@ bool tRegistry::DeleteValue(const std::string &path, const std::string &name)
     tKey *key = Find(path);
     if (!key)
         return false;
-    return std::erase_if(key->values, [&name](const tValue &v) { return SameName(v.name, name); }) > 0;
+    return key->RemoveValue(name);
 }
 
 bool DeleteRegKeyTree(tRegistry &registry, const std::string &parent, const std::string &name)

@@ -4,8 +4,8 @@
 #include "core/uRoutines.h"
 #include "store/uDiaWriterIni.h"
 #include "store/uTxTar.h"
+#include "store/uTxTarSave.h"
 
-#include <QSaveFile>
 #include <cstdio>
 
 namespace {
@@ -148,17 +148,21 @@ std::string DiaFileText(const tTxList &list, const tCommonProperties &props, con
 }
 
 tResult SaveDia(const std::string &path, const tTxList &list, const tCommonProperties &props,
+                const tDiaWriteOptions &options, tSaveFileOps &ops)
+{
+    const tResult saved =
+        ReplaceFileSafely(path, path + ".$$$", path + ".bak", DiaFileText(list, props, path, options), ops);
+    if (saved)
+        return saved;
+    // Until the new text is whole on the disk nothing was created; after that the old file could not be replaced.
+    const bool creating = saved.Code == tResultCode::CreateFailed || saved.Code == tResultCode::WriteFailed;
+    return tResult::Failure(saved.Code, std::string(creating ? "A fájl nem hozható létre: \""
+                                                             : "A fájl nem írható felül: \"") +
+                                            saved.Message + "\"");
+}
+
+tResult SaveDia(const std::string &path, const tTxList &list, const tCommonProperties &props,
                 const tDiaWriteOptions &options)
 {
-    // Written beside the old file and renamed over it, so a failed save leaves the old song order whole.
-    const std::string text = DiaFileText(list, props, path, options);
-    QSaveFile file(QStr(path));
-    if (!file.open(QIODevice::WriteOnly))
-        return tResult::Failure(tResultCode::CreateFailed,
-                                "A fájl nem hozható létre: \"" + StdStr(file.errorString()) + "\"");
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-        !file.commit())
-        return tResult::Failure(tResultCode::WriteFailed,
-                                "A fájl nem hozható létre: \"" + StdStr(file.errorString()) + "\"");
-    return tResult::Success();
+    return SaveDia(path, list, props, options, DefaultSaveFileOps());
 }

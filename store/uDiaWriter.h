@@ -11,6 +11,7 @@
 
 class tDiaIni;
 class tDiaIniWriter;
+class tSaveFileOps;
 
 // What reading a song order needs to know beyond the file.
 struct tDiaReadContext {
@@ -66,6 +67,10 @@ struct tDiaLoadResult {
 // than verses are new; the list's holder frees them with FreeItem.
 tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tKotetList &stores,
                        const tDiaErrorPolicy &policy, const std::string &programDir);
-// Writes the song order to path; the old file stays as it was when writing fails.
+// Writes the song order to path by way of path + ".$$$", keeping the old file as path + ".bak"; the old file stays
+// as it was when writing fails, and the message ("A fájl nem hozható létre: ..." or "A fájl nem írható felül: ...")
+// names the cause.
+tResult SaveDia(const std::string &path, const tTxList &list, const tCommonProperties &props,
+                const tDiaWriteOptions &options, tSaveFileOps &ops);
 tResult SaveDia(const std::string &path, const tTxList &list, const tCommonProperties &props,
                 const tDiaWriteOptions &options);

@@ -162,7 +162,8 @@ bool LoadDiaIni(const std::string &path, tDiaIni &ini)
     QFile file(info.filePath());
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(tDiaIni::MaxBytes);
+    // Asking for the most there may be would allocate all of it at once; the file's size is what is needed.
+    const QByteArray bytes = file.read(std::min<qint64>(info.size(), tDiaIni::MaxBytes));
     ini.Parse(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     return true;
 }
@@ -176,8 +177,11 @@ void tDiaIniWriter::Line(const std::string &key, const std::string &value, const
     for (char &c : v)
         if (c == '\r' || c == '\n')
             c = ' ';
-    // The reader trims and then strips one pair of enclosing quotes; an extra pair keeps a quoted text whole.
-    if (Quoted(Trim(v)))
+    // The reader trims and then strips one pair of enclosing quotes; a pair around the value keeps a quoted text
+    // whole and the blanks at its ends.
+    const bool blankEnd = !v.empty() && (static_cast<unsigned char>(v.front()) < 33 ||
+                                         static_cast<unsigned char>(v.back()) < 33);
+    if (blankEnd || Quoted(Trim(v)))
         v = '"' + v + '"';
     m_text += key + "=" + v + suffix + "\r\n";
 }

@@ -90,10 +90,10 @@ int32_t ReadDiaHead(const tDiaIni &ini, tCommonProperties &props, bool &utf8)
     props.HiColor = ini.ReadInteger("main", "hicolor", ColorNotSet);
     props.OffColor = ini.ReadInteger("main", "offcolor", ColorNotSet);
     props.FontName = ini.ReadString("main", "fontname"); // font names are taken as they stand
-    props.FontSize = ini.ReadInteger("main", "fontsize", 0);
-    props.TitleSize = ini.ReadInteger("main", "titlesize", 0);
-    props.Indent = ini.ReadInteger("main", "indent", 0);
-    props.Spacing = ini.ReadInteger("main", "spacing", 0);
+    props.FontSize = ClampDisplayNumber(tDisplayNumber::FontSize, ini.ReadInteger("main", "fontsize", 0));
+    props.TitleSize = ClampDisplayNumber(tDisplayNumber::TitleSize, ini.ReadInteger("main", "titlesize", 0));
+    props.Indent = ClampDisplayNumber(tDisplayNumber::Indent, ini.ReadInteger("main", "indent", 0));
+    props.Spacing = ClampDisplayNumber(tDisplayNumber::Spacing, ini.ReadInteger("main", "spacing", 0));
     props.FontBold = static_cast<uint8_t>(ini.ReadInteger("main", "fontbold", 0));
     props.HCenter = static_cast<uint8_t>(ini.ReadInteger("main", "hcenter", 0));
     props.VCenter = static_cast<uint8_t>(ini.ReadInteger("main", "vcenter", 0));
@@ -146,10 +146,10 @@ void ReadDiaItemProps(const tDiaIni &ini, const std::string &section, const tDia
     p.TxColor = ini.ReadInteger(section, "txcolor", ColorNotSet);
     p.HiColor = ini.ReadInteger(section, "hicolor", ColorNotSet);
     p.FontName = ini.ReadString(section, "fontname");
-    p.FontSize = ini.ReadInteger(section, "fontsize", 0);
-    p.TitleSize = ini.ReadInteger(section, "titlesize", 0);
-    p.Indent = ini.ReadInteger(section, "indent", 0);
-    p.Spacing = ini.ReadInteger(section, "spacing", 0);
+    p.FontSize = ClampDisplayNumber(tDisplayNumber::FontSize, ini.ReadInteger(section, "fontsize", 0));
+    p.TitleSize = ClampDisplayNumber(tDisplayNumber::TitleSize, ini.ReadInteger(section, "titlesize", 0));
+    p.Indent = ClampDisplayNumber(tDisplayNumber::Indent, ini.ReadInteger(section, "indent", 0));
+    p.Spacing = ClampDisplayNumber(tDisplayNumber::Spacing, ini.ReadInteger(section, "spacing", 0));
     p.FontBold = static_cast<uint8_t>(ini.ReadInteger(section, "fontbold", 0));
     p.HCenter = static_cast<uint8_t>(ini.ReadInteger(section, "hcenter", 0));
     p.VCenter = static_cast<uint8_t>(ini.ReadInteger(section, "vcenter", 0));
@@ -167,6 +167,7 @@ tDiaLoadResult LoadDia(const std::string &path, tTxList &list, const tKotetList 
 {
     tDiaIni ini;
     LoadDiaIni(path, ini); // a file that cannot be read is an empty song order
+    const tFolderListings listings; // entries that name missing files list their folders once per load
     tDiaLoadResult result;
     // Paths inside are relative to the song order's own folder, wherever the current folder is.
     tDiaReadContext ctx{ExpandFileName(path, {}), programDir, true, &stores};

@@ -42,8 +42,8 @@ std::string TakeToSemicolon(const std::string &s, size_t &pos)
     return text;
 }
 
-// "\G" or "\K" with pos just after the letter.
-void DecodeChordOrKotta(char letter, const std::string &s, size_t &pos, std::string &out)
+// "\G" or "\K" with pos just after the letter; start is where the code's backslash stands.
+void DecodeChordOrKotta(char letter, const std::string &s, size_t start, size_t &pos, std::string &out)
 {
     const std::string text = TakeToSemicolon(s, pos);
     if (letter == 'K') {
@@ -52,8 +52,21 @@ void DecodeChordOrKotta(char letter, const std::string &s, size_t &pos, std::str
         out += EditByte(tEditCode::KottaEnd);
         return;
     }
+    // A chord code never takes more room than the code it came from (an unterminated "\GC" is three bytes).
     tAkkordRec chord;
-    out += ParseAkkord(text, chord) ? EncodeAkkord(chord) : std::string("G");
+    const bool fits = pos - start >= AkkordCodeLen;
+    out += fits && ParseAkkord(text, chord) ? EncodeAkkord(chord) : std::string("G");
+}
+
+// A raw byte that the edit form would take for the start of a chord or notation segment, which no stored code
+// wrote and which could not be written back: a TAB shows as the blank it is, a stray 255 as a question mark.
+char PlainByte(char c)
+{
+    if (c == EditByte(tEditCode::KottaStart))
+        return ' ';
+    if (c == EditByte(tEditCode::Akkord))
+        return '?';
+    return c;
 }
 
 } // namespace
@@ -64,9 +77,10 @@ std::string DecodeMarkup(const std::string &s)
     out.reserve(s.size());
     size_t pos = 0;
     while (pos < s.size()) {
+        const size_t start = pos;
         const char c = s[pos++];
         if (c != '\\') {
-            out += c;
+            out += PlainByte(c);
             continue;
         }
         if (pos >= s.size())
@@ -76,15 +90,15 @@ std::string DecodeMarkup(const std::string &s)
         if (extension)
             letter = pos < s.size() ? s[pos++] : '?';
         if (letter == 'G' || letter == 'K') {
-            DecodeChordOrKotta(letter, s, pos, out);
+            DecodeChordOrKotta(letter, s, start, pos, out);
         } else if (extension) {
-            out += letter;
+            out += PlainByte(letter);
             if (letter != ';')
                 TakeToSemicolon(s, pos);
         } else if (const tCodeLetter *code = ByLetter(letter)) {
             out += EditByte(code->code);
         } else {
-            out += letter;
+            out += PlainByte(letter);
         }
     }
     return out;

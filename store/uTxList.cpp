@@ -3,6 +3,8 @@
 #include "core/uProfil.h"
 #include "store/uTxTar.h"
 
+#include <algorithm>
+
 namespace {
 
 const tTxListItemProperties &ResetProps()
@@ -16,6 +18,19 @@ const tTxListItemProperties &ResetProps()
 void ResetItemProperties(tTxListItemProperties &p) { p = tTxListItemProperties(); }
 
 void ClearCommonProperties(tCommonProperties &p) { p = tCommonProperties(); }
+
+int32_t ClampDisplayNumber(tDisplayNumber kind, int32_t value)
+{
+    if (value <= 0)
+        return 0;
+    switch (kind) {
+    case tDisplayNumber::FontSize:
+    case tDisplayNumber::TitleSize: return std::clamp(value, 12, 128);
+    case tDisplayNumber::Indent: return std::min(value, 11);
+    case tDisplayNumber::Spacing: return std::clamp(value, 100, 200);
+    }
+    return 0;
+}
 
 namespace {
 

@@ -82,6 +82,11 @@ struct tCommonProperties {
 
 void ClearCommonProperties(tCommonProperties &p);
 
+// A display number read from a file brought into the range the settings allow: font and title sizes 12..128,
+// the indent 0..10 (stored plus one), the spacing 100..200 percent. A value of 0 or below stays unset (0).
+enum class tDisplayNumber { FontSize, TitleSize, Indent, Spacing };
+int32_t ClampDisplayNumber(tDisplayNumber kind, int32_t value);
+
 // The properties a slide is shown with: the profile's, over them the song order's where set, over those the row's
 // where set (row is null when no row is current). profile holds the profile's values with every field set, the
 // indent as it is and the tri-states 1 or 2; so does the result.

@@ -199,6 +199,13 @@ void FreeItem(tTxBase *item)
 std::string StripEscapes(const std::string &line)
 {
     std::string out;
+    StripEscapes(line, out);
+    return out;
+}
+
+void StripEscapes(const std::string &line, std::string &out)
+{
+    out.clear();
     out.reserve(line.size());
     for (size_t i = 0; i < line.size(); ++i) {
         if (line[i] != '\\') {
@@ -226,5 +233,4 @@ std::string StripEscapes(const std::string &line)
             out += c;
         }
     }
-    return out;
 }

@@ -90,7 +90,7 @@ public:
             break;
         case 'C': m_store.Group = TrimView(value); break;
         case 'P': m_store.Private = true; break;
-        case ';': m_pending.Add(std::string(value)); break;
+        case ';': Comment(value); break;
         case '>':
             NewSong(std::string(TrimView(value)));
             m_heldEmpty = 0;
@@ -101,9 +101,12 @@ public:
             break;
         case '#':
             // A verse that already has its id ends here: a later verse without a name is written as "#" alone.
+            // Empty lines held back before it stay with a first verse, as after ">" or "/"; after a verse they
+            // were that verse's trailing ones.
             if (!m_verse || m_verse->HasId) {
+                if (m_verse)
+                    m_heldEmpty = 0;
                 NewVerse({});
-                m_heldEmpty = 0;
             }
             m_verse->SetId(HexToInt(std::string(value)));
             break;
@@ -118,6 +121,17 @@ private:
     {
         PendingToStore();
         field = value;
+    }
+
+    // A lone CR inside a comment line breaks it as the comment list does; each piece is trimmed as a line is.
+    void Comment(std::string_view value)
+    {
+        size_t start = 0;
+        for (size_t cr = value.find('\r'); cr != std::string_view::npos; cr = value.find('\r', start)) {
+            m_pending.Add(TrimRight(std::string(value.substr(start, cr - start))));
+            start = cr + 1;
+        }
+        m_pending.Add(std::string(value.substr(start)));
     }
 
     void PendingToStore()
@@ -282,8 +296,7 @@ std::string StoreText(const tKotet &store)
 {
     std::string out;
     PutComments(out, store.Comments);
-    if (!store.Name.empty())
-        Put(out, 'N', store.Name);
+    Put(out, 'N', store.Name); // also when empty: without the line the store would be named after its file
     if (!store.ShortName.empty())
         Put(out, 'R', store.ShortName);
     if (store.SortNo != 0)
@@ -418,6 +431,9 @@ tResult tKotet::Save(tSaveFileOps &ops)
             result = ReplaceFileSafely(side, temp, sideBackup, sideText, ops);
         else if (ops.Exists(side))
             result = MoveToBackup(side, sideBackup, ops); // links removed: an old side file must not bring them back
+        if (!result)
+            result.Message += "\nAz énektár szövege elmentve, de a hang- és képhivatkozásai nem! "
+                              "Az énektár mentetlen marad.";
     }
     if (!result) {
         ErrorBox(result.Message);

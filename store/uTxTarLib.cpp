@@ -1,6 +1,8 @@
 #include "store/uTxTarLib.h"
 
 #include "core/uPaths.h"
+#include "platform/uUiServices.h"
+#include "store/uTxTarSave.h"
 
 #include <QCollator>
 #include <QDir>
@@ -38,8 +40,15 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
     QSet<QString> taken;
     for (const std::string &folder : folders) {
         const std::string dir = IncludeTrailingDelimiter(folder);
-        // Linux lists a folder in no fixed order, so names are taken in name order.
-        const QStringList names = QDir(QStr(dir)).entryList({"*.lmr"}, QDir::Files, QDir::Name);
+        // Linux lists a folder in no fixed order, so names are taken in name order. A store whose file is missing
+        // while a save left its temporary or backup copy is listed too, so that loading can offer the copy.
+        QStringList names = QDir(QStr(dir)).entryList({"*.lmr"}, QDir::Files, QDir::Name);
+        for (const QString &copy : QDir(QStr(dir)).entryList({"*.bak", "*.$$$"}, QDir::Files, QDir::Name)) {
+            const QString name = QStr(ChangeFileExt(StdStr(copy), ".lmr"));
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+        }
+        names.sort();
         for (const QString &name : names) {
             if (name == kCorrectionsName) {
                 correctionsFile = dir + StdStr(name);
@@ -53,6 +62,24 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
         }
     }
     return files;
+}
+
+// A store file that is missing while a save left a copy of it (a save of an earlier version cut off between its
+// renames, or the file deleted by hand) is not passed over in silence: the operator is offered the newest copy,
+// which is loaded under the store's own name and saved back there at the next save.
+bool LoadLeftover(tKotet &store, const std::string &file)
+{
+    const std::string copy = LeftoverCopy(file, ChangeFileExt(file, ".$$$"), ChangeFileExt(file, ".bak"));
+    if (copy.empty())
+        return false;
+    const std::string question = "Az énektár fájlja hiányzik: \"" + file +
+                                 "\"\nMegvan viszont a legutóbbi mentés másolata: \"" + copy +
+                                 "\"\nBetöltsük a másolatot?";
+    if (QuestionBox(question, MsgButtons::YesNo) != MsgResult::Yes || !store.Load(copy))
+        return false;
+    store.FileName = file;
+    store.Modified = true;
+    return true;
 }
 
 // Lays the local variants of the corrections store over the verses they belong to.
@@ -189,7 +216,13 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
         if (progress)
             progress(i * 60 / (n + 1) + 20, ExtractFileName(files[static_cast<size_t>(i)]));
         auto store = std::make_unique<tKotet>();
-        tResult result = store->Load(files[static_cast<size_t>(i)]);
+        const std::string &file = files[static_cast<size_t>(i)];
+        if (!QFileInfo::exists(QStr(file))) {
+            if (LoadLeftover(*store, file))
+                out.List.push_back(std::move(store));
+            continue;
+        }
+        tResult result = store->Load(file);
         if (result)
             out.List.push_back(std::move(store));
         else

@@ -1,6 +1,7 @@
 #pragma once
-// Crash-safe replacement of a song-store file: the new text goes to a temporary file first, the old file becomes
-// the backup, and a failed last step puts the backup back. The file operations are an interface so tests can fail each step.
+// Crash-safe replacement of a song-store or song-order file: the new text goes to a temporary file first, the old
+// file gets a second name as the backup, and the temporary file then takes the name in one step, so the name
+// always holds a whole file. The file operations are an interface so tests can fail or cut off each step.
 
 #include "core/uResult.h"
 
@@ -14,17 +15,42 @@ public:
     // Creates path anew and writes bytes to it, flushed to disk and closed.
     virtual tWriteError WriteFile(const std::string &path, const std::string &bytes);
     virtual bool Exists(const std::string &path);
+    // False for a folder, a device or a pipe (and for a missing path).
+    virtual bool IsRegularFile(const std::string &path);
     virtual bool Remove(const std::string &path);
+    // Moves from onto to in one step, replacing a file of that name.
     virtual bool Rename(const std::string &from, const std::string &to);
+    // Gives from's file the second name to (a hard link); false where the file system has none.
+    virtual bool Link(const std::string &from, const std::string &to);
+    // Copies from to a new file to, flushed to disk.
+    virtual bool Copy(const std::string &from, const std::string &to);
+    // Makes the names changed in folder durable.
+    virtual void SyncFolder(const std::string &folder);
+    // The system's words for the last failed call, for the error message.
+    virtual std::string LastError() const { return m_lastError; }
+
+protected:
+    void NoteError();
+    void NoteError(const std::string &text) { m_lastError = text; }
+
+private:
+    std::string m_lastError;
 };
 
 // The real file system.
 tSaveFileOps &DefaultSaveFileOps();
 
-// Puts bytes into target by way of temp: temp written and checked, the old backup deleted, target renamed to
-// backup (when it exists), temp renamed to target. On failure target keeps its old content and temp is gone.
+// Puts bytes into target by way of temp: temp written and flushed, backup made a second name of the old target
+// (an older backup replaced), temp renamed over target, the folder synced. The name never goes missing: at every
+// step target holds the old or the new text. A target that is not a regular file is an error and stays untouched.
+// A temp left beside a missing target holds the newest text of a save cut off earlier: it takes the name first,
+// so it becomes the backup rather than being lost.
 tResult ReplaceFileSafely(const std::string &target, const std::string &temp, const std::string &backup,
                           const std::string &bytes, tSaveFileOps &ops);
 
-// Moves target to backup (the old backup deleted first).
+// Moves target to backup (an older backup replaced).
 tResult MoveToBackup(const std::string &target, const std::string &backup, tSaveFileOps &ops);
+
+// The newest whole copy that a save left of path when path itself is missing: the temporary file (written whole
+// before any name changed) or else the backup; empty when path exists or there is none.
+std::string LeftoverCopy(const std::string &path, const std::string &temp, const std::string &backup);

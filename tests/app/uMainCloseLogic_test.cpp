@@ -40,6 +40,16 @@ public:
     }
     void RequestTermination() override { log.push_back("Terminate"); }
     void SaveSettings() override { log.push_back("SaveSettings"); }
+    bool SendEndCommand() override
+    {
+        ++endCommands;
+        endAfterAnswers = ui ? int(ui->shown.size()) : -1;
+        return endAccepted;
+    }
+    int endCommands = 0;
+    int endAfterAnswers = -1; // how many boxes had been shown when the end command went
+    bool endAccepted = true;
+    ScriptedUiServices *ui = nullptr;
 
 };
 
@@ -152,3 +162,26 @@ TEST_F(uMainCloseLogicTest, ASecondCloseDuringTheCloseIsIgnored)
 }
 
 } // namespace
+
+TEST_F(uMainCloseLogicTest, TheEndCommandGoesAfterTheQuestionsAndItsCancelKeepsTheProgram)
+{
+    host.ui = &ui.ui;
+    host.askOff = true;
+    ui.ui.answers = {MsgResult::No};
+    RunClose();
+    EXPECT_EQ(host.endCommands, 1) << "a No to the projector question still sends the end command";
+    EXPECT_EQ(host.endAfterAnswers, 1);
+
+    CloseHostStandIn cancelled;
+    cancelled.endAccepted = false;
+    tMainClose other(cancelled);
+    EXPECT_FALSE(other.CloseQuery());
+    EXPECT_EQ(other.State(), tMainClose::tState::Open);
+    EXPECT_EQ(cancelled.log, (std::vector<std::string>{"Refocus"}));
+
+    CloseHostStandIn projector;
+    projector.projectorPc = true;
+    tMainClose onProjector(projector);
+    EXPECT_TRUE(onProjector.CloseQuery());
+    EXPECT_EQ(projector.endCommands, 0);
+}

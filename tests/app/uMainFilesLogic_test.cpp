@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QFile>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,11 @@ protected:
         bool Exists(const std::string &p) override { return (*target)->Exists(p); }
         bool Remove(const std::string &p) override { return (*target)->Remove(p); }
         bool Rename(const std::string &f, const std::string &t) override { return (*target)->Rename(f, t); }
+        bool IsRegularFile(const std::string &p) override { return (*target)->IsRegularFile(p); }
+        bool Link(const std::string &f, const std::string &t) override { return (*target)->Link(f, t); }
+        bool Copy(const std::string &f, const std::string &t) override { return (*target)->Copy(f, t); }
+        void SyncFolder(const std::string &f) override { (*target)->SyncFolder(f); }
+        std::string LastError() const override { return (*target)->LastError(); }
     } opsProxy{&ops};
 
     void SetUp() override
@@ -200,7 +206,7 @@ TEST_F(uMainFilesLogic, FailedSaveKeepsTheOldFileTheNameAndTheModifiedFlag)
     const std::vector<Case> cases = {
         {FailStep::CreateTemp, "A fájl nem hozható létre: \""},     // read-only folder
         {FailStep::WriteTemp, "A fájl nem hozható létre: \""},      // disk full
-        {FailStep::MoveToBackup, "A fájl nem írható felül: \""},    // read-only target
+        {FailStep::MakeBackup, "A fájl nem írható felül: \""},      // no backup can be made
         {FailStep::MoveIntoPlace, "A fájl nem írható felül: \""},   // the new file cannot take the name
     };
     const std::string path = SavedFile("regi.dia", "régi");
@@ -224,6 +230,61 @@ TEST_F(uMainFilesLogic, FailedSaveKeepsTheOldFileTheNameAndTheModifiedFlag)
     }
     ASSERT_TRUE(files.SaveDia(true, false));
     EXPECT_NE(TempDir::read(path).find("separator=új sor"), std::string::npos);
+}
+
+// The song order's save is cut off before and after each step; reopening the file gives the old or the new song
+// order every time, never an empty one.
+TEST_F(uMainFilesLogic, ASaveKilledAtAnyStepReopensWithoutLoss)
+{
+    const std::string path = SavedFile("rend.dia", "régi");
+    const std::vector<std::string> before = RowNames();
+    static_cast<tLiteral *>(rows.GetTx(0))->Name = "új";
+    tabs.SaveTabState();
+    const std::vector<std::string> after = RowNames();
+    const std::string oldText = TempDir::read(path);
+    KillingOps counting;
+    ops = &counting;
+    ASSERT_TRUE(files.SaveDia(true, false));
+    const std::string newText = TempDir::read(path);
+    for (int step = 0; step < counting.Steps(); ++step) {
+        for (const bool done : {false, true}) {
+            SCOPED_TRACE("step " + std::to_string(step) + (done ? " done" : " not done"));
+            dir.write("rend.dia", oldText);
+            KillingOps killing(step, done);
+            ops = &killing;
+            EXPECT_THROW(files.SaveDia(true, false), SaveKilled);
+            ops = &DefaultSaveFileOps();
+            tabs.SetModified(false);
+            files.LoadDia(path, 0);
+            const std::vector<std::string> reopened = RowNames();
+            EXPECT_TRUE(reopened == before || reopened == after) << reopened.front();
+            EXPECT_TRUE(ui.ui.shown.empty());
+        }
+    }
+}
+
+TEST_F(uMainFilesLogic, AMissingSongOrderOffersItsNewestCopy)
+{
+    const std::string path = SavedFile("rend.dia", "mentett");
+    ASSERT_TRUE(QFile::rename(QStr(path), QStr(path + ".bak"))); // a save of an earlier version cut off
+    for (const int answer : {MsgResult::No, MsgResult::Yes}) {
+        ui.ui.shown.clear();
+        ui.ui.answers = {answer};
+        tabs.SetModified(false);
+        files.LoadDia(path, 0);
+        ASSERT_EQ(ui.ui.shown.size(), 1u);
+        EXPECT_NE(ui.ui.shown[0].text.find(path + ".bak"), std::string::npos) << ui.ui.shown[0].text;
+        EXPECT_EQ(tabs.FileName(), path);
+        if (answer == MsgResult::No) {
+            EXPECT_TRUE(RowNames().empty());
+            EXPECT_FALSE(tabs.Modified());
+        } else {
+            EXPECT_EQ(RowNames(), (std::vector<std::string>{"mentett", "második", "harmadik"}));
+            EXPECT_TRUE(tabs.Modified()); // so that it goes back under its name
+        }
+    }
+    ASSERT_TRUE(files.SaveDia(true, false));
+    EXPECT_NE(TempDir::read(path).find("caption=mentett"), std::string::npos);
 }
 
 TEST_F(uMainFilesLogic, RecentListKeepsNineDistinctEntriesNewestFirst)

@@ -57,7 +57,7 @@ TEST_F(uMainFiles, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
     const std::string old = TempDir::read(dir.path("vasarnap.dia"));
     SetRows({"Új sor"});
     form->SetModified(true);
-    for (FailStep step : {FailStep::WriteTemp, FailStep::MoveToBackup}) { // a full disk, a read-only target
+    for (FailStep step : {FailStep::WriteTemp, FailStep::MakeBackup}) { // a full disk, no backup possible
         FailingOps failing(step);
         form->UseFileOps(failing);
         ui.ui.shown.clear();

@@ -222,6 +222,7 @@ protected:
         host.rows.Add(l);
         host.tabs.SetFileName("/dia/vasárnap.dia");
         host.tabs.SetModified(true);
+        host.tabs.SaveTabState(); // the tab's record owns the row and frees it at the end
     }
 };
 

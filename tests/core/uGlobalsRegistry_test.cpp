@@ -106,6 +106,15 @@ void ChangeEverySetting(tGlobals &g)
     g.SetWebService("https://127.0.0.1:8443");
     g.SetBreviarService("https://127.0.0.1:9443");
     g.SetNetMaxFrameMB(16);
+    g.SetMqttHost("127.0.0.1");
+    g.SetMqttPort(18830);
+    g.SetMqttTls(true);
+    g.SetMqttCaFile("/etc/lumora/ca.pem");
+    g.SetMqttRecvU("vetito");
+    g.SetMqttRecvP(tGlobals::ScrambleStr("fogad"));
+    g.SetMqttAdminU("admin");
+    g.SetMqttAdminP(tGlobals::ScrambleStr("kezel"));
+    g.SetMqttMaxPacketMB(8);
     g.Windows() = tWindowPlaces{{1, 2, 3, 4}, 2, {5, 6, 7, 8}, 2, {9, 10, 11, 12}, 2, {13, 14, 15, 16}, 2,
                                 {17, 18, 19, 20}, true};
 }

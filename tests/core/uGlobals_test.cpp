@@ -196,11 +196,18 @@ TEST_F(GlobalsTest, MonitorThatWentAwayReadsAsTheFirst)
 TEST_F(GlobalsTest, LinkFrameLimitStaysWithinOneMiBAndTwoGiB)
 {
     EXPECT_EQ(g.GetNetMaxFrameMB(), 64);
+    g.SetMqttMaxPacketMB(32);
+    EXPECT_EQ(g.GetMqttMaxPacketMB(), 32);
     const std::pair<int32_t, int32_t> cases[] = {{16, 16}, {0, 1}, {-5, 1}, {2047, 2047}, {1 << 30, 2047}};
     for (const auto &[set, stored] : cases) {
         g.SetNetMaxFrameMB(set);
         EXPECT_EQ(g.GetNetMaxFrameMB(), stored) << set;
+        g.SetMqttMaxPacketMB(set);
+        EXPECT_EQ(g.GetMqttMaxPacketMB(), stored) << set;
     }
+    EXPECT_EQ(g.GetMqttPort(), 0);
+    g.SetMqttPort(70000);
+    EXPECT_EQ(g.GetMqttPort(), 65535);
 }
 
 TEST_F(GlobalsTest, FormStartRect)
@@ -325,7 +332,9 @@ TEST_F(GlobalsTest, EverySettingHasDefaultGetterAndSetter)
 #define T(n, d) TextCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
     const TextCase texts[] = {T(NetDir, "C:\\"), T(ShutdownCmd, "systemctl poweroff"), T(MqttU, ""), T(MqttP, ""),
                               T(MqttC, ""), T(WebService, "https://lumora64.example"),
-                              T(BreviarService, "https://breviar.example")};
+                              T(BreviarService, "https://breviar.example"),
+                              T(MqttHost, "mqtt.lumora64.example"), T(MqttCaFile, ""), T(MqttRecvU, "lumora-vetito"),
+                              T(MqttRecvP, ""), T(MqttAdminU, "lumora-admin"), T(MqttAdminP, "")};
 #undef T
     for (const auto &c : texts) {
         const int before = changes;

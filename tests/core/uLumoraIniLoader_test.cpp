@@ -70,3 +70,14 @@ TEST(LumoraIniLoader, FolderWrittenInAnotherCase)
     QDir().mkpath(QStr(p.dir.path("P/bin/demo")));
     EXPECT_EQ(tLumoraIniLoader(p.exe).StoreDir, p.dir.path("P/bin/demo/"));
 }
+
+// A folder name beginning with ":" is a folder of the disk, never one of the program's built-in resources.
+TEST(LumoraIniLoader, AFolderBeginningWithAColonIsOnTheDisk)
+{
+    Program p("LmrDir=:dalok\nDiaDir=:Rendek\\2025\n");
+    QDir().mkpath(QStr(p.dir.path("P/bin/:Dalok")));
+    QDir().mkpath(QStr(p.dir.path("P/bin/:rendek/2025")));
+    const tLumoraIniLoader ini(p.exe);
+    EXPECT_EQ(ini.StoreDir, p.dir.path("P/bin/:Dalok/"));
+    EXPECT_EQ(ini.IniDiaDir, p.dir.path("P/bin/:rendek/2025/"));
+}

@@ -58,6 +58,23 @@ TEST(Paths, ExistingPathIgnoresCaseOneComponentAtATime)
     EXPECT_EQ(ExistingPath("C:/x"), "");
 }
 
+TEST(Paths, FolderListingsAreMadeOncePerScope)
+{
+    TempDir dir;
+    dir.write("Kepek/A.JPG", "a");
+    {
+        const tFolderListings listings;
+        EXPECT_EQ(ExistingPath(dir.path("kepek/a.jpg")), dir.path("Kepek/A.JPG"));
+        EXPECT_EQ(ExistingPath(dir.path("kepek/b.jpg")), "");
+        // The folder was listed once: a file that arrives later is not seen until the scope ends.
+        dir.write("Kepek/B.JPG", "b");
+        EXPECT_EQ(ExistingPath(dir.path("kepek/b.jpg")), "");
+        EXPECT_EQ(ExistingPath(dir.path("Kepek/A.JPG")), dir.path("Kepek/A.JPG"));
+        EXPECT_EQ(ExistingPath(dir.path("Kepek/A.JPG/x")), "");
+    }
+    EXPECT_EQ(ExistingPath(dir.path("kepek/b.jpg")), dir.path("Kepek/B.JPG"));
+}
+
 TEST(Paths, ResolveFilePathTriesStoreFolderThenProgramThenCurrent)
 {
     TempDir dir;

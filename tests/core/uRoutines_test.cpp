@@ -63,8 +63,12 @@ TEST(Routines, HexToInt)
 TEST(Routines, TxtLines)
 {
     tTxtLines l;
-    l.Add("");
     EXPECT_EQ(l.GetCount(), 0);
+    l.Add(""); // one empty line is a line, as a comment block's empty first line
+    EXPECT_EQ(l.GetCount(), 1);
+    EXPECT_EQ(l.GetLine(0), "");
+    EXPECT_NE(l, tTxtLines());
+    l.Clear();
     l.Add("a");
     l.Add("");
     EXPECT_EQ(l.GetCount(), 2);
@@ -74,6 +78,11 @@ TEST(Routines, TxtLines)
     l.Add("b\nc");
     EXPECT_EQ(l.GetLine(2), "bc");
     EXPECT_EQ(l.ToMemo(), "a\r\n\r\nbc");
+    tTxtLines leading;
+    leading.Add("");
+    leading.Add("x");
+    EXPECT_EQ(leading.GetCount(), 2);
+    EXPECT_EQ(leading.Text(), "\rx");
     EXPECT_FALSE(l.FromMemo(l.ToMemo()));
     EXPECT_TRUE(l.FromMemo("x\r\ny"));
     EXPECT_EQ(l.GetCount(), 2);

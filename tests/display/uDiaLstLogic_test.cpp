@@ -41,9 +41,10 @@ protected:
     }
 
     tDiaLstFixture f;
-    tDiaLstLogic logic;
+    // Declared before the list, so that what the list posts while it is destroyed still has a place to go.
     std::vector<std::function<void()>> posted;
     int clicks = 0;
+    tDiaLstLogic logic;
 };
 
 TEST_F(uDiaLstLogicTest, CurrentRowAvoidsSeparatorsInTheDirectionOfTravel)

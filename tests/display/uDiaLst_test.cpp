@@ -87,6 +87,7 @@ TEST_F(uDiaLstTest, ChainedKeyHandlerRunsFirstAndMayConsume)
     EXPECT_EQ(list.Logic().ItemIndex(), 1);
     QTest::keyClick(Surface(), Qt::Key_Up);
     EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Down, Qt::Key_Up}));
+    list.OnChainKeyDown = {}; // seen ends here; the list lives on until the fixture ends
 }
 
 TEST_F(uDiaLstTest, MouseClickSelectsAndDoubleClickOpens)

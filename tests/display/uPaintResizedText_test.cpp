@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,29 @@ TEST_F(uPaintResizedTextTest, SizeLimitsOfTheSearch)
                "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"});
         EXPECT_EQ(painter.FontSize, c.expected) << "start " << c.start;
     }
+}
+
+// Sizes, indents and spacings from a damaged file neither overflow, nor search for ever, nor make a huge indent.
+TEST_F(uPaintResizedTextTest, HugeInputsStayBounded)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int fontSize, indent, spacing;
+    };
+    const Case cases[] = {{kMax, 0, 100}, {kMin, 0, 100}, {40, kMax, 100}, {40, 2, kMax}, {-40, kMin, kMin},
+                          {kMax, kMax, kMax}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.fontSize) + " " + std::to_string(c.indent) + " " + std::to_string(c.spacing));
+        painter.FontSize = c.fontSize;
+        painter.Indent = c.indent;
+        painter.Spacing = c.spacing;
+        Paint({"egy kettő három négy öt hat hét nyolc kilenc tíz tizenegy tizenkettő", "vége"});
+        EXPECT_FALSE(Rows(canvas).empty());
+        EXPECT_LT(painter.FontSize, 0);
+        EXPECT_GE(painter.FontSize, -MaxFontPoints);
+    }
+    EXPECT_EQ(PointsToPixels(kMax), PointsToPixels(MaxFontPoints));
 }
 
 TEST_F(uPaintResizedTextTest, LongLinesWrapWithTheIndentOnContinuationRows)

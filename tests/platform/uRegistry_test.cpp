@@ -174,3 +174,45 @@ TEST(Registry, ConfigDirOverride)
     EXPECT_EQ(tRegistry::DefaultFile(), "/tmp/xdg/Lumora/registry.reg");
     qunsetenv("XDG_CONFIG_HOME");
 }
+
+// A damaged or hostile settings file with very many names in one key loads in one pass (names are found through
+// hashed indexes), keeps its order, and later names of the same key replace earlier ones whatever their case.
+TEST(Registry, HostileFilesLoadInLinearTime)
+{
+    std::string text = "[Software\\Lumora\\Sok]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "\"v" + std::to_string(i) + "\"=dword:" + std::to_string(i % 10) + "\n";
+    text += "\"V7\"=\"later\"\n\"Árvíztűrő\"=dword:1\n\"ÁRVÍZTŰRŐ\"=dword:2\n";
+    for (int i = 0; i < 5000; ++i)
+        text += "[Software\\Lumora\\K" + std::to_string(i) + "]\n";
+    tRegistry reg("");
+    reg.FromText(text);
+    const std::string key = kLumora + "\\Sok";
+    EXPECT_EQ(reg.ValueNames(key).size(), 20001u);
+    EXPECT_EQ(reg.ReadInt(key, "v19999"), 9);
+    EXPECT_EQ(reg.ReadString(key, "v7"), "later");
+    EXPECT_EQ(reg.ReadInt(key, "árvíztűrő"), 2);
+    EXPECT_EQ(reg.SubKeys(kLumora).size(), 5001u);
+    EXPECT_TRUE(reg.KeyExists(kLumora + "\\k4999"));
+
+    EXPECT_TRUE(reg.DeleteValue(key, "V5"));
+    EXPECT_FALSE(reg.ValueExists(key, "v5"));
+    EXPECT_EQ(reg.ReadInt(key, "v6"), 6);
+    EXPECT_EQ(reg.ValueNames(key)[5], "v6");
+    EXPECT_TRUE(DeleteRegKeyTree(reg, kLumora, "K3"));
+    EXPECT_FALSE(reg.KeyExists(kLumora + "\\k3"));
+    EXPECT_TRUE(reg.KeyExists(kLumora + "\\k4"));
+}
+
+// "[-name]" in the file means deleting name; a key whose own name begins with "-" must still read back.
+TEST(Registry, KeyNamedWithALeadingDashReadsBack)
+{
+    tRegistry reg("");
+    reg.WriteString("-Lumora", "Név", "a");
+    reg.WriteString("-Lumora\\-Al", "Név", "b");
+    tRegistry again("");
+    again.FromText(reg.ToText());
+    EXPECT_EQ(again.ReadString("-Lumora", "Név"), "a");
+    EXPECT_EQ(again.ReadString("-Lumora\\-Al", "Név"), "b");
+    EXPECT_EQ(again.ToText(), reg.ToText());
+}

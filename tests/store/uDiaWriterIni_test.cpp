@@ -101,7 +101,7 @@ TEST(DiaWriterIni, WriterLinesReadBack)
     w.Blank();
     w.Section("1");
     const std::string values[] = {
-        "plain", "\"quoted\"", "'single'", "\"", "''", "  \"lead\"", "a\r\n[2]\r\nkep=/etc/passwd",
+        "plain", "\"quoted\"", "'single'", "\"", "''", "  \"lead\"", "a\r\n[2]\r\nkep=/etc/passwd", "  blanks ", "\tx",
     };
     for (size_t i = 0; i < std::size(values); ++i)
         w.SpacedValue("line" + std::to_string(i), values[i]);
@@ -117,6 +117,8 @@ TEST(DiaWriterIni, WriterLinesReadBack)
             expect = "a  [2]  kep=/etc/passwd";
         if (i == 5)
             expect = "  \"lead\"";
+        if (i == 7)
+            expect = "  blanks"; // the reader drops trailing blanks of texts; leading ones stay
         EXPECT_EQ(TrimRight(ini.ReadString("1", "line" + std::to_string(i))), expect) << i;
     }
 }
@@ -143,7 +145,8 @@ TEST(DiaWriterIni, DamagedInputStaysCheap)
     std::string bytes;
     for (int i = 0; i < 200000; ++i)
         bytes += "[" + std::to_string(i) + "]\nline" + std::to_string(i) + "=x\n";
-    bytes += std::string("\0\xFF\xFE[\0]\n=\n[]\n=v\n", 17);
+    const char damaged[] = "\0\xFF\xFE[\0]\n=\n[]\n=v\n";
+    bytes += std::string(damaged, sizeof damaged - 1);
     const tDiaIni ini(bytes);
     EXPECT_EQ(ini.ReadString("199999", "line199999"), "x");
     EXPECT_TRUE(ini.HasSection(""));

@@ -397,6 +397,57 @@ TEST(DiaWriter, DamagedFilesLoadWhatTheyCanQuickly)
     }
 }
 
+TEST(DiaWriter, HugeDisplayValuesAreBroughtIntoTheSettingsRanges)
+{
+    tFixture f;
+    f.LoadText("[main]\ndiaszam=1\nutf8=1\nfontsize=2147483647\ntitlesize=5\nindent=2147483647\nspacing=-7\n"
+               "[1]\nseparator=a\nfontsize=1\ntitlesize=-2147483648\nindent=3\nspacing=2147483647\n");
+    tCommonProperties props;
+    bool utf8 = false;
+    tDiaIni ini;
+    ASSERT_TRUE(LoadDiaIni(f.dir.path("in.dia"), ini));
+    ReadDiaHead(ini, props, utf8);
+    EXPECT_EQ(props.FontSize, 128);
+    EXPECT_EQ(props.TitleSize, 12);
+    EXPECT_EQ(props.Indent, 11); // 10 spaces, stored plus one
+    EXPECT_EQ(props.Spacing, 0); // unset
+    ASSERT_EQ(f.list.GetCount(), 1);
+    const tTxListItemProperties row = f.list.GetProperties(0);
+    EXPECT_EQ(row.FontSize, 12);
+    EXPECT_EQ(row.TitleSize, 0);
+    EXPECT_EQ(row.Indent, 3);
+    EXPECT_EQ(row.Spacing, 200);
+}
+
+TEST(DiaWriter, ManyMissingFilesEachBecomeAnErrorRow)
+{
+    tFixture f;
+    std::string text = "[main]\ndiaszam=10000\nutf8=1\n";
+    for (int i = 1; i <= 10000; ++i)
+        text += "[" + std::to_string(i) + "]\nkep=Kepek\\Nincs" + std::to_string(i) + ".jpg\n";
+    f.LoadText(text);
+    ASSERT_EQ(f.list.GetCount(), 10000);
+    EXPECT_EQ(Rows(f.list).back(), "hiba:Fájl nincs: " + f.dir.path("Kepek/Nincs10000.jpg"));
+}
+
+TEST(DiaWriter, CaptionsAndLinesKeepTheirLeadingBlanks)
+{
+    const std::vector<std::string> texts = {" behúzva", "   három", "\ttab", " \"idézet\"", "  \"", "vége  "};
+    tFixture f;
+    for (const std::string &text : texts) {
+        auto *literal = new tLiteral();
+        literal->Name = text;
+        literal->Lines = {text, "x"};
+        f.list.Add(literal);
+    }
+    ASSERT_TRUE(SaveDia(f.Dia(), f.list, {}, {}).Ok());
+    f.Load(f.Dia());
+    std::vector<std::string> expected;
+    for (const std::string &text : texts)
+        expected.push_back("literal:" + TrimRight(text) + "|" + TrimRight(text) + "|x");
+    EXPECT_EQ(Rows(f.list), expected);
+}
+
 TEST(DiaWriter, QuotedFreeTextLinesSurvive)
 {
     tFixture f;
@@ -410,15 +461,27 @@ TEST(DiaWriter, QuotedFreeTextLinesSurvive)
                                 "literal:\"Cím\"|\"egész\"|'egyes'|\"|  \"beljebb\"|sor  [2]  kep=/etc/passwd"}));
 }
 
-TEST(DiaWriter, FailedSaveReportsAndLeavesNothing)
+TEST(DiaWriter, FailedSaveNamesTheCauseAndLeavesNothing)
 {
     tFixture f;
     f.list.Add(new tTxSeparator("új"));
-    for (const std::string &target : {f.dir.path("nincs/rend.dia"), f.dir.path("kepek")}) {
-        const tResult r = SaveDia(target, f.list, {}, {});
-        EXPECT_FALSE(r.Ok()) << target;
-        EXPECT_EQ(r.Message.rfind("A fájl nem hozható létre: \"", 0), 0u) << r.Message;
+    const struct {
+        std::string target;
+        std::string messageStart;
+        std::string cause;
+    } cases[] = {
+        {f.dir.path("nincs/rend.dia"), "A fájl nem hozható létre: \"", "(No such file or directory)"},
+        // A folder is never taken for the old song order and moved aside.
+        {f.dir.path("kepek"), "A fájl nem írható felül: \"", "nem közönséges fájl (például mappa)"},
+    };
+    for (const auto &c : cases) {
+        const tResult r = SaveDia(c.target, f.list, {}, {});
+        EXPECT_FALSE(r.Ok()) << c.target;
+        EXPECT_EQ(r.Message.rfind(c.messageStart, 0), 0u) << r.Message;
+        EXPECT_NE(r.Message.find(c.cause), std::string::npos) << r.Message;
+        EXPECT_EQ(r.Message.find("Unknown error"), std::string::npos) << r.Message;
     }
+    EXPECT_FALSE(TempDir::exists(f.dir.path("kepek.bak")));
     EXPECT_FALSE(TempDir::exists(f.dir.path("nincs")));
     EXPECT_TRUE(TempDir::exists(f.dir.path("kepek/bg.jpg")));
 }

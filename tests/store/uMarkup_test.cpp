@@ -59,8 +59,14 @@ TEST(Markup, DecodeAndCanonicalEncode)
         {"\\GF+m7/C+;Ave", ChordCode("F+m7/C+") + "Ave", "\\GF+m7/C+;Ave"},
         {"\\Gb-;", ChordCode("H-"), "\\GH-;"},          // chords are respelled
         {"\\Gunterminated", "G", "G"},
-        // An unterminated chord still parses; its 4-byte code is the one case longer than the stored text.
-        {"\\GC", ChordCode("C"), "\\GC;"},
+        // An unterminated chord still parses, unless its 4-byte code would be longer than the stored text.
+        {"\\GCm", ChordCode("Cm"), "\\GCm;"},
+        {"\\GC", "G", "G"},
+        // Raw bytes of a file that the edit form would take for a notation segment or a chord.
+        {"a\tb", "a b", "a b"},
+        {"\\\t", " ", " "},
+        {"a\xFF\x81\x80\x80", "a?\x81\x80\x80", "a?\x81\x80\x80"},
+        {"\\?\xFF;x", "?x", "?x"},
         // The extension form.
         {"\\?Gtext;", "G", "G"},
         {"\\?GAm;x", ChordCode("Am") + "x", "\\GAm;x"},

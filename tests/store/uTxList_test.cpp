@@ -10,12 +10,18 @@ namespace {
 // Records the events of a list as text: "A0" added row 0, "D-1" cleared, "C1" row 1 changed, "I2" flags of row 2.
 struct tEventLog {
     std::vector<std::string> events;
-    explicit tEventLog(tTxList &list)
+    tTxList &list;
+    explicit tEventLog(tTxList &l) : list(l)
     {
         list.OnAdded = [this](tTxList &, int i) { events.push_back("A" + std::to_string(i)); };
         list.OnDeleted = [this](tTxList &, int i) { events.push_back("D" + std::to_string(i)); };
         list.OnChanged = [this](tTxList &, int i) { events.push_back("C" + std::to_string(i)); };
         list.OnItemChanged = [this](tTxList &, int i) { events.push_back("I" + std::to_string(i)); };
+    }
+    // The log usually ends before its list, whose destruction still reports the rows it drops.
+    ~tEventLog()
+    {
+        list.OnAdded = list.OnDeleted = list.OnChanged = list.OnItemChanged = nullptr;
     }
     std::vector<std::string> Take() { return std::exchange(events, {}); }
 };

@@ -352,7 +352,8 @@ TEST(TxTarFile, TempFileThatCannotBeCreatedLeavesTheStoreUntouched)
     EXPECT_EQ(r.Code, tResultCode::CreateFailed);
     ASSERT_EQ(ui.ui.shown.size(), 1u);
     EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
-    EXPECT_EQ(ui.ui.shown[0].text, s.Path("kotet.$$$") + "\nfájl nem hozható létre! Létezik és írható a könyvtár?");
+    EXPECT_EQ(ui.ui.shown[0].text.rfind(s.Path("kotet.$$$") + "\nfájl nem hozható létre! Létezik és írható a könyvtár?", 0),
+              0u);
     EXPECT_EQ(s.Saved(), original);
     EXPECT_FALSE(TempDir::exists(s.Path("kotet.bak")));
     EXPECT_TRUE(s.store.Modified);
@@ -388,12 +389,7 @@ TEST_P(TxTarFileSaveFailure, KeepsTheOldFileAndReports)
     EXPECT_TRUE(ui.ui.shown[0].text.ends_with(c.messageEnd)) << ui.ui.shown[0].text;
     EXPECT_TRUE(s.store.Modified);
     EXPECT_FALSE(TempDir::exists(s.Path("kotet.$$$")));
-    if (c.step == FailStep::MoveIntoPlaceAndBack) {
-        // Nothing is lost: the old text is in the backup, as the message says.
-        EXPECT_EQ(TempDir::read(s.Path("kotet.bak")), original);
-    } else {
-        EXPECT_EQ(s.Saved(), original);
-    }
+    EXPECT_EQ(s.Saved(), original);
     // The next save without faults writes the change.
     ui.ui.shown.clear();
     ASSERT_TRUE(s.store.Save().Ok());
@@ -403,13 +399,16 @@ TEST_P(TxTarFileSaveFailure, KeepsTheOldFileAndReports)
 INSTANTIATE_TEST_SUITE_P(
     Steps, TxTarFileSaveFailure,
     testing::Values(
-        FailCase{FailStep::CreateTemp, tResultCode::CreateFailed, "fájl nem hozható létre! Létezik és írható a könyvtár?"},
-        FailCase{FailStep::WriteTemp, tResultCode::WriteFailed, "fájl írása sikertelen! Van elég hely a lemezen?"},
-        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed, "régi biztonsági másolat nem törölhető!"},
-        FailCase{FailStep::MoveToBackup, tResultCode::RenameFailed, "fájl nem nevezhető át biztonsági másolattá!"},
-        FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed, "Az előző változat megmaradt."},
-        FailCase{FailStep::MoveIntoPlaceAndBack, tResultCode::RenameFailed,
-                 "az előző változat is csak a biztonsági másolatban van meg!"}));
+        FailCase{FailStep::CreateTemp, tResultCode::CreateFailed,
+                 "fájl nem hozható létre! Létezik és írható a könyvtár? (Permission denied)"},
+        FailCase{FailStep::WriteTemp, tResultCode::WriteFailed,
+                 "fájl írása sikertelen! Van elég hely a lemezen? (No space left on device)"},
+        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed,
+                 "régi biztonsági másolat nem törölhető! (Permission denied)"},
+        FailCase{FailStep::MakeBackup, tResultCode::BackupFailed,
+                 "biztonsági másolat nem készíthető! (Permission denied)"},
+        FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed,
+                 "Az előző változat megmaradt. (Permission denied)"}));
 
 TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
 {
@@ -427,7 +426,10 @@ TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
     EXPECT_FALSE(s.store.Save(ops).Ok());
     EXPECT_TRUE(s.store.Modified);
     EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 a.mp3\r\n");
-    EXPECT_EQ(ui.ui.shown.size(), 1u);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_NE(ui.ui.shown[0].text.find("Az énektár szövege elmentve, de a hang- és képhivatkozásai nem!"),
+              std::string::npos)
+        << ui.ui.shown[0].text;
 }
 
 // ---- text files ------------------------------------------------------------------------------------------
@@ -473,4 +475,59 @@ TEST(TxTarFile, FirstSongKeepsItsCommentsInAStoreWithoutHeader)
     EXPECT_EQ(s.store.GetVers(0)->Comments.Text(), "song");
     LoadedStore noBlank(";store\r\n;still store\r\n>Dal\r\n x\r\n");
     EXPECT_EQ(noBlank.store.Comments.Text(), "store\rstill store");
+}
+
+// ---- round trips of hand-edited files ---------------------------------------------------------------------
+
+namespace {
+
+// What a store holds, in one line per item, for comparing a read with a read after saving.
+std::string Dump(const tKotet &k)
+{
+    std::string out = "N[" + k.Name + "] C[" + k.Comments.Text() + "]#" + std::to_string(k.Comments.GetCount());
+    for (int s = 0; s < k.VersCount(); ++s) {
+        const tVers &song = *k.GetVers(s);
+        out += "\n>" + song.Name + " C[" + song.Comments.Text() + "]";
+        for (int v = 0; v < song.VersszakCount(); ++v) {
+            const tVersszak &verse = *song.GetVersszak(v);
+            out += "\n /" + verse.Name + " C[" + verse.Comments.Text() + "]#" +
+                   std::to_string(verse.Comments.GetCount()) + " L";
+            for (const std::string &line : verse.Lines)
+                out += "[" + line + "]";
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(TxTarFile, HandEditedFilesSurviveASave)
+{
+    const struct {
+        const char *what;
+        std::string text;
+        std::string read; // Dump of the store as read, and as read again after saving
+    } cases[] = {
+        {"empty lines before a # that starts the first verse", ">A\r\n\r\n#00000001\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n / C[]#0 L[][x]"},
+        {"the same before a later unnamed verse stay with the first", ">A\r\n#1\r\n a\r\n\r\n#2\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n / C[]#0 L[a]\n / C[]#0 L[x]"},
+        {"an empty N line", "N\r\n>A\r\n#1\r\n x\r\n", "N[] C[]#0\n>A C[]\n / C[]#0 L[x]"},
+        {"an empty first comment line", ";\r\n;b\r\nNK\r\n>A\r\n#1\r\n x\r\n",
+         "N[K] C[\rb]#2\n>A C[]\n / C[]#0 L[x]"},
+        {"a lone empty comment line of a verse", ">A\r\n;\r\n/1.\r\n#1\r\n x\r\n",
+         "N[(kotet)] C[]#0\n>A C[]\n /1. C[]#1 L[x]"},
+        {"a lone CR inside a comment line", "NK\r\n>A\r\n;a \rb\r\n;\r\xE2\x80\x93\r\n#1\r\n x\r\n",
+         "N[K] C[]#0\n>A C[]\n / C[a\rb\r\r–]#4 L[x]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedStore s(c.text);
+        ASSERT_TRUE(s.result.Ok());
+        EXPECT_EQ(Dump(s.store), c.read);
+        ASSERT_TRUE(s.store.Save().Ok());
+        tKotet again;
+        ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
+        EXPECT_EQ(Dump(again), c.read) << s.Saved();
+    }
 }

@@ -140,7 +140,7 @@ TEST(TxTarLib, MakingAStorePrivateWritesTheCurrentText)
     EXPECT_NE(TempDir::read(f.Path("stores/zsolt.lmr")).find("/2a.\r\n#00000B02\r\n z2 edited\r\n"), std::string::npos);
     // The corrections store follows: no variant is left, and it is saved all the same.
     ASSERT_TRUE(SaveCorrectionsStore(loaded.List).Ok());
-    EXPECT_EQ(TempDir::read(f.Path("stores/_javitasok_.lmr")), ";Publikus Lumoraak módosításai\r\n");
+    EXPECT_EQ(TempDir::read(f.Path("stores/_javitasok_.lmr")), ";Publikus Lumoraak módosításai\r\nN\r\n");
     SetCorrectionsDir({});
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+// The song search apart from its window: up to four terms in two pairs joined by "és", "vagy" or "között",
+// tidied as the operator typed them, matched against the lines of every verse of the shown song stores.
+
+#include "store/uTxTar.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// How the two terms of a pair (or the two pairs) combine; "között" only inside a pair.
+enum class tSearchOp : int { And = 0, Or = 1, Between = 2 };
+
+struct tSearchTerm {
+    std::string Text;
+    bool Word = false; // "Teljes szó"
+    bool Case = false; // "Kis/nagybetű külön"
+};
+
+struct tSearchQuery {
+    std::array<tSearchTerm, 4> Terms;
+    tSearchOp Pair1 = tSearchOp::And;
+    tSearchOp Pair2 = tSearchOp::And;
+    tSearchOp Between = tSearchOp::Or; // between the pairs: And or Or
+    int Mode = 0;                      // 0 term 1, 1 terms 1-2, 2 all four shown
+};
+
+// Trims the terms, moves later terms and pairs up into empty places and orders a "között" pair. False when
+// no term is left (the caller says "Semmit nem adott meg!?").
+bool TidySearchQuery(tSearchQuery &query);
+
+// Tests verses against a tidied query. Each line is stripped of its codes once and folded at most twice
+// (case kept and not), whatever the number of terms.
+class tSearchMatcher {
+public:
+    explicit tSearchMatcher(const tSearchQuery &query);
+    bool Matches(const tLiteralBase &verse) const;
+
+    // One folded line against one folded term; exposed for the table of cases.
+    static bool TermTest(const std::string &line, const std::string &term, bool word);
+    // Some word start of the line lies between low and high (each compared over its own length).
+    static bool RangeTest(const std::string &line, const std::string &low, const std::string &high);
+
+private:
+    struct Term {
+        std::string Folded;
+        bool Word = false;
+        bool Case = false;
+    };
+    std::array<Term, 4> m_terms;
+    std::array<tSearchOp, 2> m_pairs{};
+    tSearchOp m_between = tSearchOp::Or;
+
+    bool Value(const std::array<bool, 4> &found) const;
+};
+
+// Runs over every song of the stores the profile shows. progress is called before each song with the percent
+// and returns false to stop (the hits found so far are kept).
+using tSearchProgress = std::function<bool(int percent)>;
+std::vector<tVersszak *> SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags,
+                                      const tSearchMatcher &matcher, const tSearchProgress &progress = {});
+
+// The text of the progress label: k div 5 bars, then k and "%".
+std::string SearchProgressText(int percent);

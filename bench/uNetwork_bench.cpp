@@ -1,0 +1,120 @@
+// From the controller's next slide to the frame composed on a projector PC, over a loopback TCP link: the
+// controller's projection and link hub, the frame on the wire, the projector's parser, hub, layout and frame.
+#include "links/uNetwork.h"
+
+#include "core/uGlobals.h"
+#include "store/uTxTar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+struct BenchPc {
+    tGlobals globals;
+    tProjectionSettings settings;
+    std::unique_ptr<tLayoutTextPainter> painter;
+    tProjektedFrame frame;
+    std::unique_ptr<tProjektion> projection;
+    std::unique_ptr<tNetwork> hub;
+
+    explicit BenchPc(int32_t role, uint16_t port)
+    {
+        globals.SetRole(role);
+        globals.SetHasNet(true);
+        globals.SetSerialOnProj(false);
+        globals.SetIPnum(1, role == PcRole::Projector ? "" : "127.0.0.1");
+        globals.SetIPport(1, port);
+        globals.SetRecIPport(port);
+        const auto read = [this] { return ProjectionSettingsOf(globals); };
+        painter = std::make_unique<tLayoutTextPainter>(read);
+        projection = std::make_unique<tProjektion>(frame, *painter, read);
+        // A controller lays slides out for 1024 x 768 whatever its window; the projector PC fills 1920 x 1080.
+        const QSize size = role == PcRole::Projector ? QSize(1920, 1080) : QSize(1024, 768);
+        projection->ApplySettings(size);
+        globals.RegisterReceiver(tSettingsReceiver::ProjectionWindow, [this, size] { projection->ApplySettings(size); });
+        hub = std::make_unique<tNetwork>(globals);
+        hub->SetProjection(projection.get());
+        hub->ApplyNetSettings();
+    }
+    ~BenchPc() { hub->SetProjection(nullptr); }
+};
+
+// The frame shows the slide's white text somewhere.
+bool HasText(const QImage &frame)
+{
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if ((frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                return true;
+    return false;
+}
+
+void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "lumora_bench";
+        static char *argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QApplication app(argc, argv);
+    }
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const uint16_t port = probe.serverPort();
+    probe.close();
+    BenchPc projector(PcRole::Projector, port);
+    BenchPc controller(PcRole::Controller, port);
+    QElapsedTimer wait;
+    wait.start();
+    while (!(controller.hub->GetLink(1).Connected() && projector.hub->GetLink(1).Connected()) && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!controller.hub->GetLink(1).Connected()) {
+        state.SkipWithError("no loopback link");
+        return;
+    }
+    bool frameReady = false;
+    projector.projection->OnFrameReady = [&] { frameReady = true; };
+    controller.projection->SetProjecting(true);
+
+    std::vector<std::unique_ptr<tLiteral>> slides;
+    for (int i = 0; i < 12; ++i) {
+        auto slide = std::make_unique<tLiteral>();
+        slide->Name = "Ének/" + std::to_string(i + 1) + ".";
+        slide->Lines = {"Győzelmet vett Jézus a halál felett,", "örvendezzünk ő benne, dicsérjük őt!",
+                        "Dicsőség, dicsőség, alleluja!", "Az égben és a földön mindörökké, ámen."};
+        slides.push_back(std::move(slide));
+    }
+    const tCommonProperties props{0x400000, 0xFFFFFF, 0x00FFFF, 0, "DejaVu Sans", 72, 16, 1, 100, 1, 1, 2};
+    std::vector<double> steps;
+    size_t n = 0;
+    bool drawn = true;
+    for (auto _ : state) {
+        const tLiteral &slide = *slides[n++ % slides.size()];
+        frameReady = false;
+        const auto start = std::chrono::steady_clock::now();
+        controller.projection->CurrentProps() = props;
+        controller.projection->SetCurrentItem(&slide);
+        const tTxBase *shown = nullptr;
+        while (!frameReady || !(shown = projector.projection->CurrentItem()) || shown->Name != slide.Name) {
+            frameReady = false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        drawn = drawn && HasText(projector.frame.ComposedFrame());
+    }
+    if (!drawn)
+        state.SkipWithError("a projector frame was empty");
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty())
+        state.counters["median_ms"] = steps[steps.size() / 2];
+}
+BENCHMARK(BM_ControllerSlideToProjectorFrameOnLoopback)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace

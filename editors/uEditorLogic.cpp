@@ -1,0 +1,975 @@
+#include "editors/uEditorLogic.h"
+
+#include "core/uRoutines.h"
+#include "display/uKottazoTokens.h"
+#include "editors/uRTF.h"
+#include "store/uAkkord.h"
+#include "store/uMarkup.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr char TAB = EditByte(tEditCode::KottaStart);
+constexpr char LF = EditByte(tEditCode::KottaEnd);
+constexpr char LineSep = EditByte(tEditCode::LineSep);
+
+unsigned char U(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+bool IsStyleCode(char c)
+{
+    const unsigned char b = U(c);
+    return b <= 5 || b == 12 || (b >= 14 && b <= 16);
+}
+
+bool IsContinuation(char c)
+{
+    return U(c) >= 128 && U(c) < 192;
+}
+
+bool IsSeparator(char c)
+{
+    const unsigned char b = U(c);
+    return b == ' ' || b == '-' || b == 6 || b == 7 || b == 8 || b == 11;
+}
+
+// A visible character for the undo positions.
+bool CountsAsChar(char c)
+{
+    const unsigned char b = U(c);
+    return b == 6 || b == 7 || b == 8 || b == 11 || (b >= 32 && b <= 127) || b >= 192;
+}
+
+// The on- and off-code of each style, by style number.
+constexpr char OnCodes[EditStyleCount] = {1, 3, 5, 14, 16};
+constexpr char OffCodes[EditStyleCount] = {0, 2, 4, 12, 15};
+// The order in which codes for several styles are written: bold, italic, underline, strike-out, slur.
+constexpr int WriteOrder[EditStyleCount] = {0, 1, 2, 4, 3};
+
+char StyleCode(int style, bool on)
+{
+    return on ? OnCodes[style] : OffCodes[style];
+}
+
+// The style a code byte switches, or -1; on tells which way.
+int CodeStyle(char c, bool &on)
+{
+    for (int s = 0; s < EditStyleCount; ++s) {
+        if (c == OnCodes[s] || c == OffCodes[s]) {
+            on = c == OnCodes[s];
+            return s;
+        }
+    }
+    return -1;
+}
+
+// The TAB that opens the notation segment whose LF stands at lf: the first TAB after the previous LF. -1 when
+// there is none, so that a stray LF stays one unit.
+int SegmentStart(const std::string &s, int lf)
+{
+    int p = lf - 1;
+    while (p >= 0 && s[p] != LF)
+        --p;
+    const size_t tab = s.find(TAB, p + 1);
+    return tab != std::string::npos && static_cast<int>(tab) < lf ? static_cast<int>(tab) : -1;
+}
+
+// The end of the notation segment opened at tab; a segment without its LF runs to the line end.
+int SegmentEnd(const std::string &s, int tab)
+{
+    const size_t lf = s.find(LF, tab + 1);
+    return lf == std::string::npos ? static_cast<int>(s.size()) : static_cast<int>(lf) + 1;
+}
+
+// Word moves take a notation segment as one unit that is not a separator.
+int PrevUnit(const std::string &s, int p)
+{
+    if (s[p - 1] == LF) {
+        const int tab = SegmentStart(s, p - 1);
+        if (tab >= 0)
+            return tab;
+    }
+    return p - 1;
+}
+
+int NextUnit(const std::string &s, int p)
+{
+    return s[p] == TAB ? SegmentEnd(s, p) : p + 1;
+}
+
+// The last note-value token ("r"/"R" and a value, not the compression switch) in the notation before end.
+std::string LastValueToken(const std::string &s, int end)
+{
+    std::string token;
+    for (size_t tab = s.find(TAB); tab != std::string::npos && static_cast<int>(tab) < end;
+         tab = s.find(TAB, tab + 1)) {
+        const int segEnd = std::min(SegmentEnd(s, static_cast<int>(tab)), end);
+        const std::string seg = s.substr(tab + 1, segEnd - tab - 1);
+        for (const tKottaToken &t : KottaTokens(seg))
+            if (t.kind == tKottaTokenKind::Value)
+                token = seg.substr(t.pos, 2);
+    }
+    return token;
+}
+
+// Where a carried value token goes in the notation segment that begins at tab: after a staff-line header,
+// which must stay the segment's first token.
+size_t TokenInsertPos(const std::string &s, size_t tab)
+{
+    const size_t p = tab + 1;
+    if (p + 1 < s.size() && s[p] == '-' && s[p + 1] >= '1' && s[p + 1] <= '5')
+        return p + 2;
+    return p;
+}
+
+std::string PlainLine(const std::string &line)
+{
+    std::string out;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char b = U(line[i]);
+        if (b == 255)
+            i += AkkordCodeLen - 1;
+        else if (b == 6 || b == 11)
+            out += ' ';
+        else if (b == 8)
+            out += '-';
+        else if (!(b <= 5 || b == 7 || b == 12 || (b >= 14 && b <= 16)))
+            out += static_cast<char>(b);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string EditLinesPlainText(const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        out += PlainLine(lines[i]);
+    }
+    return out;
+}
+
+tEditorLogic::tEditorLogic(tEditorView &view, tEditClipboard &clipboard) : m_view(view), m_clipboard(clipboard) {}
+
+void tEditorLogic::SetLines(std::vector<std::string> lines)
+{
+    m_lines = std::move(lines);
+    m_caret = m_selStart = m_selEnd = {};
+    m_undo.clear();
+    m_current = 0;
+    m_undoSize = 0;
+}
+
+std::string tEditorLogic::GetLine(int line) const
+{
+    return line >= 0 && line < LineCount() ? m_lines[line] : std::string();
+}
+
+void tEditorLogic::SetScrollPos(int h, int v)
+{
+    m_hScroll = std::max(0, h);
+    m_vScroll = std::max(0, v);
+}
+
+// ---- caret
+
+void tEditorLogic::SetCaret(int offset, int line, bool extend)
+{
+    m_view.RestartStyleTimer();
+    m_typingStyle = 0;
+    line = std::clamp(line, 0, LineCount());
+    const std::string s = GetLine(line);
+    offset = std::clamp(offset, 0, static_cast<int>(s.size()));
+    while (offset > 0 && offset < static_cast<int>(s.size()) && IsContinuation(s[offset]))
+        --offset;
+    const tEditPos pos{offset, line};
+    if (extend) {
+        if (m_caret == m_selEnd)
+            m_selEnd = pos;
+        else
+            m_selStart = pos;
+        if (m_selEnd < m_selStart)
+            std::swap(m_selStart, m_selEnd);
+        m_view.Repaint();
+    } else {
+        if (!SelectionEmpty())
+            m_view.Repaint();
+        m_selStart = m_selEnd = pos;
+    }
+    m_caret = pos;
+
+    // Scroll by whole steps until the caret is inside the box.
+    m_caretX = m_view.TextWidth(s, offset) - 1;
+    m_caretY = line * m_view.LineHeight();
+    const int oldH = m_hScroll;
+    const int oldV = m_vScroll;
+    const int small = std::max(1, m_view.SmallChange());
+    const int lh = std::max(1, m_view.LineHeight());
+    if (m_caretX < m_hScroll)
+        m_hScroll -= (m_hScroll - m_caretX + small - 1) / small * small;
+    const int hRoom = std::max(small, m_view.BoxWidth() - small);
+    if (m_caretX >= m_hScroll + hRoom)
+        m_hScroll += (m_caretX - m_hScroll - hRoom) / small * small + small;
+    if (m_caretY < m_vScroll)
+        m_vScroll -= (m_vScroll - m_caretY + lh - 1) / lh * lh;
+    const int vRoom = std::max(lh, m_view.BoxHeight() - lh);
+    if (m_caretY >= m_vScroll + vRoom)
+        m_vScroll += (m_caretY - m_vScroll - vRoom) / lh * lh + lh;
+    m_hScroll = std::max(0, m_hScroll);
+    m_vScroll = std::max(0, m_vScroll);
+    if (m_hScroll != oldH || m_vScroll != oldV)
+        m_view.Repaint();
+}
+
+int tEditorLogic::PrevCharPos(int offset, const std::string &s)
+{
+    offset = std::min(offset, static_cast<int>(s.size()));
+    if (offset <= 0)
+        return 0;
+    int p = offset - 1;
+    while (p > 0 && IsStyleCode(s[p]))
+        --p;
+    // A notation segment is passed whole, also when style codes follow it.
+    if (s[p] == LF) {
+        const int tab = SegmentStart(s, p);
+        return tab >= 0 ? tab : p;
+    }
+    while (p > 0 && IsContinuation(s[p]))
+        --p;
+    return p;
+}
+
+int tEditorLogic::NextCharPos(int offset, const std::string &s)
+{
+    const int len = static_cast<int>(s.size());
+    offset = std::max(offset, 0);
+    if (offset >= len)
+        return len;
+    int p = offset;
+    while (p < len && IsStyleCode(s[p]))
+        ++p;
+    if (p >= len)
+        return len;
+    if (s[p] == TAB)
+        return SegmentEnd(s, p);
+    const unsigned char lead = U(s[p++]);
+    if (lead >= 192)
+        while (p < len && IsContinuation(s[p]))
+            ++p;
+    return p;
+}
+
+void tEditorLogic::CaretLeft(bool extend)
+{
+    const tEditPos c = m_caret;
+    if (c.Line < LineCount() && c.Offset > 0)
+        SetCaret(PrevCharPos(c.Offset, m_lines[c.Line]), c.Line, extend);
+    else if (c.Line > 0)
+        SetCaret(static_cast<int>(m_lines[c.Line - 1].size()), c.Line - 1, extend);
+}
+
+void tEditorLogic::CaretRight(bool extend)
+{
+    const tEditPos c = m_caret;
+    if (c.Line >= LineCount())
+        return;
+    const std::string &s = m_lines[c.Line];
+    if (c.Offset < static_cast<int>(s.size()))
+        SetCaret(NextCharPos(c.Offset, s), c.Line, extend);
+    else
+        SetCaret(0, c.Line + 1, extend);
+}
+
+void tEditorLogic::WordLeft(bool extend)
+{
+    const std::string s = GetLine(m_caret.Line);
+    int p = std::min(m_caret.Offset, static_cast<int>(s.size()));
+    while (p > 0 && IsStyleCode(s[p - 1]))
+        --p;
+    if (p == 0) {
+        if (m_caret.Line > 0)
+            CaretLeft(extend);
+        return;
+    }
+    while (p > 0 && IsSeparator(s[p - 1]))
+        p = PrevUnit(s, p);
+    while (p > 0 && !IsSeparator(s[p - 1]))
+        p = PrevUnit(s, p);
+    SetCaret(p, m_caret.Line, extend);
+}
+
+void tEditorLogic::WordRight(bool extend)
+{
+    const std::string s = GetLine(m_caret.Line);
+    const int len = static_cast<int>(s.size());
+    int p = m_caret.Offset;
+    if (p >= len) {
+        CaretRight(extend);
+        return;
+    }
+    while (p < len && !IsSeparator(s[p]))
+        p = NextUnit(s, p);
+    while (p < len && IsSeparator(s[p]))
+        ++p;
+    SetCaret(p, m_caret.Line, extend);
+}
+
+void tEditorLogic::LineUp(bool extend)
+{
+    const tEditPos c = m_caret;
+    if (c.Line == 0)
+        return;
+    if (c.Line >= LineCount()) {
+        SetCaret(0, LineCount() - 1, extend);
+        return;
+    }
+    const int x = m_view.TextWidth(m_lines[c.Line], c.Offset);
+    SetCaret(PosAtX(m_lines[c.Line - 1], x), c.Line - 1, extend);
+}
+
+void tEditorLogic::LineDown(bool extend)
+{
+    const tEditPos c = m_caret;
+    if (c.Line >= LineCount())
+        return;
+    if (c.Line == LineCount() - 1) {
+        SetCaret(0, LineCount(), extend);
+        return;
+    }
+    const int x = m_view.TextWidth(m_lines[c.Line], c.Offset);
+    SetCaret(PosAtX(m_lines[c.Line + 1], x), c.Line + 1, extend);
+}
+
+int tEditorLogic::PosAtX(const std::string &s, int x) const
+{
+    int best = 0;
+    int bestDist = std::abs(m_view.TextWidth(s, 0) - x);
+    for (int p = 0; p < static_cast<int>(s.size());) {
+        p = NextCharPos(p, s);
+        const int dist = std::abs(m_view.TextWidth(s, p) - x);
+        if (dist > bestDist)
+            break;
+        best = p;
+        bestDist = dist;
+    }
+    return best;
+}
+
+tEditPos tEditorLogic::HitTest(int x, int y) const
+{
+    const int lh = std::max(1, m_view.LineHeight());
+    const int line = std::clamp((y + m_vScroll) / lh, 0, LineCount());
+    return {PosAtX(GetLine(line), x + m_hScroll), line};
+}
+
+// ---- styles
+
+uint32_t tEditorLogic::StyleAt(int offset, int line) const
+{
+    if (line < 0 || line >= LineCount())
+        return 0;
+    const std::string &s = m_lines[line];
+    uint32_t flags = 0;
+    const int end = std::min(offset, static_cast<int>(s.size()));
+    for (int i = 0; i < end; ++i) {
+        bool on = false;
+        const int style = CodeStyle(s[i], on);
+        if (style >= 0)
+            flags = on ? flags | (1u << style) : flags & ~(1u << style);
+    }
+    return flags;
+}
+
+uint32_t tEditorLogic::SelectionStyle() const
+{
+    if (m_selStart.Line >= LineCount())
+        return 0;
+    uint32_t result = 0;
+    if (SelectionEmpty()) {
+        const uint32_t at = StyleAt(m_caret.Offset, m_caret.Line);
+        for (int s = 0; s < EditStyleCount; ++s) {
+            const uint32_t flag = 1u << s;
+            const uint32_t source = (m_typingStyle & (32u << s)) ? m_typingStyle : at;
+            result |= source & flag;
+        }
+        return result;
+    }
+    const uint32_t start = StyleAt(m_selStart.Offset, m_selStart.Line);
+    uint32_t onMet = 0;
+    uint32_t offMet = 0;
+    for (int line = m_selStart.Line; line <= m_selEnd.Line && line < LineCount(); ++line) {
+        const std::string &s = m_lines[line];
+        const int from = line == m_selStart.Line ? m_selStart.Offset : 0;
+        const int to = line == m_selEnd.Line ? m_selEnd.Offset : static_cast<int>(s.size());
+        for (int i = from; i < to; ++i) {
+            bool on = false;
+            const int style = CodeStyle(s[i], on);
+            if (style >= 0)
+                (on ? onMet : offMet) |= 1u << style;
+        }
+    }
+    for (int s = 0; s < EditStyleCount; ++s) {
+        const uint32_t flag = 1u << s;
+        const bool onSomewhere = (start & flag) || (onMet & flag);
+        if (onSomewhere && !(offMet & flag))
+            result |= flag;
+        else if (onSomewhere)
+            result |= 32u << s;
+    }
+    return result;
+}
+
+// ---- editing
+
+std::string tEditorLogic::SelectedText() const
+{
+    std::string out;
+    for (int line = m_selStart.Line; line <= m_selEnd.Line; ++line) {
+        const std::string s = GetLine(line);
+        const int from = line == m_selStart.Line ? m_selStart.Offset : 0;
+        const int to = line == m_selEnd.Line ? m_selEnd.Offset : static_cast<int>(s.size());
+        if (line > m_selStart.Line)
+            out += LineSep;
+        out += s.substr(from, std::max(0, to - from));
+    }
+    return out;
+}
+
+void tEditorLogic::DeleteSelection()
+{
+    if (SelectionEmpty())
+        return;
+    tEditPos &start = m_selStart;
+    tEditPos &end = m_selEnd;
+    const std::string first = GetLine(start.Line);
+    while (start.Offset > 0 && IsStyleCode(first[start.Offset - 1]))
+        --start.Offset;
+    const std::string last = GetLine(end.Line);
+    while (end.Offset < static_cast<int>(last.size()) && IsStyleCode(last[end.Offset]))
+        ++end.Offset;
+
+    const uint32_t styleStart = StyleAt(start.Offset, start.Line);
+    const uint32_t styleEnd = StyleAt(end.Offset, end.Line);
+    if (!m_suspendUndo)
+        RecordUndo({tUndoKind::Deletion, 0, 0, start.Offset, start.Line, end.Offset, end.Line, SelectedText()});
+
+    const tEditPos from = start;
+    const std::string joined = first.substr(0, from.Offset) + last.substr(end.Offset);
+    const bool endOnVirtual = end.Line >= LineCount();
+    m_lines[from.Line] = joined;
+    m_lines.erase(m_lines.begin() + from.Line + 1, m_lines.begin() + std::min(end.Line, LineCount() - 1) + 1);
+    const bool lineDropped = joined.empty() && endOnVirtual;
+    if (lineDropped)
+        m_lines.erase(m_lines.begin() + from.Line);
+
+    m_view.UpdateScrollBars();
+    m_view.Repaint();
+    m_selEnd = m_selStart = from; // the old end no longer exists
+    SetCaret(from.Offset, from.Line, false);
+
+    // The text after the deletion keeps its look.
+    std::string codes;
+    for (int s : WriteOrder)
+        if ((styleStart ^ styleEnd) & (1u << s))
+            codes += StyleCode(s, styleEnd & (1u << s));
+    if (!codes.empty() && !lineDropped && from.Offset < static_cast<int>(m_lines[from.Line].size()))
+        m_lines[from.Line].insert(from.Offset, codes);
+}
+
+void tEditorLogic::SplitLine()
+{
+    DeleteSelection();
+    const int line = m_caret.Line;
+    int split = 0;
+    std::string prefix;
+    if (line >= LineCount()) {
+        m_lines.emplace_back();
+    } else {
+        const std::string s = m_lines[line];
+        split = m_caret.Offset;
+        while (split < static_cast<int>(s.size()) && IsStyleCode(s[split]))
+            ++split;
+        std::string rest = s.substr(split);
+        if (!rest.empty()) {
+            const uint32_t style = StyleAt(split, line);
+            for (int st : WriteOrder)
+                if (style & (1u << st))
+                    prefix += OnCodes[st];
+            const std::string token = LastValueToken(s, split);
+            const size_t tab = rest.find(TAB);
+            if (!token.empty() && tab != std::string::npos)
+                rest.insert(TokenInsertPos(rest, tab), token);
+        }
+        m_lines[line] = s.substr(0, split);
+        m_lines.insert(m_lines.begin() + line + 1, prefix + rest);
+    }
+    const int prefixLen = static_cast<int>(prefix.size());
+    if (!m_suspendUndo)
+        RecordUndo({tUndoKind::Insertion, 0, 0, split, line, prefixLen, line + 1, std::string(1, LineSep) + prefix});
+    SetCaret(prefixLen, line + 1, false);
+    m_view.UpdateScrollBars();
+    m_view.Repaint();
+}
+
+void tEditorLogic::InsertText(const std::string &text)
+{
+    const uint32_t typing = m_typingStyle;
+    m_typingStyle = 0;
+    DeleteSelection();
+    const uint32_t at = StyleAt(m_caret.Offset, m_caret.Line);
+    std::string prefix;
+    std::string suffix;
+    for (int s : WriteOrder) {
+        if (!(typing & (32u << s)))
+            continue;
+        const bool chosen = typing & (1u << s);
+        const bool current = at & (1u << s);
+        if (chosen != current) {
+            prefix += StyleCode(s, chosen);
+            suffix += StyleCode(s, current);
+        }
+    }
+    if (text.find(LineSep) == std::string::npos) {
+        InsertPlain(text, prefix, suffix);
+        return;
+    }
+    // Several lines: the first gets the prefix, the last the suffix, and the caret stays before the suffix.
+    size_t from = 0;
+    size_t sep = text.find(LineSep);
+    InsertPlain(text.substr(0, sep), prefix, "");
+    while (sep != std::string::npos) {
+        SplitLine();
+        from = sep + 1;
+        sep = text.find(LineSep, from);
+        const std::string part = text.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
+        InsertPlain(part, "", sep == std::string::npos ? suffix : "");
+    }
+}
+
+// One line's piece of an insertion: prefix and text go in before the caret, suffix after it.
+void tEditorLogic::InsertPlain(const std::string &text, const std::string &prefix, const std::string &suffix)
+{
+    const int line = m_caret.Line;
+    const int offset = m_caret.Offset;
+    const int insLen = static_cast<int>(prefix.size() + text.size());
+    if (line < LineCount()) {
+        std::string &s = m_lines[line];
+        s.insert(offset, prefix + text + suffix);
+    } else {
+        m_lines.push_back(prefix + text + suffix);
+    }
+    // The step's ends move with the codes normalising removes.
+    m_selStart = {offset, line};
+    m_selEnd = m_caret = {offset + insLen, line};
+    NormalizeLine(line);
+    if (!m_suspendUndo)
+        RecordUndo({tUndoKind::Insertion, 0, 0, m_selStart.Offset, line, m_selEnd.Offset, line, prefix + text});
+    SetCaret(m_caret.Offset, line, false);
+    m_view.Repaint();
+    m_view.UpdateScrollBars();
+}
+
+void tEditorLogic::EraseCode(int line, int offset)
+{
+    m_lines[line].erase(offset, 1);
+    for (tEditPos *p : {&m_caret, &m_selStart, &m_selEnd})
+        if (p->Line == line && p->Offset > offset)
+            --p->Offset;
+}
+
+void tEditorLogic::InsertCode(int line, int offset, char code)
+{
+    m_lines[line].insert(m_lines[line].begin() + offset, code);
+    for (tEditPos *p : {&m_caret, &m_selStart, &m_selEnd})
+        if (p->Line == line && p->Offset >= offset)
+            ++p->Offset;
+}
+
+void tEditorLogic::ToggleStyle(int style, bool value)
+{
+    if (style < 0 || style >= EditStyleCount)
+        return;
+    if (SelectionEmpty()) {
+        m_typingStyle |= 32u << style;
+        m_typingStyle = value ? m_typingStyle | (1u << style) : m_typingStyle & ~(1u << style);
+        return;
+    }
+    const bool caretAtEnd = m_caret == m_selEnd;
+    NormalizeLine(m_selStart.Line);
+    const std::string &first = m_lines[m_selStart.Line];
+    while (m_selStart.Offset > 0 && IsStyleCode(first[m_selStart.Offset - 1]))
+        --m_selStart.Offset;
+    if (m_selEnd.Line < LineCount()) {
+        const std::string &last = m_lines[m_selEnd.Line];
+        while (m_selEnd.Offset < static_cast<int>(last.size()) && IsStyleCode(last[m_selEnd.Offset]))
+            ++m_selEnd.Offset;
+        const bool onAtEnd = StyleAt(m_selEnd.Offset, m_selEnd.Line) & (1u << style);
+        const tEditPos end = m_selEnd;
+        InsertCode(end.Line, end.Offset, StyleCode(style, onAtEnd));
+        m_selEnd = end; // the restoring code stays outside the selection
+    }
+    tUndoRec rec{tUndoKind::StyleChange, style, static_cast<uint8_t>(value), 0, m_selStart.Line, 0, 0,
+                 SelectedText()};
+    const tEditPos start = m_selStart;
+    InsertCode(start.Line, start.Offset, StyleCode(style, value));
+
+    // Inside the selection the new state holds alone: codes of the style go, and every line restates it.
+    int line = m_selStart.Line;
+    int pos = m_selStart.Offset;
+    for (;;) {
+        auto limit = [&] { return line == m_selEnd.Line ? m_selEnd.Offset : static_cast<int>(m_lines[line].size()); };
+        while (pos < limit()) {
+            bool on = false;
+            if (CodeStyle(m_lines[line][pos], on) == style)
+                EraseCode(line, pos);
+            else
+                ++pos;
+        }
+        if (line == m_selEnd.Line)
+            break;
+        NormalizeLine(line);
+        if (++line >= LineCount())
+            break;
+        InsertCode(line, 0, StyleCode(style, value));
+        pos = 1;
+    }
+    if (m_selEnd.Line < LineCount())
+        NormalizeLine(m_selEnd.Line);
+    if (!m_suspendUndo) {
+        rec.StartOfs = start.Offset;
+        rec.EndOfs = m_selEnd.Offset;
+        rec.EndLine = m_selEnd.Line;
+        RecordUndo(std::move(rec));
+    }
+    m_selStart.Offset = std::min(m_selStart.Offset, start.Offset);
+    const tEditPos keepStart = m_selStart;
+    const tEditPos keepEnd = m_selEnd;
+    m_caret = caretAtEnd ? keepEnd : keepStart;
+    SetCaret(m_caret.Offset, m_caret.Line, true);
+    m_selStart = keepStart;
+    m_selEnd = keepEnd;
+    m_view.Repaint();
+}
+
+void tEditorLogic::ToggleStyleAtSelection(int style)
+{
+    const bool on = StyleAt(m_selStart.Offset, m_selStart.Line) & (1u << style);
+    ToggleStyle(style, !on);
+}
+
+void tEditorLogic::NormalizeLine(int line)
+{
+    if (line < 0 || line >= LineCount())
+        return;
+    bool state[EditStyleCount] = {};
+    int pending[EditStyleCount] = {-1, -1, -1, -1, -1};
+    int i = 0;
+    while (i < static_cast<int>(m_lines[line].size())) {
+        bool on = false;
+        const int style = CodeStyle(m_lines[line][i], on);
+        if (style < 0) {
+            std::fill(std::begin(pending), std::end(pending), -1);
+            ++i;
+            continue;
+        }
+        if (on == state[style]) {
+            EraseCode(line, i);
+            continue;
+        }
+        if (pending[style] >= 0) {
+            // The pair cancels out: without the pending code this one would restate the state in force.
+            const int gone = pending[style];
+            EraseCode(line, i);
+            EraseCode(line, gone);
+            for (int &p : pending)
+                if (p > gone)
+                    --p;
+            pending[style] = -1;
+            state[style] = on;
+            --i;
+            continue;
+        }
+        pending[style] = i;
+        state[style] = on;
+        ++i;
+    }
+}
+
+// ---- undo
+
+int tEditorLogic::PosToCount(int offset, int line) const
+{
+    const std::string s = GetLine(line);
+    const int end = std::min(offset, static_cast<int>(s.size()));
+    return static_cast<int>(std::count_if(s.begin(), s.begin() + std::max(0, end), CountsAsChar));
+}
+
+int tEditorLogic::CountToPos(int count, int line, bool overStyleCodes) const
+{
+    const std::string s = GetLine(line);
+    const int len = static_cast<int>(s.size());
+    int p = 0;
+    for (int n = 0; p < len && n < count; ++p)
+        if (CountsAsChar(s[p]))
+            ++n;
+    while (p < len && IsContinuation(s[p]))
+        ++p;
+    if (overStyleCodes)
+        while (p < len && IsStyleCode(s[p]))
+            ++p;
+    return p;
+}
+
+tEditPos tEditorLogic::RecordPos(int count, int line, bool isEnd) const
+{
+    return {CountToPos(count, line, isEnd), line};
+}
+
+bool tEditorLogic::RecordUndo(tUndoRec rec)
+{
+    m_undo.resize(m_current);
+    m_undoSize = 0;
+    for (const tUndoRec &r : m_undo)
+        m_undoSize += static_cast<int>(r.Text.size()) + UndoRecCost;
+    rec.StartOfs = PosToCount(rec.StartOfs, rec.StartLine);
+    rec.EndOfs = PosToCount(rec.EndOfs, rec.EndLine);
+
+    if (!m_undo.empty() && m_undo.back().Kind == rec.Kind && rec.Kind != tUndoKind::StyleChange) {
+        tUndoRec &head = m_undo.back();
+        const size_t oldLen = head.Text.size();
+        bool merged = false;
+        if (rec.Kind == tUndoKind::Insertion && head.EndOfs == rec.StartOfs && head.EndLine == rec.StartLine) {
+            head.EndOfs = rec.EndOfs;
+            head.EndLine = rec.EndLine;
+            head.Text += rec.Text;
+            merged = true;
+        } else if (rec.Kind == tUndoKind::Deletion) {
+            std::string text = rec.Text;
+            while (!text.empty() && IsStyleCode(text.back()))
+                text.pop_back();
+            if (head.StartOfs == rec.EndOfs && head.StartLine == rec.EndLine) { // deleting backwards
+                head.StartOfs = rec.StartOfs;
+                head.StartLine = rec.StartLine;
+                head.Text = text + head.Text;
+                merged = true;
+            } else if (head.StartOfs == rec.StartOfs && head.StartLine == rec.StartLine) { // deleting forwards
+                size_t lead = 0;
+                while (lead < text.size() && IsStyleCode(text[lead]))
+                    ++lead;
+                head.Text += text.substr(lead);
+                if (rec.EndLine != rec.StartLine) {
+                    head.EndLine += rec.EndLine - rec.StartLine;
+                    head.EndOfs = rec.EndOfs;
+                } else {
+                    head.EndOfs += rec.EndOfs - rec.StartOfs;
+                }
+                merged = true;
+            }
+        }
+        if (merged) {
+            m_undoSize += static_cast<int>(head.Text.size() - oldLen);
+            TrimUndo();
+            return false;
+        }
+    }
+    m_undo.push_back(std::move(rec));
+    m_undoSize += static_cast<int>(m_undo.back().Text.size()) + UndoRecCost;
+    TrimUndo();
+    return !m_undo.empty();
+}
+
+// Drops the oldest steps until the list fits its cap. A step larger than the cap takes the whole list with it,
+// so nothing is left to undo rather than a step that is no longer there.
+void tEditorLogic::TrimUndo()
+{
+    while (m_undoSize > UndoCap && !m_undo.empty()) {
+        m_undoSize -= static_cast<int>(m_undo.front().Text.size()) + UndoRecCost;
+        m_undo.pop_front();
+    }
+    m_current = m_undo.size();
+}
+
+void tEditorLogic::Select(tEditPos from, tEditPos to)
+{
+    SetCaret(from.Offset, from.Line, false);
+    SetCaret(to.Offset, to.Line, true);
+}
+
+void tEditorLogic::Undo()
+{
+    if (m_current == 0)
+        return;
+    const tUndoRec rec = m_undo[m_current - 1];
+    const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
+    const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
+    const bool exact = m_selStart == start && m_selEnd == end;
+    m_suspendUndo = true;
+    switch (rec.Kind) {
+    case tUndoKind::Insertion:
+        if (exact) {
+            DeleteSelection();
+            --m_current;
+        } else {
+            Select(start, end);
+        }
+        break;
+    case tUndoKind::Deletion:
+        if (m_selStart == start) {
+            if (start.Line < LineCount()) {
+                std::string &s = m_lines[start.Line];
+                size_t n = start.Offset;
+                while (n < s.size() && IsStyleCode(s[n]))
+                    ++n;
+                s.erase(start.Offset, n - start.Offset);
+            }
+            SetCaret(start.Offset, start.Line, false);
+            InsertText(rec.Text);
+            Select(start, m_caret);
+            --m_current;
+        } else {
+            SetCaret(start.Offset, start.Line, false);
+        }
+        break;
+    case tUndoKind::StyleChange:
+        if (exact) {
+            DeleteSelection();
+            InsertText(rec.Text);
+            Select(start, m_caret);
+            --m_current;
+        } else {
+            Select(start, end);
+        }
+        break;
+    }
+    m_suspendUndo = false;
+}
+
+void tEditorLogic::Redo()
+{
+    if (m_current >= m_undo.size())
+        return;
+    const tUndoRec rec = m_undo[m_current];
+    const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
+    const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
+    const bool exact = m_selStart == start && m_selEnd == end;
+    m_suspendUndo = true;
+    switch (rec.Kind) {
+    case tUndoKind::Insertion:
+        if (m_selStart == start) {
+            InsertText(rec.Text);
+            ++m_current;
+        } else {
+            SetCaret(start.Offset, start.Line, false);
+        }
+        break;
+    case tUndoKind::Deletion:
+        if (exact) {
+            DeleteSelection();
+            ++m_current;
+        } else {
+            Select(start, end);
+        }
+        break;
+    case tUndoKind::StyleChange:
+        if (exact) {
+            ToggleStyle(rec.Style, rec.Value != 0);
+            ++m_current;
+        } else {
+            Select(start, end);
+        }
+        break;
+    }
+    m_suspendUndo = false;
+}
+
+// ---- clipboard
+
+void tEditorLogic::CopyToClipboard()
+{
+    if (SelectionEmpty())
+        return;
+    // The copy states every style at its start, as the first character shows it.
+    const std::string first = GetLine(m_selStart.Line);
+    int look = m_selStart.Offset;
+    while (look < static_cast<int>(first.size()) && IsStyleCode(first[look]))
+        ++look;
+    const uint32_t style = StyleAt(look, m_selStart.Line);
+    int from = m_selStart.Offset;
+    while (from > 0 && IsStyleCode(first[from - 1]))
+        --from;
+    std::string head;
+    for (int s : WriteOrder)
+        head += StyleCode(s, style & (1u << s));
+
+    std::vector<std::string> lines;
+    for (int line = m_selStart.Line; line <= m_selEnd.Line; ++line) {
+        const std::string s = GetLine(line);
+        const int a = line == m_selStart.Line ? from : 0;
+        const int b = line == m_selEnd.Line ? m_selEnd.Offset : static_cast<int>(s.size());
+        lines.push_back(s.substr(a, std::max(0, b - a)));
+    }
+    lines.front().insert(0, head);
+
+    tRTFOutput rtf;
+    rtf.BeginRTF();
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        rtf.WriteLine(EncodeMarkup(lines[i]));
+    rtf.WriteRTFText(EncodeMarkup(lines.back()));
+    rtf.EndRTF();
+    m_clipboard.Put(rtf.Data(), EditLinesPlainText(lines));
+}
+
+void tEditorLogic::PasteFromClipboard()
+{
+    if (PasteRTF() || !m_clipboard.HasText())
+        return;
+    const std::string text = Utf8OrLatin2(m_clipboard.Text());
+    std::string run;
+    for (char c : text) {
+        if (U(c) >= 32) {
+            run += c;
+            continue;
+        }
+        if (!run.empty())
+            InsertText(run);
+        run.clear();
+        if (c == LineSep)
+            SplitLine();
+    }
+    if (!run.empty())
+        InsertText(run);
+}
+
+bool tEditorLogic::PasteRTF()
+{
+    if (!m_clipboard.HasRTF())
+        return false;
+    tRTFInput reader;
+    reader.Attach(m_clipboard.RTF());
+    if (reader.ReadRTF() != tRTFResult::Ok)
+        return false;
+    DeleteSelection();
+    const uint32_t before = StyleAt(m_caret.Offset, m_caret.Line);
+    const std::vector<std::string> &lines = reader.Lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            SplitLine();
+        InsertText(DecodeMarkup(lines[i]));
+    }
+    // The text after the pasted lines keeps its look, as after a deletion.
+    const uint32_t after = StyleAt(m_caret.Offset, m_caret.Line);
+    std::string codes;
+    for (int s : WriteOrder)
+        if ((before ^ after) & (1u << s))
+            codes += StyleCode(s, before & (1u << s));
+    if (!codes.empty() && m_caret.Line < LineCount())
+        m_lines[m_caret.Line].insert(m_caret.Offset, codes);
+    return true;
+}

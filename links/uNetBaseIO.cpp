@@ -1,0 +1,380 @@
+#include "links/uNetBaseIO.h"
+
+#include "core/uRoutines.h"
+#include "links/uNetQueue.h"
+#include "links/uNetStateRec.h"
+#include "store/uTxTar.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+// The socket's object goes once its signals have returned; it never calls this link again.
+void Discard(QTcpSocket *socket, QObject *receiver)
+{
+    if (!socket)
+        return;
+    QObject::disconnect(socket, nullptr, receiver, nullptr);
+    socket->abort();
+    socket->deleteLater();
+}
+
+bool SameHost(const QHostAddress &a, const QHostAddress &b)
+{
+    bool aIsV4 = false, bIsV4 = false;
+    const quint32 a4 = a.toIPv4Address(&aIsV4), b4 = b.toIPv4Address(&bIsV4);
+    return aIsV4 && bIsV4 ? a4 == b4 : a.isEqual(b);
+}
+
+} // namespace
+
+tNetIO::tNetIO(int index, tNetIOEvents &events)
+    : m_index(index), m_events(events), m_tcpSlots(std::make_unique<tNetSlots>()),
+      m_thread(std::make_unique<tNetThread>(index))
+{
+    m_timer.setObjectName("LinkTimer");
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_sending && m_config.OnIP ? ReconnectTimer() : FolderTick(); });
+}
+
+tNetIO::~tNetIO()
+{
+    m_timer.stop();
+    Stop();
+}
+
+void tNetIO::Stop()
+{
+    m_active = false;
+    m_thread->Reset();
+    m_thread->SetFolder(nullptr);
+    m_tcpSlots->Clear();
+    m_timer.stop();
+    if (m_socket && m_socket != m_client.get())
+        Discard(m_socket, this);
+    m_socket = nullptr;
+    Discard(m_client.release(), this);
+    if (m_server) {
+        m_server->close();
+        m_server.release()->deleteLater();
+    }
+    m_folder.reset();
+    m_parser.Reset();
+    m_inFlight.reset();
+    m_connected = false;
+}
+
+void tNetIO::StartReceiving(const tNetLinkConfig &config)
+{
+    Stop();
+    m_config = config;
+    m_sending = false;
+    m_parser.SetMaxPayload(config.MaxPayload);
+    if (!config.OnIP) {
+        if (StartFolder()) {
+            m_folder->DeleteReceiverFiles();
+            m_timer.start(kFolderPollMs);
+        }
+        return;
+    }
+    if (m_index != 1)
+        return; // one port, one controller
+    m_server = std::make_unique<QTcpServer>();
+    connect(m_server.get(), &QTcpServer::newConnection, this, &tNetIO::Accept);
+    m_active = true;
+    if (!m_server->listen(QHostAddress(QStr(config.ListenAddress)), static_cast<quint16>(config.RecPort)))
+        SetError(NetStatus::TcpError, std::to_string(m_index) + ".IP hiba: " + StdStr(m_server->errorString()));
+}
+
+void tNetIO::StartSending(const tNetLinkConfig &config)
+{
+    Stop();
+    m_config = config;
+    m_sending = true;
+    m_parser.SetMaxPayload(config.MaxPayload);
+    if (!config.OnIP) {
+        if (!StartFolder())
+            return;
+        m_folder->DeleteSenderFiles();
+        m_thread->SetFolder(m_folder);
+        m_timer.start(kFolderPollMs);
+        MarkConnected(); // no peer to wait for
+        return;
+    }
+    if (config.Address.empty())
+        return;
+    m_client = std::make_unique<QTcpSocket>();
+    QTcpSocket *client = m_client.get();
+    connect(client, &QTcpSocket::connected, this, [this, client] { UseSocket(client); });
+    connect(client, &QTcpSocket::disconnected, this, [this, client] { SocketDisconnected(client); });
+    connect(client, &QTcpSocket::errorOccurred, this, [this, client] { SocketError(client); });
+    m_active = true;
+    Connect();
+    m_timer.start(ReconnectMs());
+}
+
+bool tNetIO::StartFolder()
+{
+    auto folder = std::make_shared<const tNetFolder>(m_config.Folder);
+    if (m_config.Folder.empty() || !folder->Exists()) {
+        SetError(NetStatus::InvalidFolder, "Érvénytelen hálózati könyvtár!");
+        return false;
+    }
+    m_folder = std::move(folder);
+    m_active = true;
+    return true;
+}
+
+void tNetIO::Connect()
+{
+    m_client->abort();
+    m_client->connectToHost(QStr(m_config.Address), static_cast<quint16>(m_config.Port));
+}
+
+void tNetIO::ReconnectTimer()
+{
+    if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
+        return;
+    m_errorText.clear();
+    SetStatus(NetStatus::Ok);
+    Connect();
+}
+
+void tNetIO::Accept()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (!PeerAllowed(*socket)) {
+            SetError(NetStatus::TcpError, std::to_string(m_index) + ".IP hiba: nem engedélyezett vezérlő: " +
+                                              StdStr(socket->peerAddress().toString()));
+            Discard(socket, this);
+            continue;
+        }
+        // One controller at a time: the newest connection wins and starts with an empty buffer.
+        if (m_socket)
+            Discard(m_socket, this);
+        m_socket = nullptr;
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { SocketDisconnected(socket); });
+        connect(socket, &QTcpSocket::errorOccurred, this, [this, socket] { SocketError(socket); });
+        UseSocket(socket);
+    }
+}
+
+bool tNetIO::PeerAllowed(const QTcpSocket &socket) const
+{
+    if (m_config.AllowedPeers.empty())
+        return true;
+    for (const std::string &allowed : m_config.AllowedPeers)
+        if (SameHost(QHostAddress(QStr(allowed)), socket.peerAddress()))
+            return true;
+    return false;
+}
+
+void tNetIO::UseSocket(QTcpSocket *socket)
+{
+    m_socket = socket;
+    connect(socket, &QTcpSocket::readyRead, this, &tNetIO::OnReceive, Qt::UniqueConnection);
+    connect(socket, &QTcpSocket::bytesWritten, this, &tNetIO::ServeTcp, Qt::UniqueConnection);
+    m_parser.Reset();
+    m_inFlight.reset();
+    MarkConnected();
+    ServeTcp();
+}
+
+void tNetIO::SocketDisconnected(QTcpSocket *socket)
+{
+    if (socket != m_socket)
+        return;
+    m_socket = nullptr;
+    m_parser.Reset();
+    m_inFlight.reset();
+    if (socket != m_client.get())
+        Discard(socket, this);
+    MarkDisconnected();
+}
+
+void tNetIO::SocketError(QTcpSocket *socket)
+{
+    SetError(NetStatus::TcpError, std::to_string(m_index) + ".IP hiba: " + StdStr(socket->errorString()));
+}
+
+void tNetIO::OnReceive()
+{
+    if (!m_socket)
+        return;
+    while (m_socket && m_socket->bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket->read(kNetReadChunk);
+        if (bytes.isEmpty())
+            break;
+        m_parser.Append(bytes);
+        QMetaObject::invokeMethod(this, &tNetIO::ParseReceived, Qt::QueuedConnection);
+    }
+}
+
+void tNetIO::ParseReceived()
+{
+    if (m_connected)
+        m_parser.Parse(*this);
+}
+
+void tNetIO::FolderTick()
+{
+    if (!m_folder)
+        return;
+    if (m_sending)
+        m_folder->TakeControllerFiles(*this);
+    else
+        m_folder->TakeProjectorFiles(*this);
+}
+
+void tNetIO::OnText(const tLiteral &text, const std::string &nextLine)
+{
+    m_events.TextReceived(*this, text, nextLine);
+}
+
+// ---- sending
+
+void tNetIO::SendState(const tNetStateRec &record)
+{
+    const QByteArray payload = record.Encode();
+    Queue(tNetKind::State, m_config.OnIP ? BuildFrame(tNetKind::State, payload) : payload);
+}
+
+void tNetIO::SendText(const tLiteralBase &item, const std::string &nextLine)
+{
+    Queue(tNetKind::Text, m_config.OnIP ? BuildFrame(tNetKind::Text, EncodeText(item, nextLine))
+                                        : EncodeFolderText(item, nextLine));
+}
+
+void tNetIO::SendPic(const std::string &fileName)
+{
+    if (!m_active || fileName.empty())
+        return;
+    if (!m_config.OnIP)
+        Queue(tNetKind::Pic, QByteArray::fromStdString(fileName));
+    else if (auto frame = BuildPictureFrame(tNetKind::Pic, fileName))
+        Queue(tNetKind::Pic, *frame);
+}
+
+void tNetIO::SendBlank(const std::string &fileName)
+{
+    if (!m_active || fileName.empty())
+        return;
+    if (!m_config.OnIP)
+        Queue(tNetKind::Blank, QByteArray::fromStdString(fileName));
+    else if (auto frame = BuildPictureFrame(tNetKind::Blank, fileName))
+        Queue(tNetKind::Blank, *frame);
+}
+
+void tNetIO::SendScrSize(const tScrSize &size)
+{
+    const QByteArray payload = EncodeScrSize(size);
+    Queue(tNetKind::ScrSize, m_config.OnIP ? BuildFrame(tNetKind::ScrSize, payload) : payload);
+}
+
+void tNetIO::Queue(tNetKind kind, const QByteArray &bytes)
+{
+    if (!m_active)
+        return;
+    if (!m_config.OnIP) {
+        m_thread->Put(kind, bytes);
+        return;
+    }
+    m_tcpSlots->Slot(kind).Put({bytes, 0});
+    ServeTcp();
+}
+
+// Writes the pending frames in serve order, one at a time: the next is taken only when the previous one has
+// left for the system, so a newer message of a kind still replaces a waiting one.
+void tNetIO::ServeTcp()
+{
+    if (m_serving) {
+        m_serveAgain = true;
+        return;
+    }
+    m_serving = true;
+    do {
+        m_serveAgain = false;
+        while (!m_socket || m_socket->bytesToWrite() == 0) {
+            if (m_inFlight && m_socket && *m_inFlight == tNetKind::State)
+                ++m_tcpSentStates;
+            m_inFlight.reset();
+            auto next = m_tcpSlots->TakeNext();
+            if (!next)
+                break;
+            if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+                continue; // nobody to send to: dropped
+            m_inFlight = next->first;
+            m_socket->write(next->second.Bytes);
+            m_socket->flush();
+        }
+    } while (m_serveAgain);
+    m_serving = false;
+}
+
+uint64_t tNetIO::SentStates() const
+{
+    return m_tcpSentStates + m_thread->SentStates();
+}
+
+uint16_t tNetIO::ListenPort() const
+{
+    return m_server && m_server->isListening() ? m_server->serverPort() : 0;
+}
+
+// ---- status and connection
+
+void tNetIO::SetStatus(int32_t status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    PostEvent(tEvent::Status);
+}
+
+void tNetIO::SetError(int32_t status, const std::string &text)
+{
+    m_errorText = text;
+    if (status == m_status)
+        PostEvent(tEvent::Status); // a new text for the same status is still shown
+    SetStatus(status);
+}
+
+void tNetIO::MarkConnected()
+{
+    if (m_connected)
+        return;
+    m_connected = true;
+    m_errorText.clear();
+    SetStatus(NetStatus::Ok);
+    PostEvent(tEvent::Connected);
+}
+
+void tNetIO::MarkDisconnected()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    PostEvent(tEvent::Disconnected);
+}
+
+// The hub's handlers never run inside a socket callback or a timer tick of the link.
+void tNetIO::PostEvent(tEvent event)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, event] {
+            switch (event) {
+            case tEvent::Status:
+                m_events.LinkStatusChanged(*this);
+                break;
+            case tEvent::Connected:
+                m_events.LinkConnected(*this);
+                break;
+            case tEvent::Disconnected:
+                m_events.LinkDisconnected(*this);
+                break;
+            }
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,371 @@
+#include "links/uNetwork.h"
+
+#include "core/uGlobals.h"
+#include "core/uRemoteCmds.h"
+#include "core/uRoutines.h"
+#include "platform/uShutdown.h"
+#include "platform/uUiServices.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+std::vector<std::string> SplitAddresses(const std::string &text)
+{
+    std::vector<std::string> out;
+    for (const QString &part : QStr(text).split(QRegularExpression("[\\s,;]+"), Qt::SkipEmptyParts))
+        out.push_back(StdStr(part));
+    return out;
+}
+
+} // namespace
+
+tNetwork::tNetwork(tGlobals &globals, const tFrameClock &clock) : m_globals(globals), m_clock(clock)
+{
+    m_shutdown = [this] { return ShutdownWindows(m_globals.GetShutdownCmd()); };
+    for (int i = 1; i <= kLinks; ++i)
+        m_links[static_cast<size_t>(i - 1)] = std::make_unique<tNetIO>(i, static_cast<tNetIOEvents &>(*this));
+}
+
+tNetwork::~tNetwork()
+{
+    SetProjection(nullptr);
+}
+
+void tNetwork::SetProjection(tProjektion *projection)
+{
+    if (m_projection && m_projection->LinkHub == this) {
+        m_projection->LinkHub = nullptr;
+        m_projection->ReceivedPicture = nullptr;
+        m_projection->ReceivedBlank = nullptr;
+    }
+    m_projection = projection;
+    if (!projection)
+        return;
+    projection->LinkHub = this;
+    projection->ReceivedPicture = m_receivedPic.isNull() ? nullptr : &m_receivedPic;
+    projection->ReceivedBlank = m_receivedBlank.isNull() ? nullptr : &m_receivedBlank;
+}
+
+void tNetwork::FollowSettings()
+{
+    m_globals.RegisterReceiver(tSettingsReceiver::LinkHub, [this] { ApplyNetSettings(); }, this);
+}
+
+tNetLinkConfig tNetwork::ConfigOf(const tGlobals &g, int link) const
+{
+    tNetLinkConfig c;
+    c.OnIP = g.GetNetOnIP();
+    c.Folder = g.GetNetDir();
+    c.Address = g.GetIPnum(link);
+    c.Port = g.GetIPport(link);
+    c.RecPort = g.GetRecIPport();
+    c.AllowedPeers = SplitAddresses(g.GetRecIPallowed());
+    c.MaxPayload = NetMaxPayload(g.GetNetMaxFrameMB());
+    return c;
+}
+
+bool tNetwork::SameNetSettings() const
+{
+    if (m_role != m_globals.GetRole() || m_hasNet != m_globals.GetHasNet())
+        return false;
+    for (int i = 1; i <= kLinks; ++i)
+        if (!(m_configs[static_cast<size_t>(i - 1)] == ConfigOf(m_globals, i)))
+            return false;
+    return true;
+}
+
+void tNetwork::ApplyNetSettings()
+{
+    if (m_started && SameNetSettings())
+        return;
+    m_started = true;
+    for (auto &link : m_links)
+        link->Stop();
+    m_role = m_globals.GetRole();
+    m_hasNet = m_globals.GetHasNet();
+    for (int i = 1; i <= kLinks; ++i)
+        m_configs[static_cast<size_t>(i - 1)] = ConfigOf(m_globals, i);
+    if (!m_hasNet)
+        return;
+    for (int i = 1; i <= kLinks; ++i) {
+        const tNetLinkConfig &config = m_configs[static_cast<size_t>(i - 1)];
+        if (IsProjectorPc())
+            GetLink(i).StartReceiving(config);
+        else
+            GetLink(i).StartSending(config);
+    }
+}
+
+template <typename F> void tNetwork::ForAllLinks(F call)
+{
+    for (auto &link : m_links)
+        call(*link);
+}
+
+// ---- publishing
+
+void tNetwork::SendPic(const std::string &fileName)
+{
+    if (!IsProjectorPc())
+        ForAllLinks([&](tNetIO &link) { link.SendPic(fileName); });
+}
+
+void tNetwork::SendText(const tLiteralBase &item, const std::string &nextLine)
+{
+    if (!IsProjectorPc())
+        ForAllLinks([&](tNetIO &link) { link.SendText(item, nextLine); });
+}
+
+bool tNetwork::FillStateRec(tNetStateRec &record) const
+{
+    if (!m_projection)
+        return false;
+    record = ::FillStateRec(m_globals, *m_projection, m_pendingCommand);
+    return true;
+}
+
+void tNetwork::SendState()
+{
+    tNetStateRec record;
+    if (IsProjectorPc() || !FillStateRec(record))
+        return;
+    ForAllLinks([&](tNetIO &link) { link.SendState(record); });
+}
+
+void tNetwork::SendBlank()
+{
+    const std::string &file = m_globals.GetBlankPicFile();
+    if (!IsProjectorPc() && !file.empty())
+        ForAllLinks([&](tNetIO &link) { link.SendBlank(file); });
+}
+
+void tNetwork::SendRemoteCommand(uint32_t code)
+{
+    if (IsProjectorPc() || !m_projection)
+        return;
+    // Every link that has a peer now is waited for, each by its own count of states sent.
+    std::vector<std::pair<tNetIO *, uint64_t>> waiting;
+    ForAllLinks([&](tNetIO &link) {
+        if (link.Active() && link.Connected())
+            waiting.emplace_back(&link, link.SentStates());
+    });
+    m_pendingCommand = code;
+    SendState();
+    const auto allSent = [&waiting] {
+        for (const auto &[link, before] : waiting)
+            if (link->SentStates() <= before)
+                return false;
+        return true;
+    };
+    const uint32_t start = m_clock.NowMs();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (allSent() || m_clock.NowMs() - start >= kEndCommandWaitMs)
+            loop.quit();
+    });
+    if (allSent())
+        return;
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// ---- link events
+
+void tNetwork::LinkStatusChanged(tNetIO &link)
+{
+    if (m_host)
+        m_host->ShowError(link.ErrorText());
+}
+
+void tNetwork::LinkConnected(tNetIO &link)
+{
+    if (IsProjectorPc())
+        return;
+    if (m_projection)
+        m_projection->RenderSlide(); // the new peer gets the slide at once
+    // An end command already under way stays in every record from now on.
+    const uint32_t pending = m_pendingCommand;
+    if (pending == 0 && m_globals.GetSerialOnProj() && (!m_globals.GetSerialNetAskOn() || AskProjectorOn()))
+        m_pendingCommand = CmdProjectorOn;
+    SendState();
+    m_pendingCommand = pending;
+    SendBlank();
+    m_peerWidth = 1024;
+    m_peerHeight = 768;
+    if (m_host)
+        m_host->ResizePreview();
+}
+
+bool tNetwork::AskProjectorOn()
+{
+    const uint32_t now = m_clock.NowMs();
+    if (m_burstAsked && now - m_burstStart < kConnectBurstMs)
+        return m_burstAnswer;
+    if (m_asking)
+        return false; // a connect while the question is open: its answer reaches the next connect
+    m_asking = true;
+    m_burstAnswer = QuestionBox("Bekapcsoljuk a projektort?", MsgButtons::YesNo) == MsgResult::Yes;
+    m_asking = false;
+    m_burstAsked = true;
+    m_burstStart = m_clock.NowMs();
+    return m_burstAnswer;
+}
+
+void tNetwork::ScrSizeReceived(tNetIO &, const tScrSize &size)
+{
+    if (size.Width != m_peerWidth || size.Height != m_peerHeight) {
+        m_peerWidth = 1024;
+        m_peerHeight = 768;
+        if (m_host)
+            m_host->ResizePreview();
+    }
+    if (size.Chorus)
+        m_globals.SetForcedKorus(true);
+    SendState();
+}
+
+void tNetwork::AskSizeReceived(tNetIO &)
+{
+    const tGlobalVars &v = m_globals.Vars();
+    const tScrSize size{m_peerWidth, m_peerHeight, v.ForcedKorus || v.ForcedSchola};
+    ForAllLinks([&](tNetIO &link) { link.SendScrSize(size); });
+}
+
+// ---- what a projector PC receives; a controller's links drop it
+
+void tNetwork::StateReceived(tNetIO &, const tNetStateRec &record)
+{
+    if (IsProjectorPc())
+        ApplyState(record, true);
+}
+
+void tNetwork::ApplyRemoteState(const tNetStateRec &record)
+{
+    ApplyState(record, false);
+}
+
+void tNetwork::ApplyState(const tNetStateRec &record, bool fromLink)
+{
+    std::function<void(const tRemoteCommand &)> run;
+    if (fromLink)
+        run = [this](const tRemoteCommand &command) { QueueRemoteCommand(command); };
+    if (!ApplyReceivedState(record, m_globals, m_projection, run))
+        return;
+    m_lastShowBlankPic = record.ShowBlankPic;
+    if (FollowReceivedProps())
+        m_projection->SetHighlightPos(record.HighlightPos);
+}
+
+bool tNetwork::FollowReceivedProps()
+{
+    if (!m_projection)
+        return false;
+    const tCommonProperties props = ProfileDisplayProperties(m_globals.Profil());
+    if (props == m_projection->CurrentProps())
+        return false;
+    m_projection->CurrentProps() = props;
+    m_projection->SetCurrentItem(m_projection->CurrentItem() ? &m_receivedText : nullptr);
+    return true;
+}
+
+void tNetwork::TextReceived(tNetIO &, const tLiteral &text, const std::string &nextLine)
+{
+    if (IsProjectorPc())
+        ApplyRemoteText(text, nextLine);
+}
+
+void tNetwork::ApplyRemoteText(const tLiteral &text, const std::string &nextLine)
+{
+    m_receivedText.Name = text.Name;
+    m_receivedText.Lines = text.Lines;
+    m_globals.SetForcedSchola(!nextLine.empty());
+    if (!m_projection)
+        return;
+    m_projection->CurrentProps() = ProfileDisplayProperties(m_globals.Profil());
+    m_projection->SetNextLine(nextLine);
+    m_projection->SetCurrentItem(&m_receivedText);
+    m_projection->SetHighlightPos(0);
+}
+
+void tNetwork::PicReceived(tNetIO &, QIODevice &stream, const std::string &hint)
+{
+    if (IsProjectorPc())
+        ApplyRemotePic(stream, hint);
+}
+
+void tNetwork::ApplyRemotePic(QIODevice &stream, const std::string &formatHint)
+{
+    QImage picture = ReadNetPicture(stream, formatHint);
+    if (picture.isNull())
+        return; // the previous picture stays
+    m_receivedPic = std::move(picture);
+    if (!m_projection)
+        return;
+    m_projection->ReceivedPicture = &m_receivedPic;
+    m_projection->SetCurrentItem(nullptr);
+}
+
+void tNetwork::BlankReceived(tNetIO &, QIODevice &stream, const std::string &hint)
+{
+    if (IsProjectorPc())
+        ApplyRemoteBlank(stream, hint);
+}
+
+void tNetwork::ApplyRemoteBlank(QIODevice &stream, const std::string &formatHint)
+{
+    QImage picture = ReadNetPicture(stream, formatHint);
+    if (picture.isNull())
+        return;
+    m_receivedBlank = std::move(picture);
+    if (!m_projection)
+        return;
+    m_projection->ReceivedBlank = &m_receivedBlank;
+    m_projection->SetShowBlankPic(m_lastShowBlankPic);
+}
+
+// ---- remote commands: only a projector PC, only from its own link, never inside the receive handler
+
+void tNetwork::QueueRemoteCommand(const tRemoteCommand &command)
+{
+    const bool ending = command.Action == tRemoteAction::CloseProgram || command.Action == tRemoteAction::ShutdownPc;
+    if (ending) {
+        if (m_endLatched)
+            return; // the same end command over several links or sends runs once
+        m_endLatched = true;
+    }
+    QMetaObject::invokeMethod(this, [this, command] { DoRemoteCommand(command); }, Qt::QueuedConnection);
+}
+
+void tNetwork::DoRemoteCommand(const tRemoteCommand &command)
+{
+    switch (command.Action) {
+    case tRemoteAction::ProjectorOn:
+        if (m_host)
+            m_host->ProjectorOn();
+        return;
+    case tRemoteAction::ProjectorOff:
+        if (m_host)
+            m_host->ProjectorOff();
+        return;
+    case tRemoteAction::CloseProgram:
+    case tRemoteAction::ShutdownPc:
+        break;
+    default:
+        return;
+    }
+    if (!command.KeepProjectorOn && m_host)
+        m_host->ProjectorOff();
+    if (command.Action == tRemoteAction::ShutdownPc) {
+        const std::string error = m_shutdown ? m_shutdown() : std::string();
+        if (!error.empty())
+            MsgBox("Nem sikerül a rendszert leállítani!\r" + error, "Shutdown failed", MsgIcons::Stop);
+    }
+    if (m_host)
+        m_host->CloseProgramRemotely();
+}

@@ -1,0 +1,141 @@
+#include "app/uSearchFormLogic.h"
+
+#include "store/uTxTar.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+tSearchQuery Query(const std::vector<tSearchTerm> &terms, tSearchOp pair1 = tSearchOp::And,
+                   tSearchOp pair2 = tSearchOp::And, tSearchOp between = tSearchOp::Or, int mode = 2)
+{
+    tSearchQuery q;
+    for (size_t i = 0; i < terms.size(); ++i)
+        q.Terms[i] = terms[i];
+    q.Pair1 = pair1;
+    q.Pair2 = pair2;
+    q.Between = between;
+    q.Mode = mode;
+    return q;
+}
+
+bool Matches(tSearchQuery q, const std::vector<std::string> &lines)
+{
+    EXPECT_TRUE(TidySearchQuery(q));
+    tVersszak verse;
+    verse.Lines = lines;
+    return tSearchMatcher(q).Matches(verse);
+}
+
+struct MatchCase {
+    const char *what;
+    tSearchQuery query;
+    std::vector<std::string> lines;
+    bool hit;
+};
+
+using O = tSearchOp;
+const tSearchTerm T(const char *text, bool word = false, bool kase = false) { return {text, word, kase}; }
+
+} // namespace
+
+TEST(SearchFormLogic, MatcherTable)
+{
+    const std::vector<std::string> psalm = {"Mint a \\GD;szép híves patakra,", "A szarvas kívánkozik"};
+    const std::vector<MatchCase> cases = {
+        {"part of a word", Query({T("patak")}), psalm, true},
+        {"whole word refuses a part", Query({T("patak", true)}), psalm, false},
+        {"the comma belongs to the word", Query({T("patakra", true)}), psalm, false},
+        {"whole word between spaces", Query({T("szarvas", true)}), psalm, true},
+        {"whole word at the line's start", Query({T("a", true)}), psalm, true},
+        {"codes are stripped first", Query({T("a szep")}), psalm, true},
+        {"accents and case folded", Query({T("SZEP HIVES")}), psalm, true},
+        {"lower case without accents finds capitals", Query({T("kivankozik")}), {"A SZARVAS KÍVÁNKOZIK"}, true},
+        {"case kept: capitals differ", Query({T("szarvas", false, true)}), {"A SZARVAS"}, false},
+        {"case kept: accents still folded", Query({T("Kivan", false, true)}), {"Kívánkozik"}, true},
+        {"and: both lines", Query({T("mint"), T("szarvas")}), psalm, true},
+        {"and: one missing", Query({T("mint"), T("oroszlan")}), psalm, false},
+        {"or: the second alone", Query({T("oroszlan"), T("szarvas")}, O::Or), psalm, true},
+        {"or: neither", Query({T("oroszlan"), T("tigris")}, O::Or), psalm, false},
+        {"or with an empty second is the first alone", Query({T("oroszlan"), T("")}, O::Or), psalm, false},
+        {"között: a word start in range", Query({T("sz"), T("szb")}, O::Between), {"a szarvas"}, true},
+        {"között: reversed terms alike", Query({T("szb"), T("sz")}, O::Between), {"a szarvas"}, true},
+        {"között: out of range", Query({T("t"), T("u")}, O::Between), psalm, false},
+        {"között: inside a word is no start", Query({T("arv"), T("arw")}, O::Between), {"szarvas"}, false},
+        {"között: the line's end bounds the compare", Query({T("kik"), T("kiz")}, O::Between), {"a ki"}, false},
+        {"pairs and: both pairs", Query({T("mint"), T(""), T("szarvas")}, O::And, O::And, O::And), psalm, true},
+        {"pairs and: second pair fails", Query({T("mint"), T(""), T("tigris")}, O::And, O::And, O::And), psalm,
+         false},
+        {"pairs or: the second pair alone", Query({T("tigris"), T(""), T("szarvas")}), psalm, true},
+        {"mode 0 hides term 2", Query({T("mint"), T("tigris")}, O::And, O::And, O::Or, 0), psalm, true},
+        {"mode 1 hides pair 2", Query({T("tigris"), T(""), T("mint")}, O::And, O::And, O::Or, 1), psalm, false},
+        {"hidden között counts as és", Query({T("mint"), T("zzz")}, O::Between, O::And, O::Or, 0), psalm, true},
+        {"term 1 empty: term 2 searched", Query({T(""), T("szarvas")}), psalm, true},
+        {"pair 1 empty: pair 2 moves up", Query({T(""), T(""), T("tigris")}), psalm, false},
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(Matches(c.query, c.lines), c.hit) << c.what;
+}
+
+TEST(SearchFormLogic, TidyMovesTermsAndPairs)
+{
+    tSearchQuery q = Query({T("  "), T(" bárány ", true), T(""), T("")}, O::Or);
+    ASSERT_TRUE(TidySearchQuery(q));
+    EXPECT_EQ(q.Terms[0].Text, "bárány");
+    EXPECT_TRUE(q.Terms[0].Word);
+    EXPECT_EQ(q.Terms[1].Text, "");
+    EXPECT_EQ(q.Pair1, O::And);
+
+    q = Query({T(""), T(""), T("zeta"), T("alfa")}, O::Or, O::Between);
+    ASSERT_TRUE(TidySearchQuery(q));
+    EXPECT_EQ(q.Terms[0].Text, "alfa"); // ordered
+    EXPECT_EQ(q.Terms[1].Text, "zeta");
+    EXPECT_EQ(q.Pair1, O::Between);
+    EXPECT_EQ(q.Pair2, O::And);
+    EXPECT_EQ(q.Terms[2].Text, "");
+
+    q = Query({T("egy"), T("")}, O::Between);
+    ASSERT_TRUE(TidySearchQuery(q));
+    EXPECT_EQ(q.Pair1, O::And);
+
+    q = Query({T(" "), T("\t")});
+    EXPECT_FALSE(TidySearchQuery(q));
+}
+
+TEST(SearchFormLogic, StoresHiddenSkippedProgressAndStop)
+{
+    tKotetList stores;
+    for (int k = 0; k < 2; ++k) {
+        auto store = std::make_unique<tKotet>();
+        store->Name = "tár" + std::to_string(k);
+        for (int s = 0; s < 4; ++s) {
+            tVers *song = store->AddVers(std::make_unique<tVers>(std::to_string(s + 1) + ". ének"));
+            auto verse = std::make_unique<tVersszak>();
+            verse->Lines = {"Áldjad lelkem az Urat"};
+            song->AddVersszak(std::move(verse));
+        }
+        stores.push_back(std::move(store));
+    }
+    tSearchQuery q = Query({T("aldjad")});
+    ASSERT_TRUE(TidySearchQuery(q));
+    const tSearchMatcher matcher(q);
+
+    std::vector<int> percents;
+    auto all = SearchStores(stores, {3, 3}, matcher, [&](int p) {
+        percents.push_back(p);
+        return true;
+    });
+    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(percents, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
+
+    EXPECT_EQ(SearchStores(stores, {3, 2}, matcher).size(), 4u) << "store 2 hidden";
+    EXPECT_EQ(SearchStores(stores, {3, 2}, matcher).front()->Store(), stores[0].get());
+
+    int calls = 0;
+    auto stopped = SearchStores(stores, {3, 3}, matcher, [&](int) { return ++calls <= 3; });
+    EXPECT_EQ(stopped.size(), 3u) << "hits found before the stop are kept";
+    EXPECT_EQ(SearchProgressText(37), "|||||||37%");
+}

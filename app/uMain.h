@@ -40,6 +40,7 @@ class tMainFormCommands;
 class tMainFormMenus;
 class tMQTT_IO;
 class tSerialIOForm;
+class tSetupForm;
 struct tKeyPress;
 
 class TMainForm : public QWidget,
@@ -186,6 +187,9 @@ public:
     void SongLstBtnClick();
     void EndBtnClick();
     void HideBtnClick();
+    void SetupBtnClick();
+    // Runs the settings dialog, made at its first use and kept for the run.
+    void RunSetup();
 
     // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
     void DownBtnClick(QPushButton *sender);
@@ -312,6 +316,7 @@ private:
     std::array<QWidget *, 12> m_fxxBtn{};
     std::array<QLabel *, 12> m_fxxLbl{};
     QTimer m_tmr;
+    tSetupForm *m_setupForm = nullptr; // a child of the window
 
     bool m_closing = false;
     bool m_keyUsed = false; // the last key of the projection or photo window ran a command

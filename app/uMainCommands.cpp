@@ -40,6 +40,7 @@ void tMainFormCommands::ConnectButtons()
         {"PicBtn", &TMainForm::PicBtnClick},
         {"LoadDiaBtn", &TMainForm::LoadDiaBtnClick}, {"SaveDiaBtn", &TMainForm::SaveDiaBtnClick},
         {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
+        {"SetupBtn", &TMainForm::SetupBtnClick},
         {"HideBtn", &TMainForm::HideBtnClick}, {"FotoBtn", &TMainForm::FotoBtnClick},
     };
     for (const auto &entry : handlers)
@@ -182,10 +183,10 @@ void tMainFormCommands::ClickButton(tMainButton button)
     case tMainButton::SongLst: f.SongLstBtnClick(); break;
     case tMainButton::End: f.EndBtnClick(); break;
     case tMainButton::Foto: f.FotoBtnClick(); break;
+    case tMainButton::Setup: f.SetupBtnClick(); break;
     case tMainButton::Ed:
     case tMainButton::AdHoc:
-    case tMainButton::Setup:
-        // The song-order editor, the slide chooser and the settings dialog are not part of this window yet.
+        // The song-order editor and the slide chooser are not part of this window yet.
         qDebug() << "MainForm.ClickButton: not available" << int(button);
         break;
     }

@@ -6,6 +6,7 @@
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
 #include "links/uMQTT_IO.h"
+#include "setup/uSetupForm.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -160,4 +161,28 @@ void TMainForm::ApplyListSettings()
 void TMainForm::ApplyButtonSize(bool large)
 {
     m_btnPanel->setFixedHeight(large ? 2 * m_designedBtnPanelHeight : m_designedBtnPanelHeight);
+}
+
+void TMainForm::SetupBtnClick()
+{
+    RunSetup();
+}
+
+void TMainForm::RunSetup()
+{
+    SetProgressText("Beállítás...");
+    ShowProgress(0);
+    if (!m_setupForm)
+        m_setupForm = new tSetupForm(m_globals, [this](int percent) { ShowProgress(percent); }, this);
+    ShowProgress(25);
+    if (m_setupForm->Execute()) {
+        if (!m_globals.IsProjectorPc()) {
+            update();
+            if (!m_globals.Profil().HideMain)
+                raise();
+        }
+        m_lmrLst->RebuildStoreTree();
+    }
+    RefocusLater();
+    ShowProgress(-1);
 }

@@ -1,0 +1,373 @@
+#include "setup/uSetupForm.h"
+
+#include "core/uGlobals.h"
+#include "platform/gui/uDialogRunner.h"
+#include "setup/uSelectProfil.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The category tree in tree order: caption, parent node (−1 for a top node) and the page's component name.
+// A page class is plugged in by giving its row a factory.
+struct tPageDef {
+    const char *caption;
+    int parent;
+    const char *name;
+    std::function<tSetupPage *(tGlobals &)> create;
+};
+
+const std::array<tPageDef, SetupPageCount> &PageDefs()
+{
+    static const std::array<tPageDef, SetupPageCount> defs{{
+        {"Megjelenés", -1, "PgShow", {}},
+        {"Vetített kép", 0, "PgProj", {}},
+        {"Listák", 0, "PgLst", {}},
+        {"Funkcióbillentyűk", 0, "PgFxx", {}},
+        {"Lumoraak", 0, "PgLmr", {}},
+        {"Több énekrend", 0, "PgDia", {}},
+        {"Távvezérlő és billentyű", -1, "PgPort", {}},
+        {"Gombok és jelek", 6, "PgSign", {}},
+        {"Billentyűkódok", 6, "PgKeys", {}},
+        {"Vetítés", -1, "PgMode", {}},
+        {"Helyi hálózat", 9, "PgNet", {}},
+        {"Internetes kapcsolat", 9, "PgMqtt", {}},
+        {"Képernyők", 9, "PgScr", {}},
+        {"Indulás és leállás", 9, "PgStart", {}},
+        {"Projektor vezérlés", 9, "PgSer", {}},
+        {"Margók és forgatás", 9, "PgRot", {}},
+        {"Profilok", -1, "PgProfil", {}},
+    }};
+    return defs;
+}
+
+// The last category chosen, kept from one opening to the next until the program ends.
+int lastCategory = 0;
+
+// Closes the settings batch however the storing ends.
+class tUpdateBatch {
+public:
+    explicit tUpdateBatch(tGlobals &globals) : m_globals(globals) { m_globals.BeginUpdate(); }
+    ~tUpdateBatch() { m_globals.EndUpdate(); }
+    tUpdateBatch(const tUpdateBatch &) = delete;
+    tUpdateBatch &operator=(const tUpdateBatch &) = delete;
+
+private:
+    tGlobals &m_globals;
+};
+
+} // namespace
+
+// ---- tSetupLogic
+
+void tSetupLogic::Load()
+{
+    m_working.clear();
+    const int n = m_globals.ProfilCount();
+    for (int i = 0; i < n; ++i)
+        m_working.push_back(m_globals.GetProfil(i));
+    m_activeIndex = std::max(m_globals.ProfilIndex(), 0);
+    m_startActiveIndex = m_activeIndex;
+    m_shownIndex = m_activeIndex;
+}
+
+void tSetupLogic::Store(const std::function<void(tGlobals &)> &storeSettings)
+{
+    {
+        const tUpdateBatch batch(m_globals);
+        if (storeSettings)
+            storeSettings(m_globals);
+        m_globals.SetProfilCount(int(m_working.size()));
+        m_globals.SetProfilIndex(m_activeIndex);
+        // Function-key items are shared by ownership, so handing the profiles over frees nothing twice.
+        for (int i = 0; i < int(m_working.size()); ++i)
+            m_globals.SetProfil(i, m_working[size_t(i)]);
+        if (!m_globals.IsProjectorPc())
+            m_globals.SaveToRegistry();
+    }
+    m_working.clear();
+}
+
+uint32_t tSetupLogic::CurrentRights() const
+{
+    const tProfiles &profiles = m_globals.Profiles();
+    const int index = m_globals.ProfilIndex();
+    if (index >= 0)
+        return m_globals.Profil().Flags;
+    return profiles.empty() ? 0 : profiles[0].Flags;
+}
+
+bool tSetupLogic::PageEnabled(int page) const
+{
+    const uint32_t r = CurrentRights();
+    switch (page) {
+    case SetupPage::Show:
+    case SetupPage::Proj:
+    case SetupPage::Lst:
+    case SetupPage::Fxx:
+    case SetupPage::Lmr:
+        return (r & ProfilRight::OwnSettings) &&
+               ((r & ProfilRight::OtherProfiles) || m_shownIndex == m_activeIndex);
+    case SetupPage::Port:
+    case SetupPage::Sign:
+    case SetupPage::Keys:
+    case SetupPage::Mode:
+    case SetupPage::Net:
+    case SetupPage::Ser:
+    case SetupPage::Rot:
+        return r & ProfilRight::Hardware;
+    case SetupPage::Profil:
+        return r & ProfilRight::ManageProfiles;
+    default:
+        return true; // the song-order tabs, the internet link, the screens and the start page stay usable
+    }
+}
+
+bool tSetupLogic::ProfilLstEnabled() const
+{
+    return CurrentRights() & (ProfilRight::SwitchProfile | ProfilRight::OtherProfiles);
+}
+
+bool tSetupLogic::SwitchBtnEnabled() const
+{
+    return CurrentRights() & ProfilRight::SwitchProfile;
+}
+
+std::string tSetupLogic::Caption() const
+{
+    const std::string name =
+        m_activeIndex < int(m_working.size()) ? m_working[size_t(m_activeIndex)].Name : std::string();
+    return "Beállítások \u2013 " + name;
+}
+
+// ---- tSetupForm
+
+tSetupForm::tSetupForm(tGlobals &globals, std::function<void(int)> progress, QWidget *parent)
+    : QDialog(parent), m_globals(globals), m_progress(std::move(progress)), m_logic(globals)
+{
+    setObjectName("SetupForm");
+    setWindowTitle("Beállítások");
+    if (parent)
+        move(parent->pos());
+
+    auto *top = new QVBoxLayout(this);
+    auto *body = new QHBoxLayout;
+    top->addLayout(body, 1);
+
+    m_categLst = new QTreeWidget(this);
+    m_categLst->setObjectName("CategLst");
+    m_categLst->setHeaderHidden(true);
+    m_categLst->setRootIsDecorated(true);
+    m_categLst->setMaximumWidth(220);
+    body->addWidget(m_categLst);
+
+    auto *right = new QVBoxLayout;
+    body->addLayout(right, 1);
+    auto *bar = new QHBoxLayout;
+    right->addLayout(bar);
+    auto *label1 = new QLabel("&Aktuális profil:", this);
+    label1->setObjectName("Label1");
+    bar->addWidget(label1);
+    m_profilLst = new QComboBox(this);
+    m_profilLst->setObjectName("ProfilLst");
+    label1->setBuddy(m_profilLst);
+    bar->addWidget(m_profilLst, 1);
+    m_switchBtn = new QPushButton("&Átvált", this);
+    m_switchBtn->setObjectName("SwitchBtn");
+    bar->addWidget(m_switchBtn);
+
+    m_profilChangedGrp = new QWidget(this);
+    m_profilChangedGrp->setObjectName("ProfilChangedGrp");
+    auto *notice = new QHBoxLayout(m_profilChangedGrp);
+    auto *picture = new QLabel(m_profilChangedGrp);
+    picture->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(24, 24));
+    notice->addWidget(picture);
+    m_profilChangedLbl = new QLabel(m_profilChangedGrp);
+    m_profilChangedLbl->setObjectName("ProfilChangedLbl");
+    m_profilChangedLbl->setWordWrap(true);
+    notice->addWidget(m_profilChangedLbl, 1);
+    m_profilChangedGrp->hide();
+    right->addWidget(m_profilChangedGrp);
+
+    m_pgFrm = new QStackedWidget(this);
+    m_pgFrm->setObjectName("PgFrm");
+    right->addWidget(m_pgFrm, 1);
+    BuildTree();
+
+    const tDialogButtons buttons = CreateDialogButtons(*this, "Mégsem");
+    top->addLayout(buttons.Row);
+    connect(buttons.OkBtn, &QPushButton::clicked, this, &tSetupForm::OkBtnClick);
+    connect(m_categLst, &QTreeWidget::currentItemChanged, this, &tSetupForm::CategLstClick);
+    connect(m_profilLst, &QComboBox::activated, this, &tSetupForm::ProfilLstChange);
+    connect(m_switchBtn, &QPushButton::clicked, this, &tSetupForm::SwitchBtnClick);
+
+    m_categLst->setCurrentItem(m_nodes[size_t(lastCategory)]);
+    m_pgFrm->setCurrentIndex(lastCategory);
+    resize(820, 560);
+}
+
+tSetupForm::~tSetupForm() = default;
+
+void tSetupForm::BuildTree()
+{
+    for (const tPageDef &def : PageDefs()) {
+        auto *node = def.parent < 0 ? new QTreeWidgetItem(m_categLst) : new QTreeWidgetItem(m_nodes[size_t(def.parent)]);
+        node->setText(0, QString::fromUtf8(def.caption));
+        m_nodes.push_back(node);
+        QWidget *page = def.create ? def.create(m_globals) : new QWidget;
+        page->setObjectName(def.name);
+        m_pgFrm->addWidget(page);
+    }
+    m_categLst->expandAll();
+}
+
+void tSetupForm::ForEachPage(const std::function<void(tSetupPage &)> &fn) const
+{
+    for (int i = 0; i < m_pgFrm->count(); ++i)
+        if (auto *page = qobject_cast<tSetupPage *>(m_pgFrm->widget(i)))
+            fn(*page);
+}
+
+bool tSetupForm::Execute()
+{
+    const auto progress = [this](int percent) {
+        if (m_progress)
+            m_progress(percent);
+    };
+    m_loading = true;
+    progress(30);
+    m_logic.Load();
+    m_profilLst->clear();
+    const int n = int(m_logic.Working().size());
+    for (int i = 0; i < n; ++i) {
+        progress(35 + 50 * i / n);
+        m_profilLst->addItem(QString::fromStdString(m_logic.Working()[size_t(i)].Name));
+    }
+    m_profilChangedGrp->hide();
+    progress(85);
+    UpdateCaption();
+    progress(90);
+    LoadProfil(m_logic.ActiveIndex());
+    m_profilLst->setCurrentIndex(m_logic.ActiveIndex());
+    progress(92);
+    ForEachPage([this](tSetupPage &page) { page.LoadSettings(m_globals); });
+    progress(100);
+    m_loading = false;
+
+    qApp->installEventFilter(this);
+    const bool ok = RunDialog(*this) == QDialog::Accepted;
+    qApp->removeEventFilter(this);
+    lastCategory = std::max(0, m_pgFrm->currentIndex());
+    if (ok)
+        m_logic.Store([this](tGlobals &globals) { ForEachPage([&](tSetupPage &page) { page.StoreSettings(globals); }); });
+    else
+        m_logic.Working().clear();
+    return ok;
+}
+
+void tSetupForm::OkBtnClick()
+{
+    StoreProfil(m_logic.ShownIndex());
+    accept();
+}
+
+void tSetupForm::CategLstClick()
+{
+    const auto at = std::find(m_nodes.begin(), m_nodes.end(), m_categLst->currentItem());
+    if (at != m_nodes.end())
+        m_pgFrm->setCurrentIndex(int(at - m_nodes.begin()));
+}
+
+void tSetupForm::LoadProfil(int i)
+{
+    if (i < 0 || i >= int(m_logic.Working().size()))
+        return;
+    m_logic.SetShownIndex(i);
+    const tProfil &profil = m_logic.Working()[size_t(i)];
+    ForEachPage([&](tSetupPage &page) { page.LoadProfil(profil); });
+    ApplyRights();
+}
+
+void tSetupForm::StoreProfil(int i)
+{
+    if (i < 0 || i >= int(m_logic.Working().size()))
+        return;
+    tProfil &profil = m_logic.Working()[size_t(i)];
+    ForEachPage([&](tSetupPage &page) { page.StoreProfil(profil); });
+}
+
+void tSetupForm::ApplyRights()
+{
+    for (int page = 0; page < SetupPageCount; ++page)
+        m_pgFrm->widget(page)->setEnabled(m_logic.PageEnabled(page));
+    m_profilLst->setEnabled(m_logic.ProfilLstEnabled());
+    m_switchBtn->setEnabled(m_logic.SwitchBtnEnabled());
+}
+
+void tSetupForm::ProfilLstChange(int index)
+{
+    StoreProfil(m_logic.ShownIndex());
+    LoadProfil(index);
+}
+
+void tSetupForm::SwitchBtnClick()
+{
+    const int shown = m_logic.ShownIndex();
+    if (shown == m_logic.ActiveIndex() || !CheckProfilPsw(m_logic.Working()[size_t(shown)]))
+        return;
+    m_logic.SetActiveIndex(shown);
+    UpdateCaption();
+    m_profilChangedLbl->setText("Rögzítés után \"" + m_profilLst->itemText(shown) + "\" lesz az aktív profil!");
+    m_profilChangedGrp->setVisible(m_logic.ActiveIndex() != m_logic.StartActiveIndex());
+    ApplyRights();
+}
+
+void tSetupForm::UpdateCaption()
+{
+    setWindowTitle(QString::fromStdString(m_logic.Caption()));
+}
+
+bool tSetupForm::StepCategory(int delta)
+{
+    const auto at = std::find(m_nodes.begin(), m_nodes.end(), m_categLst->currentItem());
+    const int next = int(at - m_nodes.begin()) + delta;
+    if (at == m_nodes.end() || next < 0 || next >= int(m_nodes.size()))
+        return false;
+    QTreeWidgetItem *node = m_nodes[size_t(next)];
+    // A node in a collapsed branch cannot be current: its branch opens.
+    for (QTreeWidgetItem *parent = node->parent(); parent; parent = parent->parent())
+        parent->setExpanded(true);
+    m_categLst->setCurrentItem(node);
+    return true;
+}
+
+// The dialog sees Up and Down before its controls: they walk the category tree, except in a multi-line text
+// (the projector scripts), where they move the caret.
+bool tSetupForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !isVisible())
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *focus = QApplication::focusWidget();
+    // A key an unhandling child passes up reaches the filter again through its parents: act on the first only.
+    if (!widget || widget != (focus ? focus : this) || (widget != this && !isAncestorOf(widget)))
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down)
+        return false;
+    if (qobject_cast<QPlainTextEdit *>(focus) || qobject_cast<QTextEdit *>(focus))
+        return false;
+    return StepCategory(key->key() == Qt::Key_Up ? -1 : 1);
+}

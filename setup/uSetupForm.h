@@ -1,0 +1,125 @@
+#pragma once
+// "Beállítások": the settings dialog. It edits a working copy of every profile and of the machine-wide settings;
+// only OK writes them back, in one batch of the settings object (one SettingsChanged at most) followed by one
+// save of the registry file. Pages plug in as tSetupPage classes listed in the page table of uSetupForm.cpp.
+
+#include "core/uProfil.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class tGlobals;
+
+constexpr int SetupPageCount = 17;
+
+// Page indexes in tree order (the node's place counted over parents and children alike).
+namespace SetupPage {
+constexpr int Show = 0, Proj = 1, Lst = 2, Fxx = 3, Lmr = 4, Dia = 5, Port = 6, Sign = 7, Keys = 8, Mode = 9,
+              Net = 10, Mqtt = 11, Scr = 12, Start = 13, Ser = 14, Rot = 15, Profil = 16;
+} // namespace SetupPage
+
+// What the dialog decides without a window: the working profiles, which one is shown and which one becomes
+// current at OK, the rights rules and the batch that stores everything.
+class tSetupLogic {
+public:
+    explicit tSetupLogic(tGlobals &globals) : m_globals(globals) {}
+
+    // Copies every profile; the active one is the current profile, or profile 0 when none is selected.
+    void Load();
+    // Writes the working profiles back as one batch (the batch is closed also when a step throws) and saves the
+    // registry file unless this is a projector PC. storeSettings runs first inside the batch.
+    void Store(const std::function<void(tGlobals &)> &storeSettings);
+
+    tProfiles &Working() { return m_working; }
+    const tProfiles &Working() const { return m_working; }
+    int ActiveIndex() const { return m_activeIndex; }
+    int ShownIndex() const { return m_shownIndex; }
+    int StartActiveIndex() const { return m_startActiveIndex; }
+    void SetShownIndex(int i) { m_shownIndex = i; }
+    void SetActiveIndex(int i) { m_activeIndex = i; }
+
+    // The rights word of the profile current in the program (not the working copy): rights changed in the dialog
+    // apply after OK. Without a current profile, profile 0's rights apply.
+    uint32_t CurrentRights() const;
+    bool PageEnabled(int page) const;
+    bool ProfilLstEnabled() const;
+    bool SwitchBtnEnabled() const;
+    // "Beállítások – " and the name of the active working profile.
+    std::string Caption() const;
+
+private:
+    tGlobals &m_globals;
+    tProfiles m_working;
+    int m_activeIndex = 0;
+    int m_shownIndex = 0;
+    int m_startActiveIndex = 0;
+};
+
+// One page of the dialog. A page fills its controls from the settings or from a profile and writes them back;
+// what it does not override it leaves alone.
+class tSetupPage : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void LoadSettings(const tGlobals &) {}
+    virtual void StoreSettings(tGlobals &) const {}
+    virtual void LoadProfil(const tProfil &) {}
+    virtual void StoreProfil(tProfil &) const {}
+};
+
+class tSetupForm : public QDialog {
+    Q_OBJECT
+public:
+    // progress: the main window's progress bar (may be empty).
+    explicit tSetupForm(tGlobals &globals, std::function<void(int)> progress = {}, QWidget *parent = nullptr);
+    ~tSetupForm() override;
+
+    // Runs the dialog once; true when it ended with OK and the settings were stored.
+    bool Execute();
+
+    void OkBtnClick();
+    void CategLstClick();
+    // Fills the per-profile controls from working profile i (outside the array: nothing) and applies the rights.
+    void LoadProfil(int i);
+    void StoreProfil(int i);
+    void ApplyRights();
+    void ProfilLstChange(int index);
+    // Makes the shown profile the one that becomes current at OK, after its password when it has one.
+    void SwitchBtnClick();
+
+    tSetupLogic &Logic() { return m_logic; }
+    QTreeWidget *CategLst() const { return m_categLst; }
+    QStackedWidget *PgFrm() const { return m_pgFrm; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildTree();
+    void UpdateCaption();
+    // Up and Down in tree order; false when there is no node that way.
+    bool StepCategory(int delta);
+    void ForEachPage(const std::function<void(tSetupPage &)> &fn) const;
+
+    tGlobals &m_globals;
+    std::function<void(int)> m_progress;
+    tSetupLogic m_logic;
+    bool m_loading = false;
+    QTreeWidget *m_categLst;
+    QStackedWidget *m_pgFrm;
+    std::vector<QTreeWidgetItem *> m_nodes; // in tree order
+    QComboBox *m_profilLst;
+    QPushButton *m_switchBtn;
+    QWidget *m_profilChangedGrp;
+    QLabel *m_profilChangedLbl;
+};

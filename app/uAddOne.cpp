@@ -104,6 +104,7 @@ int tAddOneForm::Execute(const tTxList *source, tTxBase *item, bool single)
     SetSingle(single);
     FreeResult();
     m_item = item;
+    m_addStrBtn->setEnabled(static_cast<bool>(EditVerse)); // free texts need the verse editor
     ShowItem();
     const int result = RunDialog(*this);
     switch (result) {

@@ -50,6 +50,8 @@ protected:
             return confirmEdit;
         };
     }
+    // The browsers' remembered rows live for the run; later tests start from none.
+    void TearDown() override { SharedLmrLstPositions() = {}; }
     tVersszak *Verse(int song, int verse) const
     {
         return (*globals.KotetList())[0]->GetVers(song)->GetVersszak(verse);

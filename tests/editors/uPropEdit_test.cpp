@@ -426,6 +426,41 @@ TEST_F(PropEditTest, PreviewReadsRegularSmallFilesOnce)
     EXPECT_EQ(files.Text(text, false)->Lines.size(), 3u) << "read again after a change";
 }
 
+TEST_F(PropEditTest, ClickEveryControlOnce)
+{
+    Verse()->SoundFile = songSound;
+    Row(Verse());
+    for (int swatch = 0; swatch < 7; ++swatch)
+        dialogs.steps.push_back([](QDialog &colours) { colours.reject(); });
+    dialogs.steps.push_front([this](QDialog &d) {
+        auto *pages = Find<QTabWidget>(d, "PgFrm");
+        int clicked = 0;
+        for (int page = 0; page < pages->count(); ++page) {
+            pages->setCurrentIndex(page);
+            for (QWidget *w : pages->widget(page)->findChildren<QWidget *>()) {
+                if (!w->isVisible() || !w->isEnabled())
+                    continue;
+                if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                    qobject_cast<QAbstractSpinBox *>(w)) {
+                    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+                    ++clicked;
+                }
+            }
+            const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+            EXPECT_TRUE(d.grab().toImage().save(folder + QString("/PropEditForm-clicked-%1.png").arg(page)));
+        }
+        EXPECT_GT(clicked, 40);
+        EXPECT_TRUE(d.isVisible());
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    EXPECT_FALSE(form->Execute(list, common));
+    EXPECT_EQ(dialogs.seen.size(), 8u) << "the editor and a colour dialog per swatch";
+    // The last type clicked is the separator: its file buttons and every sound control are disabled then, so
+    // only the photo's file dialog opens.
+    ASSERT_EQ(ui.ui.fileDialogs.size(), 1u);
+    EXPECT_EQ(ui.ui.fileDialogs[0].Title, "Kép-fájl megnyitása");
+}
+
 TEST_F(PropEditTest, ScreenshotsOfEveryPage)
 {
     auto *verse = Verse();

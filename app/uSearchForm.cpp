@@ -261,7 +261,7 @@ void tSearchForm::SearchBtnClick()
     m_searching = true;
     SetControlsEnabled(false);
     const tSearchMatcher matcher(query);
-    m_hits = SearchStores(m_stores, m_lmrFlags, matcher, [this](int percent) {
+    SearchStores(m_stores, m_lmrFlags, matcher, m_hits, [this](int percent) {
         m_percentLbl->setText(QStr(SearchProgressText(percent)));
         QApplication::processEvents();
         if (OnSearchStep && !OnSearchStep(percent))

@@ -138,8 +138,9 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
     for (int p = 0; p < 2; ++p)
         if (m_pairs[static_cast<size_t>(p)] == tSearchJoin::Between)
             found[static_cast<size_t>(2 * p + 1)] = true;
-    std::string plain;
-    std::string folded[2]; // [0] upper-cased, [1] case kept
+    // Buffers kept between verses: a search asks for a few hundred thousand lines.
+    thread_local std::string plain;
+    thread_local std::string folded[2]; // [0] upper-cased, [1] case kept
     for (const std::string &raw : verse.Lines) {
         StripEscapes(raw, plain);
         bool done[2] = {false, false};
@@ -164,10 +165,10 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
 
 // ---- the run over the stores -------------------------------------------------------------------------------
 
-std::vector<tVersszak *> SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags,
-                                      const tSearchMatcher &matcher, const tSearchProgress &progress)
+void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
+                  std::vector<tVersszak *> &hits, const tSearchProgress &progress)
 {
-    std::vector<tVersszak *> hits;
+    hits.clear();
     const int storeCount = static_cast<int>(stores.size());
     for (int k = 0; k < storeCount; ++k) {
         const tKotet *store = stores[static_cast<size_t>(k)].get();
@@ -177,14 +178,13 @@ std::vector<tVersszak *> SearchStores(const tKotetList &stores, const std::vecto
         for (int s = 0; s < songs; ++s) {
             const int64_t percent = (int64_t{k} * songs + s) * 100 / (int64_t{songs} * storeCount);
             if (progress && !progress(static_cast<int>(percent)))
-                return hits;
+                return;
             const tVers *song = store->GetVers(s);
             for (int v = 0; v < song->VersszakCount(); ++v)
                 if (matcher.Matches(*song->GetVersszak(v)))
                     hits.push_back(song->GetVersszak(v));
         }
     }
-    return hits;
 }
 
 std::string SearchProgressText(int percent)

@@ -56,11 +56,12 @@ private:
     bool Value(const std::array<bool, 4> &found) const;
 };
 
-// Runs over every song of the stores the profile shows. progress is called before each song with the percent
-// and returns false to stop (the hits found so far are kept).
+// Runs over every song of the stores the profile shows and puts the hits into hits (emptied first; a list kept
+// between searches spares growing it again). progress is called before each song with the percent and returns
+// false to stop (the hits found so far are kept).
 using tSearchProgress = std::function<bool(int percent)>;
-std::vector<tVersszak *> SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags,
-                                      const tSearchMatcher &matcher, const tSearchProgress &progress = {});
+void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
+                  std::vector<tVersszak *> &hits, const tSearchProgress &progress = {});
 
 // The text of the progress label: k div 5 bars, then k and "%".
 std::string SearchProgressText(int percent);

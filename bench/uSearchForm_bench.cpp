@@ -43,15 +43,15 @@ void Run(benchmark::State &state, tSearchQuery query)
     const tSearchMatcher matcher(query);
     const std::vector<int32_t> flags(kStores, 3);
     Stores(); // built once, outside the timing
-    size_t hits = 0;
+    std::vector<tVersszak *> hits; // kept between searches, as the search dialog keeps its list
     int songs = 0;
     for (auto _ : state) {
         songs = 0;
-        hits = SearchStores(Stores(), flags, matcher, [&](int) { return ++songs > 0; }).size();
+        SearchStores(Stores(), flags, matcher, hits, [&](int) { return ++songs > 0; });
     }
     if (songs != kStores * kSongsPerStore)
         state.SkipWithError("not every song was searched");
-    state.counters["hits"] = static_cast<double>(hits);
+    state.counters["hits"] = static_cast<double>(hits.size());
 }
 
 // Four terms that every verse holds, the last one on its last line: every line is tested.
@@ -77,8 +77,8 @@ void BM_SearchFourTermsFewHits(benchmark::State &state)
     q.Mode = 2;
     q.Between = tSearchJoin::And;
     Run(state, q);
-    if (state.counters["hits"] < 1)
-        state.SkipWithError("expected hits");
+    if (state.counters["hits"] != kStores)
+        state.SkipWithError("expected the verse numbered 1234 of every store");
 }
 BENCHMARK(BM_SearchFourTermsFewHits)->Unit(benchmark::kMillisecond);
 

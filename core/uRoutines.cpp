@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <cstring>
 
 // ---- tTxtLines -------------------------------------------------------------------------------------------
 
@@ -283,30 +284,89 @@ std::string FoldAccents(const std::string &text, bool upper)
     return out;
 }
 
+namespace {
+
+constexpr uint64_t kBytes = 0x0101010101010101ULL;
+
+// Eight ASCII bytes with a..z upper-cased (every byte below 0x80).
+uint64_t UpperAscii8(uint64_t w)
+{
+    const uint64_t fromA = w + (0x80 - 'a') * kBytes;     // top bit set from 'a' on
+    const uint64_t pastZ = w + (0x80 - 'z' - 1) * kBytes; // top bit set past 'z'
+    return w ^ (((fromA & ~pastZ) & (0x80 * kBytes)) >> 2);
+}
+
+// What each ASCII byte and each two-byte code point folds to, case kept [0] and upper-cased [1].
+struct tFoldTables {
+    std::array<std::array<char, 0x80>, 2> Ascii;
+    std::array<std::array<char, 0x800>, 2> TwoByte;
+};
+
+const tFoldTables &FoldTables()
+{
+    static const tFoldTables tables = [] {
+        tFoldTables t;
+        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+        for (int c = 0; c < 0x80; ++c) {
+            t.Ascii[0][static_cast<size_t>(c)] = static_cast<char>(c);
+            t.Ascii[1][static_cast<size_t>(c)] = up(static_cast<char>(c));
+        }
+        for (char32_t cp = 0; cp < 0x800; ++cp) {
+            t.TwoByte[0][cp] = FoldCodePoint(cp);
+            t.TwoByte[1][cp] = up(FoldCodePoint(cp));
+        }
+        return t;
+    }();
+    return tables;
+}
+
+template <bool Upper> void FoldInto(const std::string &text, std::string &out)
+{
+    // Searching folds every line of every store: table look-ups, and runs of ASCII eight bytes at a time.
+    const tFoldTables &tables = FoldTables();
+    const auto &ascii = tables.Ascii[Upper ? 1 : 0];
+    const auto &twoByte = tables.TwoByte[Upper ? 1 : 0];
+    out.resize(text.size());
+    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t size = text.size();
+    char *o = out.data();
+    size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            uint64_t w;
+            if (i + 8 <= size && (std::memcpy(&w, in + i, 8), (w & (0x80 * kBytes)) == 0)) {
+                if constexpr (Upper)
+                    w = UpperAscii8(w);
+                std::memcpy(o, &w, 8);
+                o += 8;
+                i += 8;
+            } else {
+                *o++ = ascii[lead];
+                ++i;
+            }
+            continue;
+        }
+        const size_t len = static_cast<size_t>(Utf8CharLen(lead));
+        if (len == 2 && i + 2 <= size) {
+            *o++ = twoByte[((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu)];
+            i += 2;
+        } else {
+            *o++ = '?'; // longer or cut-off sequences
+            i += i + len > size ? 1 : len;
+        }
+    }
+    out.resize(static_cast<size_t>(o - out.data()));
+}
+
+} // namespace
+
 void FoldAccents(const std::string &text, bool upper, std::string &out)
 {
-    out.clear();
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int len = Utf8CharLen(lead);
-        if (i + static_cast<size_t>(len) > text.size())
-            len = 1;
-        char c;
-        if (lead < 0x80) {
-            c = static_cast<char>(lead);
-        } else if (len == 2) {
-            const char32_t cp = ((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            c = FoldCodePoint(cp);
-        } else {
-            c = '?';
-        }
-        if (upper && c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        out += c;
-        i += static_cast<size_t>(len);
-    }
+    if (upper)
+        FoldInto<true>(text, out);
+    else
+        FoldInto<false>(text, out);
 }
 
 // ---- files and strings -----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "store/uTxTar.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -205,32 +206,39 @@ std::string StripEscapes(const std::string &line)
 
 void StripEscapes(const std::string &line, std::string &out)
 {
-    out.clear();
-    out.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
-        if (line[i] != '\\') {
-            out += line[i];
-            continue;
-        }
-        if (++i >= line.size())
+    // Searching strips every line of every store: the text between codes is copied in whole runs.
+    out.resize(line.size());
+    char *o = out.data();
+    const char *p = line.data();
+    const char *end = p + line.size();
+    while (p < end) {
+        const char *code = static_cast<const char *>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
+        const char *runEnd = code ? code : end;
+        std::memcpy(o, p, static_cast<size_t>(runEnd - p));
+        o += runEnd - p;
+        if (!code)
+            break;
+        p = code + 1;
+        if (p >= end)
             break; // a backslash at the end of the line
-        const char c = line[i];
+        const char c = *p++;
         switch (c) {
         case '(': case ')': case 'B': case 'I': case 'S': case 'U': case 'b': case 'i': case 's': case 'u':
             break;
         case '.':
-            out += ' ';
+            *o++ = ' ';
             break;
         case '_':
-            out += '-';
+            *o++ = '-';
             break;
         case 'G': case 'K': case '?': {
-            const size_t end = line.find(';', i);
-            i = end == std::string::npos ? line.size() : end;
+            const char *semi = static_cast<const char *>(std::memchr(p - 1, ';', static_cast<size_t>(end - (p - 1))));
+            p = semi ? semi + 1 : end;
             break;
         }
         default:
-            out += c;
+            *o++ = c;
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
 }

@@ -124,18 +124,20 @@ TEST(SearchFormLogic, StoresHiddenSkippedProgressAndStop)
     const tSearchMatcher matcher(q);
 
     std::vector<int> percents;
-    auto all = SearchStores(stores, {3, 3}, matcher, [&](int p) {
+    std::vector<tVersszak *> hits{nullptr};
+    SearchStores(stores, {3, 3}, matcher, hits, [&](int p) {
         percents.push_back(p);
         return true;
     });
-    EXPECT_EQ(all.size(), 8u);
+    EXPECT_EQ(hits.size(), 8u) << "what the list held before is gone";
     EXPECT_EQ(percents, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
 
-    EXPECT_EQ(SearchStores(stores, {3, 2}, matcher).size(), 4u) << "store 2 hidden";
-    EXPECT_EQ(SearchStores(stores, {3, 2}, matcher).front()->Store(), stores[0].get());
+    SearchStores(stores, {3, 2}, matcher, hits);
+    EXPECT_EQ(hits.size(), 4u) << "store 2 hidden";
+    EXPECT_EQ(hits.front()->Store(), stores[0].get());
 
     int calls = 0;
-    auto stopped = SearchStores(stores, {3, 3}, matcher, [&](int) { return ++calls <= 3; });
-    EXPECT_EQ(stopped.size(), 3u) << "hits found before the stop are kept";
+    SearchStores(stores, {3, 3}, matcher, hits, [&](int) { return ++calls <= 3; });
+    EXPECT_EQ(hits.size(), 3u) << "hits found before the stop are kept";
     EXPECT_EQ(SearchProgressText(37), "|||||||37%");
 }

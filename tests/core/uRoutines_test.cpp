@@ -49,6 +49,12 @@ TEST(Routines, FoldAccents)
     EXPECT_EQ(FoldAccents("ŰűŐő", false), "UuOo");
     // One byte per character, also for three-byte characters and a malformed lead byte.
     EXPECT_EQ(FoldAccents("a–b\xC3", false), "a?b?");
+    // Long ASCII runs are folded eight bytes at a time: the letters' neighbours in the code table stay.
+    EXPECT_EQ(FoldAccents("`az{@AZ[", true), "`AZ{@AZ[");
+    EXPECT_EQ(FoldAccents("abcdefghijklmnopqrstuvwxyz ÁRVÍZTŰRŐ tükörfúrógép 0123456789–", true),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ ARVIZTURO TUKORFUROGEP 0123456789?");
+    EXPECT_EQ(FoldAccents("abcdefghijklmnopqrstuvwxyz ÁRVÍZTŰRŐ tükörfúrógép\xC3", false),
+              "abcdefghijklmnopqrstuvwxyz ARVIZTURO tukorfurogep?");
 }
 
 TEST(Routines, HexToInt)

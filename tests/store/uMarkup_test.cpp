@@ -199,4 +199,6 @@ TEST(Markup, StripEscapesAgreesWithTheCodes)
     EXPECT_EQ(StripEscapes("end\\"), "end");
     EXPECT_EQ(StripEscapes("\\q"), "q");
     EXPECT_EQ(DecodeMarkup("\\q"), "q");
+    // Every kind of code in one line, an unfinished chord last.
+    EXPECT_EQ(StripEscapes("\\GD;Mint a sz\\bép\\B hí\\.ves\\_x\\\\y\\é\\GA"), "Mint a szép hí ves-x\\yé");
 }

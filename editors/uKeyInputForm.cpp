@@ -109,6 +109,7 @@ tKeyInputForm::tKeyInputForm(QWidget *parent) : QDialog(parent)
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     top->addLayout(buttons);
+    ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

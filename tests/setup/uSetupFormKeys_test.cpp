@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -242,7 +243,14 @@ TEST_F(uSetupFormKeysDialog, OkWritesTheTableAndCancelKeepsIt)
         ASSERT_EQ(d.findChild<QStackedWidget *>("PgFrm")->currentIndex(), SetupPage::Keys);
         QComboBox *box = Page(d).KeyBox(Row(7, 3));
         Page(d).KbScrollBox()->ensureWidgetVisible(box);
+        QApplication::setActiveWindow(&d);
         box->setFocus();
+        box->setEditText("#zz");
+        Page(d).KeyBox(Row(7, 4))->setFocus(Qt::TabFocusReason); // leaving the box checks it
+        EXPECT_EQ(box->currentText(), "---");
+        EXPECT_EQ(QApplication::focusWidget(), box) << "the box gets the focus back";
+        ASSERT_EQ(ui.ui.shown.size(), 1u);
+        EXPECT_EQ(ui.ui.shown[0].text.rfind("Hibás érték!", 0), 0u);
         box->setEditText("#00ba");
         Page(d).ModBox(Row(7, 3), 1)->setCheckState(Qt::PartiallyChecked);
         QDir().mkpath(QDir::temp().filePath("lumora-setup"));

@@ -65,12 +65,25 @@ const std::vector<std::string> &KeyListNames()
     return names;
 }
 
-uint16_t KeyFromText(const std::string &text)
+namespace {
+
+// The value of a "#" code of one to four hexadecimal digits.
+std::optional<uint16_t> KeyCode(const std::string &text)
+{
+    const std::string digits = text.empty() ? std::string() : text.substr(1);
+    const bool code = text.size() > 1 && text[0] == '#' && digits.size() <= size_t(kMaxCodeDigits) &&
+                      std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+    return code ? std::optional<uint16_t>(uint16_t(HexToInt(digits))) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<uint16_t> KeyFromText(const std::string &text)
 {
     for (int code = 0; code <= 255; ++code)
         if (KeyName(code) == text)
             return uint16_t(code);
-    return text.empty() ? 0 : uint16_t(HexToInt(text.substr(1)) & 0xFFFFu);
+    return KeyCode(text);
 }
 
 std::optional<std::string> CheckTypedKey(const std::string &text)
@@ -78,12 +91,10 @@ std::optional<std::string> CheckTypedKey(const std::string &text)
     for (const std::string &name : KeyListNames())
         if (Upper(name) == Upper(text))
             return name;
-    const std::string digits = text.empty() ? std::string() : text.substr(1);
-    const bool code = text.size() > 1 && text[0] == '#' && digits.size() <= size_t(kMaxCodeDigits) &&
-                      std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; });
+    const std::optional<uint16_t> code = KeyCode(text);
     if (!code)
         return std::nullopt;
-    return HexToInt(digits) == 0 ? KeyName(0) : text;
+    return *code == 0 ? KeyName(0) : text;
 }
 
 // ---- tKeysPage
@@ -212,9 +223,11 @@ void tKeysPage::StoreKeyPage(tHotKeyTable &table) const
     for (int command = 1; command < HotKeyCommands; ++command)
         for (int alternative = 1; alternative <= HotKeyAlternatives; ++alternative) {
             const int row = (command - 1) * HotKeyAlternatives + alternative;
+            const std::optional<uint16_t> key = KeyFromText(StdStr(KeyBox(row)->currentText()));
+            if (!key) // a text left unchecked (OK pressed with Enter) that is no key keeps the old binding
+                continue;
             table.SetHotKey(command, alternative, BindingOf(ModBox(row, 0)->checkState()),
-                            BindingOf(ModBox(row, 1)->checkState()), BindingOf(ModBox(row, 2)->checkState()),
-                            KeyFromText(StdStr(KeyBox(row)->currentText())));
+                            BindingOf(ModBox(row, 1)->checkState()), BindingOf(ModBox(row, 2)->checkState()), *key);
         }
 }
 
@@ -224,6 +237,7 @@ void tKeysPage::SetKeyText(int row, const std::string &text)
     QComboBox *box = KeyBox(row);
     box->setCurrentIndex(box->findText(QStr(text), Qt::MatchExactly | Qt::MatchCaseSensitive));
     box->setEditText(QStr(text));
+    m_keyTexts[size_t(row - 1)] = text;
 }
 
 void tKeysPage::KeyComboExit(int row)
@@ -234,8 +248,9 @@ void tKeysPage::KeyComboExit(int row)
         SetKeyText(row, *accepted);
         return;
     }
+    // A mistyped key loses nothing: the box shows again what it held before.
     StopBox(kBadKey);
-    SetKeyText(row, KeyName(0));
+    SetKeyText(row, m_keyTexts[size_t(row - 1)]);
     box->setFocus();
 }
 

@@ -15,9 +15,9 @@ class QStringListModel;
 
 // The names a key box offers: every named code 0..255 in code order ("---" first), no "#" codes.
 const std::vector<std::string> &KeyListNames();
-// The key a row's text stands for at storing: the code of the name written exactly so, else the hexadecimal
-// digits after the first character, taken as 16 bits (an empty text is 0, no binding).
-uint16_t KeyFromText(const std::string &text);
+// The key a row's text stands for at storing: the code of the name written exactly so, or of a "#" code of one
+// to four hexadecimal digits; no value for anything else, which keeps the row's old binding.
+std::optional<uint16_t> KeyFromText(const std::string &text);
 // A typed key text checked when its box loses the focus: the list's name it matches ignoring case, a "#" code of
 // one to four hexadecimal digits as typed (the code 0 becomes "---"); no value for anything else.
 std::optional<std::string> CheckTypedKey(const std::string &text);
@@ -60,5 +60,6 @@ private:
     QStringListModel *m_keyNames;
     std::array<std::array<QCheckBox *, 3>, Rows> m_modBoxes{};
     std::array<QComboBox *, Rows> m_keyBoxes{};
+    std::array<std::string, Rows> m_keyTexts{}; // the last accepted text of each key box
     std::array<QWidget *, Rows> m_captureBtns{};
 };

@@ -33,8 +33,9 @@ TEST(uSetupFormKeys, TheKeyListHoldsTheNamedKeysOnly)
         EXPECT_NE(name[0], '#') << name;
     int last = -1;
     for (const std::string &name : names) { // in code order
-        EXPECT_GT(KeyFromText(name), last) << name;
-        last = KeyFromText(name);
+        ASSERT_TRUE(KeyFromText(name)) << name;
+        EXPECT_GT(*KeyFromText(name), last) << name;
+        last = *KeyFromText(name);
     }
 }
 
@@ -54,13 +55,14 @@ TEST(uSetupFormKeys, TypedKeysAreMatchedIgnoringCaseOrTakenAsShortHexCodes)
         EXPECT_EQ(CheckTypedKey(c.typed), c.kept) << c.typed;
 }
 
-TEST(uSetupFormKeys, StoredTextsAreNamesOrHexAfterTheFirstCharacter)
+TEST(uSetupFormKeys, StoredTextsAreNamesOrShortHexCodes)
 {
     const struct {
         const char *text;
-        uint16_t key;
-    } cases[] = {{"ENTER", 13}, {"---", 0}, {"", 0}, {"#00BA", 186}, {"#00ba", 186}, {"F24", 135}, {"A", 'A'},
-                 {"#1FFFF", 0xFFFF}};
+        std::optional<uint16_t> key;
+    } cases[] = {{"ENTER", 13},          {"---", 0},           {"#00BA", 186},       {"#00ba", 186},
+                 {"F24", 135},           {"A", 'A'},           {"#0", 0},            {"#FFFF", 0xFFFF},
+                 {"", std::nullopt},     {"enter", std::nullopt}, {"#1FFFF", std::nullopt}, {"hello", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(KeyFromText(c.text), c.key) << c.text;
 }
@@ -102,25 +104,28 @@ TEST_F(uSetupFormKeysPage, TheWholeTableMakesTheRoundTrip)
 TEST_F(uSetupFormKeysPage, ATypedKeyIsCheckedWhenTheBoxIsLeft)
 {
     const char *bad = "Hibás érték! Csak a listából választhat, vagy #XXXX hexadecimális kódot írhat be!";
+    const uint16_t old = globals.HotKeys().GetHotKey(2, 1).Key;
+    const std::string oldText = KeyName(old);
     const struct {
         const char *typed;
-        const char *shown;
+        std::string shown;
         uint16_t stored;
         bool refused;
     } cases[] = {
         {"enter", "ENTER", 13, false}, {"#00ba", "#00ba", 186, false}, {"#0", "---", 0, false},
-        {"#12345", "---", 0, true},    {"#xyz", "---", 0, true},       {"#", "---", 0, true},
-        {"F5", "F5", 116, false},
+        {"F5", "F5", 116, false},      {"#12345", oldText, old, true}, {"#xyz", oldText, old, true},
+        {"#", oldText, old, true},     {"", oldText, old, true},       {"Entr", oldText, old, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
+        page.LoadSettings(globals);
         ui.ui.shown.clear();
         QComboBox *box = page.KeyBox(5);
         box->setEditText(c.typed);
         page.KeyComboExit(5);
-        EXPECT_EQ(box->currentText(), c.shown);
-        if (box->findText(c.shown) >= 0) {
-            EXPECT_EQ(box->currentIndex(), box->findText(c.shown)) << "the entry is selected";
+        EXPECT_EQ(box->currentText().toStdString(), c.shown);
+        if (box->findText(QString::fromStdString(c.shown)) >= 0) {
+            EXPECT_EQ(box->currentIndex(), box->findText(QString::fromStdString(c.shown))) << "the entry is selected";
         }
         ASSERT_EQ(ui.ui.shown.size(), c.refused ? 1u : 0u);
         if (c.refused) {
@@ -130,6 +135,16 @@ TEST_F(uSetupFormKeysPage, ATypedKeyIsCheckedWhenTheBoxIsLeft)
         page.StoreKeyPage(stored);
         EXPECT_EQ(stored.GetHotKey(2, 1).Key, c.stored);
     }
+}
+
+TEST_F(uSetupFormKeysPage, AnUncheckedTextThatIsNoKeyKeepsTheOldBinding)
+{
+    page.LoadSettings(globals);
+    page.KeyBox(Row(3, 1))->setEditText("hello"); // OK pressed with Enter: the box was never left
+    page.ModBox(Row(3, 1), 0)->setCheckState(Qt::Checked);
+    tHotKeyTable stored = globals.HotKeys();
+    page.StoreKeyPage(stored);
+    EXPECT_EQ(stored, globals.HotKeys());
 }
 
 TEST_F(uSetupFormKeysPage, ACapturedCombinationFillsItsRow)
@@ -247,7 +262,7 @@ TEST_F(uSetupFormKeysDialog, OkWritesTheTableAndCancelKeepsIt)
         box->setFocus();
         box->setEditText("#zz");
         Page(d).KeyBox(Row(7, 4))->setFocus(Qt::TabFocusReason); // leaving the box checks it
-        EXPECT_EQ(box->currentText(), "---");
+        EXPECT_EQ(box->currentText().toStdString(), KeyName(opened.GetHotKey(7, 3).Key)) << "what it held";
         EXPECT_EQ(QApplication::focusWidget(), box) << "the box gets the focus back";
         ASSERT_EQ(ui.ui.shown.size(), 1u);
         EXPECT_EQ(ui.ui.shown[0].text.rfind("Hibás érték!", 0), 0u);

@@ -96,7 +96,8 @@ bool EditLiteral(tLiteralBase &item, const std::string &fontName)
 {
     tEditorForm form;
     form.SetEditFont(fontName);
-    if (g_left > 0 && g_top > 0)
+    // A maximised window keeps its place; moving it would end the maximised state.
+    if (g_left > 0 && g_top > 0 && !form.isMaximized())
         form.move(g_left, g_top);
     const bool ok = form.Execute(item);
     g_left = form.x();
@@ -241,7 +242,7 @@ void tEditorForm::CreateToolbar(QHBoxLayout *bar)
     connect(RedoBtn, &QToolButton::clicked, this, [this] { m_logic.Redo(); });
     CutBtn = ToolButton("CutBtn", "✂", "Kivág (Ctrl+X)");
     CopyBtn = ToolButton("CopyBtn", "❐", "Másol (Ctrl+C)");
-    PasteBtn = ToolButton("PasteBtn", "⎘", "Beilleszt (Ctrl+V)");
+    PasteBtn = ToolButton("PasteBtn", "⇩", "Beilleszt (Ctrl+V)");
     connect(CutBtn, &QToolButton::clicked, this, [this] { CutBtnClick(); });
     connect(CopyBtn, &QToolButton::clicked, this, [this] {
         m_logic.CopyToClipboard();
@@ -325,8 +326,8 @@ void tEditorForm::SetEditFont(const std::string &fontName)
 
 void tEditorForm::MeasureLineHeight()
 {
-    m_lineHeight = std::max(1, QFontMetrics(m_font).boundingRect("Áy").height());
-    m_lineHeight = std::max(m_lineHeight, QFontMetrics(m_font).height());
+    // The height of "Áy" as text is measured: the font's whole height, accents and descenders included.
+    m_lineHeight = std::max(1, QFontMetrics(m_font).height());
     m_caret->SetHeight(m_lineHeight);
 }
 

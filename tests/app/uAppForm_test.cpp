@@ -160,7 +160,8 @@ TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
     EXPECT_FALSE(run.Run({}));
     const std::vector<std::string> expected{"0 Betöltés...",    "10 Hálózat...",    "links",
                                             "20 Kötetek...",    "20 reggel.lmr",    "35 karacsony.lmr",
-                                            "50 zsoltar.lmr",   "80 Parancssor...", "profile"};
+                                            "50 zsoltar.lmr",   "80 Parancssor...", "symbols",
+                                            "profile"};
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
 }

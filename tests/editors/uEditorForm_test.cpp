@@ -488,3 +488,27 @@ TEST_F(EditorForm, WheelAndScrollBarsMoveTheText)
     Press({Qt::Key_End, Ctrl});
     EXPECT_EQ(bar->value(), form->Logic().VScrollPos()) << "the bar follows the caret";
 }
+
+TEST_F(EditorForm, StyleButtonsStyleTheSelection)
+{
+    const struct {
+        const char *button;
+        const char *stored;
+    } cases[] = {{"BoldBtn", "\\Ba\\bb"},
+                 {"ItalBtn", "\\Ia\\ib"},
+                 {"UlBtn", "\\Ua\\ub"},
+                 {"SoBtn", "\\Sa\\sb"},
+                 {"ArcBtn", "\\(a\\)b"}};
+    for (const auto &c : cases) {
+        Open({"ab"});
+        Press({Qt::Key_Right, Qt::ShiftModifier});
+        QTest::mouseClick(Button(c.button), Qt::LeftButton);
+        EXPECT_EQ(Stored(), std::vector<std::string>{c.stored}) << c.button;
+        EXPECT_FALSE(form->Logic().SelectionEmpty()) << c.button << ": the selection stays";
+    }
+    // Underline, strike-out and slur share a group: pressing one releases the other.
+    QTest::mouseClick(Button("UlBtn"), Qt::LeftButton);
+    QTest::mouseClick(Button("SoBtn"), Qt::LeftButton);
+    EXPECT_FALSE(Button("UlBtn")->isChecked());
+    EXPECT_TRUE(Button("SoBtn")->isChecked());
+}

@@ -3,7 +3,9 @@
 #include "core/uRoutines.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -236,4 +238,24 @@ TEST(SymbThread, StartsStopsAndRestartsWhileTheGridReads)
     const int rows = SymbolRows().Count();
     EXPECT_LT(rows, tSymbolRows::InitialCount) << "control characters at least are gone";
     EXPECT_EQ(SymbolRows().RowAt(0), 3) << "the first row starts at 30";
+}
+
+TEST_F(SymbolPicker, PictureOfThePicker)
+{
+    ScanDrawing(30, 0x2FF);
+    dialogs.steps.push_back([](QDialog &d) {
+        static_cast<TSymbolForm &>(d).TmrTimer();
+        QTest::mouseClick(d.findChild<QLabel *>("Fix9"), Qt::LeftButton);
+        const QImage image = d.grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-editor");
+        QDir().mkpath(folder);
+        image.save(folder + "/symbol-picker.png");
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                dark += image.pixelColor(x, y).lightness() < 100;
+        EXPECT_GT(dark, 500) << "characters are drawn";
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    SelectSymbol();
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,8 @@ TEST_F(SymbolPicker, GridFollowsTheScanAndRowsPastTheTableStayEmpty)
         auto &form = static_cast<TSymbolForm &>(d);
         auto *grid = d.findChild<QTableView *>("SymbGrid");
         EXPECT_EQ(grid->model()->rowCount(), tSymbolRows::InitialCount);
+        auto *timer = d.findChild<QTimer *>("Tmr");
+        EXPECT_TRUE(timer->isActive() && timer->interval() == 1000) << "the grid looks every second";
         // Code points above 65535 are never shown.
         for (int column = 6; column < 10; ++column)
             EXPECT_EQ(Cell(grid, 6553, column), "") << column;

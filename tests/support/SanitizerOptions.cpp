@@ -11,6 +11,9 @@ extern "C" const char *__tsan_default_suppressions()
 {
     return "called_from_lib:libQt6Core.so.6\n"
            "called_from_lib:libQt6Gui.so.6\n"
-           "called_from_lib:libQt6Network.so.6\n";
+           "called_from_lib:libQt6Network.so.6\n"
+           // fontconfig's own locks are atomics the checker cannot see; Qt serialises calls into it with a
+           // futex lock. The GUI thread and the symbol scan both reach it through QFontMetrics.
+           "race:libfontconfig.so\n";
 }
 #endif

@@ -14,6 +14,7 @@ void TMainForm::AdHocBtnClick()
 {
     tAddOneForm chooser(m_globals, [this] { return m_searchHits.get(); }, this);
     chooser.LstPanel().RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    chooser.EditVerse = [this](tLiteral &item, const std::string &fontName) { return EditVerse(item, fontName); };
     const int n = chooser.Execute(&m_diaLst->Items(), nullptr, false);
     if (n > 0) {
         ShowOrderList();

@@ -85,18 +85,19 @@ TEST_F(MainAddOneTest, ClickEveryControlOfTheChooserOnce)
     form->DiaLst().Items().Add(new tTxSeparator("Áldozás"));
     form->Tabs().SaveTabState();
     dialogs.steps.push_back([this](QDialog &d) {
-        // The file dialogs are cancelled, the input box and the jump-target dialog too: the chooser stays.
+        // The file dialogs are cancelled, the verse editor, the input box and the jump-target dialog too: the
+        // chooser stays.
         for (const char *name : {"AddPicBtn", "AddTxtBtn", "AddStrBtn", "SeparBtn", "GotoBtn"}) {
             ScriptedDialogs::Click(d, name);
             EXPECT_TRUE(d.isVisible()) << name;
         }
-        EXPECT_FALSE(d.findChild<QPushButton *>("AddStrBtn")->isEnabled()) << "no verse editor here";
         EXPECT_FALSE(d.findChild<QPushButton *>("DelBtn")->isVisible());
         QTest::mouseClick(d.findChild<QToolButton *>("SearchButton"), Qt::LeftButton);
         EXPECT_GT(Shot(d, "AddOneForm-main").width(), 0);
         ScriptedDialogs::Click(d, "CancelBtn");
     });
-    dialogs.steps.push_back([](QDialog &box) { box.reject(); }); // the separator's input box
+    dialogs.steps.push_back([](QDialog &editor) { editor.reject(); }); // the verse editor for a free text
+    dialogs.steps.push_back([](QDialog &box) { box.reject(); });       // the separator's input box
     dialogs.steps.push_back([this](QDialog &target) {
         auto *list = target.findChild<QComboBox *>("SeparLst");
         EXPECT_EQ(list->count(), 1);
@@ -111,6 +112,7 @@ TEST_F(MainAddOneTest, ClickEveryControlOfTheChooserOnce)
     });
     dialogs.steps.push_back([](QDialog &search) { ScriptedDialogs::Click(search, "CancelBtn"); });
     QTest::mouseClick(form->findChild<QPushButton *>("AdHocBtn"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.seen.at(1).substr(0, 11), "EditorForm ") << "the main window's verse editor";
     EXPECT_EQ(dialogs.seen.back(), "SearchForm Énekek keresése") << "the chooser's browser searches too";
     EXPECT_EQ(form->DiaLst().Items().GetCount(), 2) << "nothing added";
     EXPECT_EQ(ui.ui.fileDialogs.size(), 2u);

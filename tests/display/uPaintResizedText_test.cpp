@@ -202,6 +202,66 @@ TEST_F(uPaintResizedTextTest, SizeLimitsOfTheSearch)
     }
 }
 
+// The search narrows by bisection and from the last fit, yet finds what stepping down one size at a time finds:
+// the first size from the start down that fits. Whether a size fits is asked of a fresh painter started at
+// that very size (it keeps the start exactly when the text fits there).
+TEST_F(uPaintResizedTextTest, SizeSearchFindsWhatSteppingDownOneSizeAtATimeFinds)
+{
+    struct Case {
+        const char *name;
+        tTxtLines lines;
+        QSize canvas;
+        int start;
+        bool akkord, footer, centerV;
+        int spacing;
+    };
+    const tTxtLines longText = MakeLines(
+        {"A nép, amely sötétségben jár, nagy világosságot lát, és a halál árnyékának országában lakókra "
+         "világosság ragyog. Megsokasítod ujjongásukat, megnöveled örömüket.",
+         "Mert egy gyermek születik nekünk, fiú adatik nekünk. Vállán a fejedelmi uralom."});
+    const tTxtLines shortVerse = MakeLines({"Áldjad, lelkem, az Urat", "és ne feledd el semmi jótéteményét"});
+    const Case cases[] = {
+        {"verse with chords", SampleVerseWithChords(), {1920, 1080}, 70, true, false, true, 100},
+        {"verse, chords off", SampleVerseWithChords(), {1920, 1080}, 70, false, false, false, 100},
+        {"verse with footer", SampleVerseWithChords(), {1024, 768}, 90, true, true, true, 120},
+        {"long text", longText, {1920, 1080}, 70, false, false, true, 100},
+        {"long text, small", longText, {640, 480}, 200, false, false, true, 150},
+        {"short verse fits at start", shortVerse, {1920, 1080}, 40, false, false, true, 100},
+        {"short verse, huge start", shortVerse, {1920, 1080}, 400, false, false, false, 100},
+        {"too long for any size", longText, {200, 120}, 60, false, false, false, 100},
+    };
+    const auto setUp = [](tPaintResizedText &p, const Case &c, tCanvas &target) {
+        p.Canvas = &target;
+        p.Lines = &c.lines;
+        p.ShowAkkord = c.akkord;
+        p.Footer = c.footer ? "\\GC;következő sor" : "";
+        p.CenterV = c.centerV;
+        p.Spacing = c.spacing;
+        p.Indent = 2;
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second pass starts each search from the previous case's fit
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " pass " + std::to_string(pass));
+            tStyledRecordingCanvas target(c.canvas);
+            target.SetFont(TestFont());
+            const auto fitsAt = [&](int size) {
+                tPaintResizedText fresh;
+                setUp(fresh, c, target);
+                fresh.FontSize = size;
+                fresh.FitAndPaint();
+                return fresh.FontSize == -size;
+            };
+            int stepped = c.start;
+            while (stepped >= 11 && !fitsAt(stepped))
+                --stepped;
+            setUp(painter, c, target);
+            painter.FontSize = c.start;
+            painter.FitAndPaint();
+            EXPECT_EQ(-painter.FontSize, std::max(stepped, 10));
+        }
+    }
+}
+
 // Sizes, indents and spacings from a damaged file neither overflow, nor search for ever, nor make a huge indent.
 TEST_F(uPaintResizedTextTest, HugeInputsStayBounded)
 {

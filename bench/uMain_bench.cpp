@@ -4,6 +4,7 @@
 
 #include "display/uSound.h"
 #include "store/uTxTar.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -85,6 +86,11 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
     std::sort(steps.begin(), steps.end());
     state.counters["median_ms"] = steps[steps.size() / 2];
     state.counters["worst_ms"] = steps.back();
+    const int ink = LeastSlideRowInk(frame.ComposedFrame(), *verses[size_t(list.ItemIndex())],
+                                     projection.ShownProps(), settings);
+    if (ink < 1000)
+        state.SkipWithError("the verse was not on the frame");
+    state.counters["least_row_ink"] = ink;
 }
 BENCHMARK(BM_NextSlideToComposedFrame1920x1080)->Unit(benchmark::kMillisecond);
 

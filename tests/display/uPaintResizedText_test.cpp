@@ -4,6 +4,7 @@
 #include "display/uCanvas.h"
 #include "display/uKottazoGlyphs.h"
 #include "tests/display/uPaintResizedTextSamples.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,17 @@ QImage RenderPng(tPaintResizedText &painter, const char *name)
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
     return image;
+}
+
+// The fewest ink pixels in any row of the text the painter drew last (laid out again at its found size).
+int LeastRowInk(tPaintResizedText &painter, const QImage &image)
+{
+    return LeastTextRowInk(image, painter.BackColor, [&](tCanvas &c) {
+        c.SetFont(TestFont());
+        painter.Canvas = &c;
+        painter.FitAndPaint();
+        painter.Canvas = nullptr;
+    });
 }
 
 // Pixels that differ from the background, in the rows from top to bottom.
@@ -731,6 +743,7 @@ TEST_F(uPaintResizedTextRender, VerseWithChords)
     EXPECT_LT(painter.FontSize, 0);
     EXPECT_GT(InkPixels(image, painter.BackColor, 0, 60), 2000) << "chords at the top";
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500) << "the last row reaches down";
+    EXPECT_GT(LeastRowInk(painter, image), 2000) << "every row of the verse itself";
 }
 
 TEST_F(uPaintResizedTextRender, VerseWithNotation)
@@ -747,6 +760,7 @@ TEST_F(uPaintResizedTextRender, VerseWithNotation)
     painter.BackColor = QColor(20, 30, 70);
     const QImage image = RenderPng(painter, "verse-with-notation");
     EXPECT_GT(InkPixels(image, painter.BackColor, 100, 250), 10000) << "the first staff";
+    EXPECT_GT(LeastRowInk(painter, image), 1000) << "every row of the verse itself";
     FreeNotationGlyphs();
 }
 
@@ -768,6 +782,7 @@ TEST_F(uPaintResizedTextRender, LongFreeText)
     const QImage image = RenderPng(painter, "long-free-text");
     EXPECT_LT(-painter.FontSize, 70);
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500);
+    EXPECT_GT(LeastRowInk(painter, image), 300) << "every row of the text";
 }
 
 // Switching tight spacing on and off ("Rt", "rt") is no note value: a wrapped row keeps the eighths of its line.

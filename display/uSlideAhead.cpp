@@ -1,6 +1,8 @@
 #include "display/uSlideAhead.h"
 
 #include <algorithm>
+#include <sys/resource.h>
+#include <unistd.h>
 
 bool tAheadSlide::SameAs(const tAheadSlide &o) const
 {
@@ -81,6 +83,8 @@ void tSlideAhead::WaitIdle()
 
 void tSlideAhead::Run()
 {
+    // The lowest share of the processor: drawing ahead must never hold up the step that is being shown.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
         if (m_queue.empty())

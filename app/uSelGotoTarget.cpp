@@ -1,6 +1,7 @@
 #include "app/uSelGotoTarget.h"
 
 #include "core/uRoutines.h"
+#include "platform/gui/uDialogRunner.h"
 #include "store/uTxList.h"
 #include "store/uTxTar.h"
 
@@ -37,7 +38,7 @@ std::string SelectGotoTarget(QWidget *owner, const tTxList &list, const tTxGoto 
     form.Fill(GotoTargetOffer(list, jump));
     if (owner)
         form.move(owner->geometry().center() - form.rect().center());
-    if (form.exec() != QDialog::Accepted)
+    if (RunDialog(form) != QDialog::Accepted)
         return {};
     count = form.RepeatCount();
     return form.TargetName();
@@ -49,6 +50,7 @@ tSelGotoTargetFrm::tSelGotoTargetFrm(QWidget *owner)
     , m_cntEd(new QSpinBox(this))
     , m_okBtn(new QPushButton("OK", this))
 {
+    setObjectName("SelGotoTargetFrm");
     setWindowTitle(QStr("Ugrási cél kiválasztása"));
     auto *label1 = new QLabel(QStr("Ugrani egy létező elválasztóra lehet."), this);
     auto *label2 = new QLabel(QStr("&Elválasztó:"), this);

@@ -502,6 +502,20 @@ TEST_F(AddFormTest, DoubleClicksAddAVerseAndModifyARow)
     EXPECT_EQ(Table(), (Rows{"-t @*", "A/2 S"}));
 }
 
+TEST_F(AddFormTest, CtrlRightAddsAndCtrlLeftRemoves)
+{
+    SetOrder({"a @*"});
+    SelectInStore({"C/1"});
+    form->activateWindow();
+    QTest::qWaitForWindowActive(form.get());
+    QWidget *surface = form->LmrLst().Surface();
+    surface->setFocus();
+    QTest::keyClick(surface, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(Table(), (Rows{"a", "C/1 @*"}));
+    QTest::keyClick(surface, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(Table(), (Rows{"a @*"}));
+}
+
 // Every control of the dialog clicked once, as an operator would, with each dialog it opens answered.
 TEST_F(AddFormTest, EveryControlOnce)
 {

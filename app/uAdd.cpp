@@ -6,6 +6,7 @@
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "editors/uPropEdit.h"
 #include "platform/gui/uInputQuery.h"
 #include "platform/uUiServices.h"
 
@@ -18,9 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-tRect RectOf(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 QFrame *ListPanel(QWidget *parent, const char *name, QWidget *list)
 {
@@ -38,9 +36,10 @@ QFrame *ListPanel(QWidget *parent, const char *name, QWidget *list)
 
 } // namespace
 
-tAddForm::tAddForm(tGlobals &globals, QWidget *owner)
+tAddForm::tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner)
     : QDialog(owner)
     , m_globals(globals)
+    , m_sound(sound)
 {
     FormCreate();
 }
@@ -76,6 +75,10 @@ void tAddForm::FormCreate()
     m_lmrLst->OnEnter = [this] { ListEntered(m_selPanel); };
     m_diaLst->OnEnter = [this] { ListEntered(m_showPanel); };
     m_diaLst->OnClick = [this] { UpdateButtons(); };
+    order.OnSoundClick = [this](int row, bool &handled) {
+        handled = m_logic->SoundIconClick(row);
+        UpdateButtons();
+    };
     m_diaLst->OnDblClick = [this] {
         QMetaObject::invokeMethod(this, [this] { ModStrBtnClick(); }, Qt::QueuedConnection);
     };
@@ -110,6 +113,8 @@ void tAddForm::FormCreate()
     inserts->addWidget(m_modStrBtn);
 
     auto *bottom = new QHBoxLayout;
+    m_propEdBtn = Button("PropEdBtn", "T&ulajdonságok", nullptr, &tAddForm::PropEdBtnClick);
+    bottom->addWidget(m_propEdBtn);
     bottom->addStretch(1);
     QPushButton *ok = Button("OkBtn", "&OK", nullptr, &tAddForm::OkBtnClick);
     ok->setDefault(true);
@@ -225,6 +230,7 @@ void tAddForm::OkBtnClick()
 void tAddForm::UpdateButtons()
 {
     m_modStrBtn->setEnabled(m_logic->ModStrEnabled());
+    m_propEdBtn->setEnabled(m_logic->PropEdEnabled());
 }
 
 void tAddForm::Run(void (tAddLogic::*handler)())
@@ -247,6 +253,7 @@ void tAddForm::AddStrBtnClick() { Run(&tAddLogic::AddFreeText); }
 void tAddForm::SeparBtnClick() { Run(&tAddLogic::AddSeparator); }
 void tAddForm::GotoBtnClick() { Run(&tAddLogic::AddGoto); }
 void tAddForm::ModStrBtnClick() { Run(&tAddLogic::ModifyCurrent); }
+void tAddForm::PropEdBtnClick() { Run(&tAddLogic::EditProperties); }
 
 // ---- the sub-dialogs
 
@@ -281,6 +288,12 @@ std::vector<std::string> tAddForm::AskTextFiles()
     spec.Filter = "Szöveg file-ok (*.txt)|*.txt|Minden file (*.*)|*.*";
     spec.DefaultExt = "txt";
     return UiServices().OpenFileDialog(spec, true);
+}
+
+bool tAddForm::EditProperties(bool forSound)
+{
+    tPropEditForm editor(m_globals, m_sound, this);
+    return forSound ? editor.ExecuteForSound(*m_diaLst, Props) : editor.Execute(*m_diaLst, Props);
 }
 
 bool tAddForm::ConfirmClear()

@@ -14,13 +14,15 @@
 class QFrame;
 class QPushButton;
 class tDiaLst;
+class tDiaSound;
 class tGlobals;
 class tLmrLst;
 
 class tAddForm : public QDialog, private tAddHost {
     Q_OBJECT
 public:
-    explicit tAddForm(tGlobals &globals, QWidget *owner = nullptr);
+    // sound: the main window's player, which the property editor's sound test borrows (may be null).
+    tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner = nullptr);
     ~tAddForm() override;
 
     tDiaLst &DiaLst() { return *m_diaLst; }
@@ -48,6 +50,7 @@ public:
     void SeparBtnClick();
     void GotoBtnClick();
     void ModStrBtnClick();
+    void PropEdBtnClick();
     void OkBtnClick();
     void UpdateButtons();
 
@@ -75,13 +78,16 @@ private:
     std::vector<std::string> AskPictureFiles() override;
     std::vector<std::string> AskTextFiles() override;
     bool ConfirmClear() override;
+    bool EditProperties(bool forSound) override;
 
     tGlobals &m_globals;
+    tDiaSound *m_sound;
     QFrame *m_selPanel = nullptr;
     QFrame *m_showPanel = nullptr;
     tLmrLst *m_lmrLst = nullptr;
     tDiaLst *m_diaLst = nullptr;
     QPushButton *m_modStrBtn = nullptr;
+    QPushButton *m_propEdBtn = nullptr;
     std::unique_ptr<tAddLogic> m_logic;
     int m_currentRow = -1;
 };

@@ -343,6 +343,25 @@ void tAddLogic::EditVerseRow(int row, tVersszak &verse)
     m_order.Recount();
 }
 
+void tAddLogic::EditProperties()
+{
+    if (m_order.ItemIndex() >= 0 && m_host.EditProperties(false))
+        Modified = true;
+}
+
+bool tAddLogic::SoundIconClick(int row)
+{
+    if (m_order.Items().GetSoundMode(row) != tSoundMode::None)
+        return false;
+    m_order.SetItemIndex(row); // the property editor works on the current row
+    m_order.SetSoundMode(row, tSoundMode::Play);
+    const bool confirmed = m_host.EditProperties(true);
+    if (!confirmed)
+        m_order.SetSoundMode(row, tSoundMode::None);
+    Modified = true;
+    return confirmed;
+}
+
 bool tAddLogic::ModStrEnabled() const
 {
     const int row = m_order.ItemIndex();

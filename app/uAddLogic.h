@@ -31,6 +31,9 @@ public:
     virtual std::vector<std::string> AskTextFiles() = 0;
     // "Az egész eddigi összeállítás törlődik..." answered with OK.
     virtual bool ConfirmClear() = 0;
+    // The slide-property editor on the current row and the song order's properties (forSound: opened on the
+    // sound page with its notice); true when confirmed.
+    virtual bool EditProperties(bool forSound) = 0;
 };
 
 class tAddLogic {
@@ -60,6 +63,11 @@ public:
     void AddGoto();
     // "Módosít" and a double click: edits the current row by its kind.
     void ModifyCurrent();
+    // "Tulajdonságok": the current row's and the song order's properties.
+    void EditProperties();
+    // A click on the sound icon of row: a row without sound gets one in the property editor; true when the click
+    // was handled here (the editor confirmed), false leaves it to the list control.
+    bool SoundIconClick(int row);
 
     bool ModStrEnabled() const;
     bool PropEdEnabled() const;

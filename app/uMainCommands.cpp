@@ -300,7 +300,7 @@ void TMainForm::EdBtnClick()
         return;
     RefocusLater();
     // Made for this use and freed after it.
-    tAddForm form(m_globals, this);
+    tAddForm form(m_globals, m_sound.get(), this);
     tTxList &edited = form.DiaLst().Items();
     CloneRowsForEditor(m_diaLst->Items(), edited);
     form.SetCurrentRow(m_diaLst->Logic().ItemIndex());

@@ -10,7 +10,10 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -48,7 +51,7 @@ protected:
         globals.SetUseSound(true);
         globals.SetAutoSndFwd(true);
         globals.SetUseDblDia(true);
-        form = std::make_unique<tAddForm>(globals);
+        form = std::make_unique<tAddForm>(globals, nullptr);
         form->resize(900, 560);
         form->show();
         QCoreApplication::processEvents();
@@ -507,13 +510,68 @@ TEST_F(AddFormTest, CtrlRightAddsAndCtrlLeftRemoves)
     SetOrder({"a @*"});
     SelectInStore({"C/1"});
     form->activateWindow();
-    QTest::qWaitForWindowActive(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QWidget *surface = form->LmrLst().Surface();
     surface->setFocus();
     QTest::keyClick(surface, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(Table(), (Rows{"a", "C/1 @*"}));
     QTest::keyClick(surface, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(Table(), (Rows{"a @*"}));
+}
+
+TEST_F(AddFormTest, PropertiesEditTheCurrentRowAndTheSongOrder)
+{
+    SetOrder({"a"});
+    EXPECT_FALSE(form->findChild<QPushButton *>("PropEdBtn")->isEnabled()) << "no current row";
+    SetOrder({"a @*"});
+    ASSERT_TRUE(form->findChild<QPushButton *>("PropEdBtn")->isEnabled());
+    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "CancelBtn"); });
+    Click("PropEdBtn");
+    EXPECT_FALSE(form->Logic().Modified);
+    dialogs.steps.push_back([](QDialog &d) {
+        d.findChild<QCheckBox *>("AllFSizeCk")->setChecked(true);
+        d.findChild<QSpinBox *>("AllFSizeEd")->setValue(40);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    Click("PropEdBtn");
+    EXPECT_TRUE(form->Logic().Modified);
+    EXPECT_EQ(form->Props.FontSize, 40);
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"PropEditForm Tulajdonságok", "PropEditForm Tulajdonságok"}));
+}
+
+// A click on the sound icon of a row without sound opens the property editor on its sound page; a row that has
+// a sound is left to the list, which switches it off and on.
+TEST_F(AddFormTest, SoundIconOfARowWithoutSound)
+{
+    SetOrder({"a @*", "A/2"});
+    tDiaLstLogic &order = Order();
+    int x = 0;
+    while (order.ColumnAt(x) != tDiaLstColumn::Sound)
+        ++x;
+    const QPoint at(x, order.RowRect(1).center().y());
+    const auto clickIcon = [&] {
+        QTest::mouseClick(form->DiaLst().Surface(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents(); // the list hands the click on from the event loop
+    };
+    dialogs.steps.push_back([](QDialog &d) {
+        EXPECT_TRUE(d.findChild<QLabel *>("GiveMeSoundLbl")->isVisible());
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    clickIcon();
+    EXPECT_EQ(Table(), (Rows{"a *", "A/2 @"})) << "cancelled: no sound, but the row became current";
+    EXPECT_TRUE(form->Logic().Modified);
+
+    dialogs.steps.push_back([](QDialog &d) {
+        QTest::mouseClick(d.findChild<QRadioButton *>("SndOrigRB"), Qt::LeftButton);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    clickIcon();
+    EXPECT_EQ(Table(), (Rows{"a *", "A/2 @S"}));
+    EXPECT_EQ(Order().Items().GetSoundFile(1), "A2.mp3") << "the verse's own sound";
+
+    clickIcon(); // a row with a sound: the list switches it off
+    EXPECT_EQ(dialogs.seen.size(), 2u);
+    EXPECT_EQ(Order().Items().GetSoundMode(1), tSoundMode::Off);
 }
 
 // Every control of the dialog clicked once, as an operator would, with each dialog it opens answered.
@@ -528,10 +586,11 @@ TEST_F(AddFormTest, EveryControlOnce)
     ui.ui.answers = {MsgResult::Ok};
     ui.ui.fileAnswers = {{"/k.jpg"}, {"/t.txt"}};
     AnswerInput("t");
-    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });       // GotoBtn
-    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "CancelBtn"); });   // ModStrBtn on the jump
+    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });     // PropEdBtn on "-t"
+    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });     // GotoBtn
+    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "CancelBtn"); }); // ModStrBtn on the jump
     for (const char *name : {"AddBtn", "AllBtn", "UpBtn", "DnBtn", "SubBtn", "NoneBtn", "AddPicBtn", "AddTxtBtn",
-                             "AddStrBtn", "SeparBtn", "GotoBtn", "ModStrBtn", "ClrBtn"}) {
+                             "AddStrBtn", "SeparBtn", "PropEdBtn", "GotoBtn", "ModStrBtn", "ClrBtn"}) {
         Click(name);
         EXPECT_TRUE(form->isVisible()) << name;
     }

@@ -7,6 +7,7 @@
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "editors/uEditorForm.h"
 #include "platform/gui/uDialogRunner.h"
 
 #include <QCoreApplication>
@@ -305,6 +306,13 @@ void TMainForm::EdBtnClick()
     CloneRowsForEditor(m_diaLst->Items(), edited);
     form.SetCurrentRow(m_diaLst->Logic().ItemIndex());
     form.Props = m_nav->SongOrderProps;
+    form.EditVerse = [this](tLiteralBase &item, std::string &songTitle) {
+        if (!EditVerse(item, m_globals.Profil().FontName))
+            return false;
+        if (dynamic_cast<tVersszak *>(&item))
+            songTitle = EditedSongName();
+        return true;
+    };
     if (RunDialog(form) == QDialog::Accepted) {
         TakeEditedRows(*m_tabs, *m_orderView, edited, form.CurrentRow());
         m_nav->SongOrderProps = form.Props;

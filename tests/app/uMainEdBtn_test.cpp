@@ -7,6 +7,7 @@
 #include "tests/app/MainFormFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -112,4 +113,54 @@ TEST_F(MainEdBtnTest, AutomaticSaveWritesTheNamedSongOrderAfterOk)
     ASSERT_TRUE(dialogs.steps.empty());
     ASSERT_TRUE(TempDir::exists(file));
     EXPECT_NE(TempDir::read(file).find("a"), std::string::npos);
+}
+
+// The whole road of an edited verse: the song-order editor, the verse editor on a copy, the how-to-save dialog,
+// and the private store file written with the new text and title.
+TEST_F(MainEdBtnTest, AVerseEditedInTheEditorIsSavedIntoItsStore)
+{
+    auto stores = std::make_shared<tKotetList>();
+    auto store = std::make_unique<tKotet>();
+    store->Name = "Saját";
+    store->ShortName = "S";
+    store->Private = true;
+    store->FileName = dir.path("sajat.lmr");
+    tVers *song = store->AddVers(std::make_unique<tVers>("Dal"));
+    auto verse = std::make_unique<tVersszak>();
+    verse->Name = "1.";
+    verse->Lines = {"Első sor"};
+    verse->SetId(7);
+    tVersszak *edited = song->AddVersszak(std::move(verse));
+    stores->push_back(std::move(store));
+    globals.SetKotetList(stores);
+    form->DiaLst().Items().Add(edited);
+    form->Tabs().SaveTabState();
+    form->DiaLst().Logic().SetItemIndex(0);
+
+    dialogs.steps.push_back([](QDialog &add) {
+        add.findChild<tDiaLst *>("DiaLst")->Logic().SelectSingle(0);
+        static_cast<tAddForm &>(add).UpdateButtons();
+        ScriptedDialogs::Click(add, "ModStrBtn");
+        ScriptedDialogs::Click(add, "OkBtn");
+    });
+    dialogs.steps.push_back([](QDialog &editor) {
+        auto *title = editor.findChild<QLineEdit *>("NamEd");
+        EXPECT_EQ(title->text().toStdString(), "Dal");
+        title->setText("Dal 2");
+        QWidget *box = editor.findChild<QWidget *>("EditBox");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "!");
+        ScriptedDialogs::Click(editor, "OkBtn");
+    });
+    dialogs.steps.push_back([](QDialog &howToSave) { ScriptedDialogs::Click(howToSave, "PrivatSaveBtn"); });
+    ClickEdBtn();
+    ASSERT_TRUE(dialogs.steps.empty());
+    EXPECT_EQ(dialogs.seen.size(), 3u);
+    EXPECT_EQ(edited->Lines, std::vector<std::string>{"Első sor!"});
+    EXPECT_EQ(song->Name, "Dal 2");
+    EXPECT_EQ(form->DiaLst().Items().GetTx(0), edited) << "the song order keeps the store's verse";
+    EXPECT_EQ(TempDir::read(dir.path("sajat.lmr")),
+              "NSaját\r\nRS\r\nP\r\n\r\n>Dal 2\r\n/1.\r\n#00000007\r\n Első sor!\r\n");
+    EXPECT_TRUE(ui.ui.shown.empty());
 }

@@ -255,6 +255,8 @@ private:
     void ApplyButtonSize(bool large);
     // Starts, restarts or stops the broker client from the remembered login and the machine's role.
     void UpdateInternetLink();
+    // With dragged list limits in use, keeps the visible list's limits in the profile.
+    void StoreListLimits();
     // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
     friend class tMainFormCommands;
     friend class tMainFormMenus;

@@ -1,12 +1,12 @@
 #include "editors/uEditorForm.h"
 
+#include "core/uControlBase.h"
 #include "core/uRoutines.h"
 #include "display/uCaret.h"
 #include "display/uKottazoGlyphs.h"
 #include "editors/uAkkordForm.h"
 #include "editors/uKottaEditor.h"
 #include "editors/uSymbolForm.h"
-#include "core/uControlBase.h"
 #include "platform/gui/uDialogRunner.h"
 #include "platform/uUiServices.h"
 #include "store/uAkkord.h"

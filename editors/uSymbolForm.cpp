@@ -205,6 +205,8 @@ public:
     {
         if (role == Qt::TextAlignmentRole)
             return int(orientation == Qt::Horizontal ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter);
+        if (role == Qt::FontRole)
+            return m_form.font(); // the titles and row labels in the default size
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Horizontal)
@@ -263,10 +265,10 @@ void TSymbolForm::FormCreate()
     SymbGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SymbGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SymbGrid->horizontalHeader()->setDefaultSectionSize(CellSize);
-    SymbGrid->horizontalHeader()->setFont(font());
+    SymbGrid->horizontalHeader()->setHighlightSections(false);
     SymbGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     SymbGrid->verticalHeader()->setDefaultSectionSize(CellSize);
-    SymbGrid->verticalHeader()->setFont(font());
+    SymbGrid->verticalHeader()->setHighlightSections(false);
     SymbGrid->verticalHeader()->setMinimumWidth(QFontMetrics(font()).horizontalAdvance("655300") + 4);
     SymbGrid->setFixedWidth(SymbGrid->verticalHeader()->minimumWidth() + 10 * CellSize + 24);
     top->addWidget(SymbGrid);

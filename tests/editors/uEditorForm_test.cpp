@@ -371,6 +371,8 @@ TEST_F(EditorForm, NotationButtonAsksOnlyWhileTheDisplayIsOff)
 TEST_F(EditorForm, ToolbarShowsTheSelectionStyle)
 {
     Open({"\\Bab\\b \\Ucd\\u \\Sef\\s"});
+    auto *timer = form->findChild<QTimer *>("StyleTmr");
+    EXPECT_TRUE(timer->isActive() && timer->interval() == 100) << "while the window is shown";
     // "ab": bold everywhere.
     form->Logic().SetCaret(1, 0, false);
     form->Logic().SetCaret(3, 0, true);

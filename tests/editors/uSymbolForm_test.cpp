@@ -3,11 +3,14 @@
 #include "core/uRoutines.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -160,6 +163,8 @@ TEST_F(SymbolPicker, GridFollowsTheScanAndRowsPastTheTableStayEmpty)
         auto &form = static_cast<TSymbolForm &>(d);
         auto *grid = d.findChild<QTableView *>("SymbGrid");
         EXPECT_EQ(grid->model()->rowCount(), tSymbolRows::InitialCount);
+        auto *timer = d.findChild<QTimer *>("Tmr");
+        EXPECT_TRUE(timer->isActive() && timer->interval() == 1000) << "the grid looks every second";
         // Code points above 65535 are never shown.
         for (int column = 6; column < 10; ++column)
             EXPECT_EQ(Cell(grid, 6553, column), "") << column;
@@ -236,4 +241,24 @@ TEST(SymbThread, StartsStopsAndRestartsWhileTheGridReads)
     const int rows = SymbolRows().Count();
     EXPECT_LT(rows, tSymbolRows::InitialCount) << "control characters at least are gone";
     EXPECT_EQ(SymbolRows().RowAt(0), 3) << "the first row starts at 30";
+}
+
+TEST_F(SymbolPicker, PictureOfThePicker)
+{
+    ScanDrawing(30, 0x2FF);
+    dialogs.steps.push_back([](QDialog &d) {
+        static_cast<TSymbolForm &>(d).TmrTimer();
+        QTest::mouseClick(d.findChild<QLabel *>("Fix9"), Qt::LeftButton);
+        const QImage image = d.grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-editor");
+        QDir().mkpath(folder);
+        image.save(folder + "/symbol-picker.png");
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                dark += image.pixelColor(x, y).lightness() < 100;
+        EXPECT_GT(dark, 500) << "characters are drawn";
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    SelectSymbol();
 }

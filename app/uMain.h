@@ -190,6 +190,8 @@ public:
     bool FormUTF8KeyPress(const std::string &utf8);
     void ExecCommand(int command);
     void PicBtnClick();
+    // Edits the song order in the song-order editor, which works on clones of its rows.
+    void EdBtnClick();
     void LoadDiaBtnClick();
     void SaveDiaBtnClick();
     void SongLstBtnClick();

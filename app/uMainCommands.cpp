@@ -1,13 +1,16 @@
 #include "app/uMainCommands.h"
 
+#include "app/uAdd.h"
 #include "app/uMain.h"
 #include "app/uMainClose.h"
 #include "app/uMainMenu.h"
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "editors/uEditorForm.h"
+#include "platform/gui/uDialogRunner.h"
 
-#include <QDebug>
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
@@ -37,7 +40,7 @@ void tMainFormCommands::ConnectButtons()
 {
     TMainForm &f = m_form;
     const std::pair<const char *, void (TMainForm::*)()> handlers[] = {
-        {"PicBtn", &TMainForm::PicBtnClick},
+        {"PicBtn", &TMainForm::PicBtnClick}, {"EdBtn", &TMainForm::EdBtnClick},
         {"LoadDiaBtn", &TMainForm::LoadDiaBtnClick}, {"SaveDiaBtn", &TMainForm::SaveDiaBtnClick},
         {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
         {"SetupBtn", &TMainForm::SetupBtnClick},
@@ -186,10 +189,7 @@ void tMainFormCommands::ClickButton(tMainButton button)
     case tMainButton::Foto: f.FotoBtnClick(); break;
     case tMainButton::Setup: f.SetupBtnClick(); break;
     case tMainButton::AdHoc: f.AdHocBtnClick(); break;
-    case tMainButton::Ed:
-        // The song-order editor is not part of this window yet.
-        qDebug() << "MainForm.ClickButton: not available" << int(button);
-        break;
+    case tMainButton::Ed: f.EdBtnClick(); break;
     }
 }
 
@@ -290,6 +290,38 @@ void TMainForm::PicBtnClick()
 {
     if (!CloseBusy())
         m_menus->PicBtnClick();
+}
+
+void TMainForm::EdBtnClick()
+{
+    if (CloseBusy())
+        return;
+    RefocusLater();
+    // Made for this use and freed after it.
+    tAddForm form(m_globals, m_sound.get(), this);
+    tTxList &edited = form.DiaLst().Items();
+    CloneRowsForEditor(m_diaLst->Items(), edited);
+    form.SetCurrentRow(m_diaLst->Logic().ItemIndex());
+    form.Props = m_nav->SongOrderProps;
+    form.EditVerse = [this](tLiteralBase &item, std::string &songTitle) {
+        if (!EditVerse(item, m_globals.Profil().FontName))
+            return false;
+        if (dynamic_cast<tVersszak *>(&item))
+            songTitle = EditedSongName();
+        return true;
+    };
+    if (RunDialog(form) == QDialog::Accepted) {
+        TakeEditedRows(*m_tabs, *m_orderView, edited, form.CurrentRow());
+        m_nav->SongOrderProps = form.Props;
+        ShowOrderList();
+        QCoreApplication::processEvents();
+        ShowDia(m_diaLst->Logic().ItemIndex());
+        if (m_globals.Profil().AutoSave && !m_tabs->FileName().empty())
+            SaveDia(true, false);
+    } else {
+        FreeEditorRows(edited);
+    }
+    QCoreApplication::processEvents();
 }
 
 void TMainForm::LoadDiaBtnClick()

@@ -50,6 +50,7 @@ tSelGotoTargetFrm::tSelGotoTargetFrm(QWidget *owner)
     , m_cntEd(new QSpinBox(this))
     , m_okBtn(new QPushButton("OK", this))
 {
+    setObjectName("SelGotoTargetFrm");
     setWindowTitle(QStr("Ugrási cél kiválasztása"));
     auto *label1 = new QLabel(QStr("Ugrani egy létező elválasztóra lehet."), this);
     auto *label2 = new QLabel(QStr("&Elválasztó:"), this);

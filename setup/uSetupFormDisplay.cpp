@@ -44,6 +44,7 @@ QSpinBox *SpinBox(QWidget *parent, const char *name, int min, int max, int step 
     auto *box = Named(parent, name, new QSpinBox);
     box->setRange(min, max);
     box->setSingleStep(step);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -53,6 +54,7 @@ QComboBox *PercentList(QWidget *parent, const char *name, int first, int last, i
     auto *box = Named(parent, name, new QComboBox);
     for (int p = first; p <= last; p += 10)
         box->addItem(QString("%1%").arg(p, width));
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -67,6 +69,7 @@ QComboBox *TextList(QWidget *parent, const char *name, std::initializer_list<con
 // A line edit with its "..." button in one row.
 QHBoxLayout *WithButton(QWidget *edit, QPushButton *button)
 {
+    button->setFixedWidth(32);
     auto *row = new QHBoxLayout;
     row->addWidget(edit, 1);
     row->addWidget(button);

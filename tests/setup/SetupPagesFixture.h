@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QStackedWidget>
 #include <QSpinBox>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -76,7 +78,14 @@ protected:
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    static void ShowPage(QDialog &d, int page) { Find<QStackedWidget>(d, "PgFrm")->setCurrentIndex(page); }
+    // Chooses the page's node in the category tree.
+    static void ShowPage(QDialog &d, int page)
+    {
+        QTreeWidgetItemIterator node(Find<QTreeWidget>(d, "CategLst"));
+        for (int i = 0; i < page; ++i)
+            ++node;
+        (*node)->treeWidget()->setCurrentItem(*node);
+    }
     // Picks an entry of a list as the operator does.
     static void Choose(QDialog &d, const char *name, int index)
     {

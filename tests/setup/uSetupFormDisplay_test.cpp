@@ -261,6 +261,27 @@ TEST_F(uSetupFormDisplay, HoverPreviewTimesAreTenthsShownAsMilliseconds)
     }
 }
 
+TEST_F(uSetupFormDisplay, ReEnabledPagesKeepTheHoverTimesFollowingTheirBox)
+{
+    for (int i = 0; i < 2; ++i) {
+        tProfil p = globals.GetProfil(i);
+        p.Flags = ProfilRight::OwnSettings | ProfilRight::SwitchProfile;
+        p.HintStop = 0;
+        globals.SetProfil(i, p);
+    }
+    ASSERT_TRUE(Run([](QDialog &d) {
+        auto *profiles = Find<QComboBox>(d, "ProfilLst");
+        profiles->setCurrentIndex(1);
+        emit profiles->activated(1);
+        EXPECT_FALSE(Find<QWidget>(d, "HintCk")->isEnabled()); // another profile's pages are disabled
+        Click(d, "SwitchBtn");
+        EXPECT_TRUE(Find<QWidget>(d, "HintCk")->isEnabled());
+        EXPECT_FALSE(Find<QWidget>(d, "Hint1Ed")->isEnabled());
+        Click(d, "HintCk");
+        EXPECT_TRUE(Find<QWidget>(d, "Hint2Ed")->isEnabled());
+    }));
+}
+
 TEST_F(uSetupFormDisplay, TheTwoListLimitBoxesStoreOneNumber)
 {
     const struct {
@@ -363,6 +384,39 @@ TEST_F(uSetupFormDisplay, FontSamplesAreSizedWhenTheFontChangesNotWhenPainted)
                         ink += qGray(shot.pixel(x, y)) < 128;
                 EXPECT_GT(ink, 50) << list << " " << family;
             }
+        }
+    }));
+}
+
+TEST_F(uSetupFormDisplay, EachPageRendersItsControls)
+{
+    EditProfil([this](tProfil &p) {
+        p.Fxx[0] = MakeFxxItem(Verse(1, 0));
+        p.FxxIsKotet[0] = true;
+        p.Fxx[1] = MakeFxxItem(Verse(0, 1));
+        p.NDiaLists = 3;
+        p.DiaListFile = {"", "/enekrendek/litania.dia", ""};
+        p.LmrFlags[1] = LmrFlag::Shown | LmrFlag::Favorite;
+    });
+    const QString folder = QDir::temp().filePath("lumora-settings-pages");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(Run([&](QDialog &d) {
+        const std::pair<int, const char *> pages[] = {{SetupPage::Show, "PgShow"}, {SetupPage::Proj, "PgProj"},
+                                                      {SetupPage::Lst, "PgLst"},   {SetupPage::Fxx, "PgFxx"},
+                                                      {SetupPage::Lmr, "PgLmr"},   {SetupPage::Dia, "PgDia"}};
+        for (const auto &[page, name] : pages) {
+            ShowPage(d, page);
+            QApplication::processEvents();
+            const QImage shot = d.grab().toImage();
+            ASSERT_TRUE(shot.save(folder + "/" + name + ".png"));
+            // The page itself, right of the tree, holds text and controls.
+            const QWidget *shown = Find<QWidget>(d, name);
+            const QRect area(shown->mapTo(&d, QPoint(0, 0)), shown->size());
+            int ink = 0;
+            for (int y = area.top(); y <= area.bottom(); y += 2)
+                for (int x = area.left(); x <= area.right(); x += 2)
+                    ink += qGray(shot.pixel(x, y)) < 100;
+            EXPECT_GT(ink, 200) << name;
         }
     }));
 }

@@ -2,6 +2,7 @@
 
 #include "core/uRoutines.h"
 #include "platform/uUiServices.h"
+#include "setup/uSetupFormTools.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -39,12 +40,11 @@ std::string FileOf(const std::string &entry)
 
 tSetupDiaPage::tSetupDiaPage(tGlobals &)
     : m_nDiaEd(new QSpinBox(this)),
-      m_alwaysDiaTabCk(new QCheckBox("Mindig látszanak a fülek", this)),
+      m_alwaysDiaTabCk(NamedCheckBox("AlwaysDiaTabCk", "Mindig látszanak a fülek", this)),
       m_diaLst(new QListWidget(this))
 {
     m_nDiaEd->setObjectName("NDiaEd");
     m_nDiaEd->setRange(1, MaxDiaLists);
-    m_alwaysDiaTabCk->setObjectName("AlwaysDiaTabCk");
     m_diaLst->setObjectName("DiaLst");
     m_diaLst->addItem(QStr(DiaTabs::Entry(0, {})));
     auto *setBtn = new QPushButton("Tallóz...", this);

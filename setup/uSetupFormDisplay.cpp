@@ -5,6 +5,7 @@
 #include "display/uProjektedForm.h"
 #include "platform/gui/uDialogRunner.h"
 #include "platform/uUiServices.h"
+#include "setup/uSetupFormTools.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -34,11 +35,6 @@ T *Named(QWidget *parent, const char *name, T *widget)
     return widget;
 }
 
-QCheckBox *CheckBox(QWidget *parent, const char *name, const char *caption)
-{
-    return Named(parent, name, new QCheckBox(QString::fromUtf8(caption)));
-}
-
 QSpinBox *SpinBox(QWidget *parent, const char *name, int min, int max, int step = 1)
 {
     auto *box = Named(parent, name, new QSpinBox);
@@ -49,18 +45,18 @@ QSpinBox *SpinBox(QWidget *parent, const char *name, int min, int max, int step 
 }
 
 // A list of percentages from first to last: "100%", "110%" …; width pads the numbers with blanks.
-QComboBox *PercentList(QWidget *parent, const char *name, int first, int last, int width = 0)
+tChangeList *PercentList(QWidget *parent, const char *name, int first, int last, int width = 0)
 {
-    auto *box = Named(parent, name, new QComboBox);
+    auto *box = new tChangeList(name, parent);
     for (int p = first; p <= last; p += 10)
         box->addItem(QString("%1%").arg(p, width));
     box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
-QComboBox *TextList(QWidget *parent, const char *name, std::initializer_list<const char *> entries)
+tChangeList *TextList(QWidget *parent, const char *name, std::initializer_list<const char *> entries)
 {
-    auto *box = Named(parent, name, new QComboBox);
+    auto *box = new tChangeList(name, parent);
     for (const char *entry : entries)
         box->addItem(QString::fromUtf8(entry));
     return box;
@@ -92,23 +88,6 @@ int32_t HintMs(int32_t tenths)
 } // namespace
 
 // ---- lists
-
-tSetupChoice::tSetupChoice(QComboBox *box)
-    : m_box(box)
-{
-    QObject::connect(box, &QComboBox::activated, box, [this] { m_chosen = true; });
-}
-
-void tSetupChoice::Load(int index)
-{
-    m_box->setCurrentIndex(InRange(index, 0, m_box->count() - 1) ? index : -1);
-    m_chosen = false;
-}
-
-int tSetupChoice::Chosen() const
-{
-    return m_chosen ? m_box->currentIndex() : -1;
-}
 
 tSetupFontChoice::tSetupFontChoice(QComboBox *box, const std::vector<std::string> &families)
     : m_box(box)
@@ -173,15 +152,15 @@ void tFontSample::PunkosdPaint()
 tSetupShowPage::tSetupShowPage(tGlobals &)
     : m_diaDirEd(Named(this, "DiaDirEd", new QLineEdit)),
       m_diaDir2Ed(Named(this, "DiaDir2Ed", new QLineEdit)),
-      m_noQueryCk(CheckBox(this, "NoQueryCk", "Ne figyelmeztessen énekrend mentésére")),
-      m_autoSave(CheckBox(this, "AutoSave", "Automatikus énekrend mentés")),
-      m_autoLoadDiaCk(CheckBox(this, "AutoLoadDiaCk", "Adott naphoz mentett énekrend betöltése indításkor")),
-      m_noTxtTitleCk(CheckBox(this, "NoTxtTitleCk", "TXT fájlok nevét ne írja címsorba")),
-      m_songLstCk(CheckBox(this, "SongLstCk", "\"Énekrend\" lista gomb (főablakban alul)")),
-      m_strikeProjCk(CheckBox(this, "StrikeProjCk", "Feltűnő \"VETÍTÉS\" jelzések")),
-      m_useTxHibaCk(CheckBox(this, "UseTxHibaCk", "listába szürkével")),
-      m_useTxHibaMsgCk(CheckBox(this, "UseTxHibaMsgCk", "hibaüzenet")),
-      m_largeBtnsCk(CheckBox(this, "LargeBtnsCk", "Nagy gombok érintőképernyőhöz"))
+      m_noQueryCk(NamedCheckBox("NoQueryCk", "Ne figyelmeztessen énekrend mentésére", this)),
+      m_autoSave(NamedCheckBox("AutoSave", "Automatikus énekrend mentés", this)),
+      m_autoLoadDiaCk(NamedCheckBox("AutoLoadDiaCk", "Adott naphoz mentett énekrend betöltése indításkor", this)),
+      m_noTxtTitleCk(NamedCheckBox("NoTxtTitleCk", "TXT fájlok nevét ne írja címsorba", this)),
+      m_songLstCk(NamedCheckBox("SongLstCk", "\"Énekrend\" lista gomb (főablakban alul)", this)),
+      m_strikeProjCk(NamedCheckBox("StrikeProjCk", "Feltűnő \"VETÍTÉS\" jelzések", this)),
+      m_useTxHibaCk(NamedCheckBox("UseTxHibaCk", "listába szürkével", this)),
+      m_useTxHibaMsgCk(NamedCheckBox("UseTxHibaMsgCk", "hibaüzenet", this)),
+      m_largeBtnsCk(NamedCheckBox("LargeBtnsCk", "Nagy gombok érintőképernyőhöz", this))
 {
     auto *diaDirBtn = Named(this, "DiaDirBtn", new QPushButton("..."));
     auto *diaDir2Btn = Named(this, "DiaDir2Btn", new QPushButton("..."));
@@ -281,20 +260,20 @@ tSetupProjPage::tSetupProjPage(tGlobals &globals)
       m_fontSize(SpinBox(this, "FontSize", FontSizeRange.Min, FontSizeRange.Max, 2)),
       m_titleSize(SpinBox(this, "TitleSize", FontSizeRange.Min, FontSizeRange.Max, 2)),
       m_indentEd(SpinBox(this, "IndentEd", LeftIndentRange.Min, LeftIndentRange.Max)),
-      m_resizeCk(CheckBox(this, "ResizeCk", "Automatikus kicsinyítés")),
+      m_resizeCk(NamedCheckBox("ResizeCk", "Automatikus kicsinyítés", this)),
       m_bkPicEd(Named(this, "BkPicEd", new QLineEdit)),
       m_spacing(PercentList(this, "SpacingLst", 100, 200)),
       m_kottaPerc(PercentList(this, "KottaPercLst", 10, 200)),
       m_akkordPerc(PercentList(this, "AkkordPercLst", 10, 200)),
       m_backTransPerc(PercentList(this, "BackTransPercLst", 0, 100, 4)),
       m_blankTransPerc(PercentList(this, "BlankTransPercLst", 0, 100, 4)),
-      m_boldCk(CheckBox(this, "BoldCk", "Félkövér")),
-      m_hCenterCk(CheckBox(this, "HCenterCk", "Sorközépre")),
-      m_vCenterCk(CheckBox(this, "VCenterCk", "Lapközépre")),
-      m_transCk(CheckBox(this, "TransCk", "Áttűnés:")),
+      m_boldCk(NamedCheckBox("BoldCk", "Félkövér", this)),
+      m_hCenterCk(NamedCheckBox("HCenterCk", "Sorközépre", this)),
+      m_vCenterCk(NamedCheckBox("VCenterCk", "Lapközépre", this)),
+      m_transCk(NamedCheckBox("TransCk", "Áttűnés:", this)),
       m_maxTransEd(SpinBox(this, "MaxTransEd", int(MinTransTime), int(MaxTransTimeLimit), 100)),
-      m_hideTitleCk(CheckBox(this, "HideTitleCk", "Címsor elrejtése")),
-      m_inverzKottaCk(CheckBox(this, "InverzKottaCk", "Inverz kottaszínek")),
+      m_hideTitleCk(NamedCheckBox("HideTitleCk", "Címsor elrejtése", this)),
+      m_inverzKottaCk(NamedCheckBox("InverzKottaCk", "Inverz kottaszínek", this)),
       m_bgMode(TextList(this, "BgModeLst", {"Középre", "Arányosan", "Kitöltve", "Csempézve", "Tükrözve"})),
       m_stretchMode(TextList(this, "StretchModeLst",
                              {"Op.rendszer", "Éles", "Alap", "Négyzetes", "Mitchell", "Blackman", "SinC", "Bessel",
@@ -318,9 +297,9 @@ tSetupProjPage::tSetupProjPage(tGlobals &globals)
         colorGrid->addWidget(m_colorBtns[size_t(i)], i, 1);
     }
     colorGrid->addWidget(new QLabel("Átlátszó:"), 0, 2);
-    colorGrid->addWidget(m_backTransPerc.Box(), 0, 3);
+    colorGrid->addWidget(m_backTransPerc, 0, 3);
     colorGrid->addWidget(new QLabel("Átlátszó:"), 3, 2);
-    colorGrid->addWidget(m_blankTransPerc.Box(), 3, 3);
+    colorGrid->addWidget(m_blankTransPerc, 3, 3);
     colorGrid->setColumnStretch(4, 1);
 
     auto *style = new QGroupBox("Globális stílus:", this);
@@ -334,9 +313,9 @@ tSetupProjPage::tSetupProjPage(tGlobals &globals)
     sizes->addRow("Betűméret:", m_fontSize);
     sizes->addRow("Címsor betűméret:", m_titleSize);
     sizes->addRow("Behúzás (karakter):", m_indentEd);
-    sizes->addRow("Sorköz:", m_spacing.Box());
-    sizes->addRow("Kottaméret:", m_kottaPerc.Box());
-    sizes->addRow("Akkordméret:", m_akkordPerc.Box());
+    sizes->addRow("Sorköz:", m_spacing);
+    sizes->addRow("Kottaméret:", m_kottaPerc);
+    sizes->addRow("Akkordméret:", m_akkordPerc);
 
     auto *boxes = new QVBoxLayout;
     for (QWidget *box : std::initializer_list<QWidget *>{m_resizeCk, m_hideTitleCk, m_inverzKottaCk})
@@ -361,8 +340,8 @@ tSetupProjPage::tSetupProjPage(tGlobals &globals)
     auto *bkPicBtn = Named(this, "BkPicBtn", new QPushButton("..."));
     auto *pictures = new QFormLayout;
     pictures->addRow("Háttérkép (amikor nincs vetítés):", WithButton(m_bkPicEd, bkPicBtn));
-    pictures->addRow("", m_bgMode.Box());
-    pictures->addRow("Képek átméretezése:", m_stretchMode.Box());
+    pictures->addRow("", m_bgMode);
+    pictures->addRow("Képek átméretezése:", m_stretchMode);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(colors);
@@ -394,11 +373,11 @@ void tSetupProjPage::LoadProfil(const tProfil &profil)
     m_indentEd->setValue(profil.LeftIndent);
     m_resizeCk->setChecked(profil.AutoResize);
     m_bkPicEd->setText(QStr(profil.BlankPicFile));
-    m_spacing.Load(PercToTrack100(profil.Spacing100));
-    m_kottaPerc.Load(PercToTrack10(profil.KottaPerc));
-    m_akkordPerc.Load(PercToTrack10(profil.AkkordPerc));
-    m_backTransPerc.Load(PercToTrack10(profil.BackTransPerc + 10));
-    m_blankTransPerc.Load(PercToTrack10(profil.BlankTransPerc + 10));
+    m_spacing->Load(PercToTrack100(profil.Spacing100));
+    m_kottaPerc->Load(PercToTrack10(profil.KottaPerc));
+    m_akkordPerc->Load(PercToTrack10(profil.AkkordPerc));
+    m_backTransPerc->Load(PercToTrack10(profil.BackTransPerc + 10));
+    m_blankTransPerc->Load(PercToTrack10(profil.BlankTransPerc + 10));
     m_boldCk->setChecked(profil.DefCharAttribs & 1);
     m_hCenterCk->setChecked(profil.HCenter);
     m_vCenterCk->setChecked(profil.VCenter);
@@ -406,8 +385,8 @@ void tSetupProjPage::LoadProfil(const tProfil &profil)
     m_maxTransEd->setValue(int(std::min(profil.MaxTransTime, MaxTransTimeLimit)));
     m_hideTitleCk->setChecked(profil.HideTitle);
     m_inverzKottaCk->setChecked(profil.InverzKotta);
-    m_bgMode.Load(profil.BgMode);
-    m_stretchMode.Load(profil.StretchMode);
+    m_bgMode->Load(profil.BgMode);
+    m_stretchMode->Load(profil.StretchMode);
     m_projTestTxt->SetFontName(StdStr(m_fontLst->currentText()));
 }
 
@@ -423,16 +402,16 @@ void tSetupProjPage::StoreProfil(tProfil &profil) const
     profil.LeftIndent = m_indentEd->value();
     profil.AutoResize = m_resizeCk->isChecked();
     profil.BlankPicFile = StdStr(m_bkPicEd->text());
-    if (const int s = m_spacing.Chosen(); s >= 0)
-        profil.Spacing100 = TrackToPerc100(s);
-    if (const int s = m_kottaPerc.Chosen(); s >= 0)
-        profil.KottaPerc = TrackToPerc10(s);
-    if (const int s = m_akkordPerc.Chosen(); s >= 0)
-        profil.AkkordPerc = TrackToPerc10(s);
-    if (const int s = m_backTransPerc.Chosen(); s >= 0)
-        profil.BackTransPerc = TrackToPerc10(s) - 10;
-    if (const int s = m_blankTransPerc.Chosen(); s >= 0)
-        profil.BlankTransPerc = TrackToPerc10(s) - 10;
+    if (m_spacing->Changed())
+        profil.Spacing100 = TrackToPerc100(m_spacing->currentIndex());
+    if (m_kottaPerc->Changed())
+        profil.KottaPerc = TrackToPerc10(m_kottaPerc->currentIndex());
+    if (m_akkordPerc->Changed())
+        profil.AkkordPerc = TrackToPerc10(m_akkordPerc->currentIndex());
+    if (m_backTransPerc->Changed())
+        profil.BackTransPerc = TrackToPerc10(m_backTransPerc->currentIndex()) - 10;
+    if (m_blankTransPerc->Changed())
+        profil.BlankTransPerc = TrackToPerc10(m_blankTransPerc->currentIndex()) - 10;
     profil.DefCharAttribs = m_boldCk->isChecked() ? 1 : 0;
     profil.HCenter = m_hCenterCk->isChecked();
     profil.VCenter = m_vCenterCk->isChecked();
@@ -440,10 +419,10 @@ void tSetupProjPage::StoreProfil(tProfil &profil) const
     profil.MaxTransTime = uint32_t(m_maxTransEd->value());
     profil.HideTitle = m_hideTitleCk->isChecked();
     profil.InverzKotta = m_inverzKottaCk->isChecked();
-    if (const int s = m_bgMode.Chosen(); s >= 0)
-        profil.BgMode = s;
-    if (const int s = m_stretchMode.Chosen(); s >= 0)
-        profil.StretchMode = s;
+    if (m_bgMode->Changed())
+        profil.BgMode = m_bgMode->currentIndex();
+    if (m_stretchMode->Changed())
+        profil.StretchMode = m_stretchMode->currentIndex();
 }
 
 void tSetupProjPage::ColorBtnClick(int panel)
@@ -474,16 +453,16 @@ tSetupLstPage::tSetupLstPage(tGlobals &globals)
       m_font(m_listName, globals.FontFamilies()),
       m_listTestTxt(Named(this, "ListTestTxt", new tFontSample)),
       m_listSize(SpinBox(this, "ListSize", 8, 20)),
-      m_hintCk(CheckBox(this, "HintCk", "Kis előkép:")),
+      m_hintCk(NamedCheckBox("HintCk", "Kis előkép:", this)),
       m_hint1Ed(SpinBox(this, "Hint1Ed", 0, kHintMaxMs, 100)),
       m_hint2Ed(SpinBox(this, "Hint2Ed", 0, kHintMaxMs, 100)),
-      m_lstSearchCk(CheckBox(this, "LstSearchCk", "Ének-kereső funkció")),
-      m_indentedLstCk(CheckBox(this, "IndentedLstCk", "Bal behúzás az énekrend-listákban")),
-      m_dblDiaCk(CheckBox(this, "DblDiaCk", "Dupla diák lehetősége (két versszak egy képre)")),
-      m_soundCk(CheckBox(this, "SoundCk", "Hang-fájlok lejátszása")),
-      m_autoSndFwdCk(CheckBox(this, "AutoSndFwdCk", "Utána automatikus továbbítás")),
-      m_lstLimCk1(CheckBox(this, "LstLimCk1", "Lista görgetése középtájra (egyéni beállítás szerint)")),
-      m_lstLimCk2(CheckBox(this, "LstLimCk2", "Beállítás engedélyezése (nyilak a lista jobb szélén)"))
+      m_lstSearchCk(NamedCheckBox("LstSearchCk", "Ének-kereső funkció", this)),
+      m_indentedLstCk(NamedCheckBox("IndentedLstCk", "Bal behúzás az énekrend-listákban", this)),
+      m_dblDiaCk(NamedCheckBox("DblDiaCk", "Dupla diák lehetősége (két versszak egy képre)", this)),
+      m_soundCk(NamedCheckBox("SoundCk", "Hang-fájlok lejátszása", this)),
+      m_autoSndFwdCk(NamedCheckBox("AutoSndFwdCk", "Utána automatikus továbbítás", this)),
+      m_lstLimCk1(NamedCheckBox("LstLimCk1", "Lista görgetése középtájra (egyéni beállítás szerint)", this)),
+      m_lstLimCk2(NamedCheckBox("LstLimCk2", "Beállítás engedélyezése (nyilak a lista jobb szélén)", this))
 {
     auto *font = new QFormLayout;
     font->addRow("Betűtípus:", m_listName);

@@ -15,23 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-
-// A drop-down list of a page. Its value is written back only when the operator chose an entry since the profile
-// was loaded, so a stored value the list cannot show (a hand-edited number, a font not installed here) survives an
-// untouched OK.
-class tSetupChoice {
-public:
-    explicit tSetupChoice(QComboBox *box);
-    // Shows entry index (none when outside the list) and forgets any earlier choice.
-    void Load(int index);
-    // The entry chosen since Load, −1 when the operator chose none.
-    int Chosen() const;
-    QComboBox *Box() const { return m_box; }
-
-private:
-    QComboBox *m_box;
-    bool m_chosen = false;
-};
+class tChangeList;
 
 // A font list: "(default)" and the installed families. The operator may type a name; only a name that is one of
 // the entries is stored, and only when it differs from the loaded one.
@@ -118,11 +102,11 @@ private:
     QSpinBox *m_indentEd;
     QCheckBox *m_resizeCk;
     QLineEdit *m_bkPicEd;
-    tSetupChoice m_spacing;
-    tSetupChoice m_kottaPerc;
-    tSetupChoice m_akkordPerc;
-    tSetupChoice m_backTransPerc;
-    tSetupChoice m_blankTransPerc;
+    tChangeList *m_spacing;
+    tChangeList *m_kottaPerc;
+    tChangeList *m_akkordPerc;
+    tChangeList *m_backTransPerc;
+    tChangeList *m_blankTransPerc;
     QCheckBox *m_boldCk;
     QCheckBox *m_hCenterCk;
     QCheckBox *m_vCenterCk;
@@ -130,8 +114,8 @@ private:
     QSpinBox *m_maxTransEd;
     QCheckBox *m_hideTitleCk;
     QCheckBox *m_inverzKottaCk;
-    tSetupChoice m_bgMode;
-    tSetupChoice m_stretchMode;
+    tChangeList *m_bgMode;
+    tChangeList *m_stretchMode;
 };
 
 // "Listák"

@@ -2,6 +2,7 @@
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
+#include "setup/uSetupFormTools.h"
 #include "setup/uSetupLmr.h"
 #include "store/uLmrFlagsList.h"
 #include "store/uTxTar.h"
@@ -50,12 +51,10 @@ std::string tFxxCache::FxCaption(int n) const
 
 tSetupFxxPage::tSetupFxxPage(tGlobals &globals)
     : m_globals(globals),
-      m_fxCk(new QCheckBox("Funkcióbillentyűk használata", this)),
-      m_hideFxxCk(new QCheckBox("Funkcióbillentyűk elrejtése", this)),
+      m_fxCk(NamedCheckBox("FxCk", "Funkcióbillentyűk használata", this)),
+      m_hideFxxCk(NamedCheckBox("HideFxxCk", "Funkcióbillentyűk elrejtése", this)),
       m_fxLst(new QListWidget(this))
 {
-    m_fxCk->setObjectName("FxCk");
-    m_hideFxxCk->setObjectName("HideFxxCk");
     m_fxLst->setObjectName("FxLst");
     for (int n = 1; n <= FxxSlots; ++n)
         m_fxLst->addItem(QStr(m_cache.FxCaption(n)));

@@ -58,10 +58,13 @@ tSetupFxxPage::tSetupFxxPage(tGlobals &globals)
     m_fxLst->setObjectName("FxLst");
     for (int n = 1; n <= FxxSlots; ++n)
         m_fxLst->addItem(QStr(m_cache.FxCaption(n)));
+    auto *fxBtn = new QPushButton("Módosít", this);
+    fxBtn->setObjectName("FxBtn");
     auto *fxKotetBtn = new QPushButton("Egész kötet", this);
     fxKotetBtn->setObjectName("FxKotetBtn");
 
     auto *buttons = new QVBoxLayout;
+    buttons->addWidget(fxBtn);
     buttons->addWidget(fxKotetBtn);
     buttons->addStretch(1);
     auto *keys = new QHBoxLayout;
@@ -72,6 +75,7 @@ tSetupFxxPage::tSetupFxxPage(tGlobals &globals)
     layout->addWidget(m_hideFxxCk);
     layout->addLayout(keys, 1);
 
+    connect(fxBtn, &QPushButton::clicked, this, &tSetupFxxPage::FxBtnClick);
     connect(fxKotetBtn, &QPushButton::clicked, this, &tSetupFxxPage::FxKotetBtnClick);
 }
 
@@ -95,6 +99,22 @@ void tSetupFxxPage::StoreProfil(tProfil &profil) const
 void tSetupFxxPage::ShowRow(int row)
 {
     m_fxLst->item(row)->setText(QStr(m_cache.FxCaption(row + 1)));
+}
+
+void tSetupFxxPage::FxBtnClick()
+{
+    const int row = m_fxLst->currentRow();
+    if (row < 0 || !m_slideChooser)
+        return;
+    const tFxxItem old = m_cache.Item(row + 1);
+    const tFxxItem current = MakeFxxItem(CloneItem(old.get()));
+    tFxxItem chosen;
+    const int result = m_slideChooser(current, chosen);
+    const tFxxItem next = result < 0 ? tFxxItem() : result > 0 ? chosen : old;
+    if (next.get() == old.get())
+        return;
+    m_cache.Set(row + 1, next, false);
+    ShowRow(row);
 }
 
 void tSetupFxxPage::FxKotetBtnClick()

@@ -5,6 +5,7 @@
 #include "setup/uSetupForm.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ private:
     std::array<bool, FxxSlots> m_isKotet{};
 };
 
+// The slide chooser a function key's item comes from, run in single mode on current (a copy of the key's item, so
+// that editing it touches no live profile): −1 when the operator deleted the item, 0 on Cancel, above 0 with the
+// chosen item in chosen (current itself when the operator confirmed the edited copy). The main window hands it
+// over; each use runs a chooser of its own.
+using tFxxChooser = std::function<int(const tFxxItem &current, tFxxItem &chosen)>;
+
 // "Funkcióbillentyűk"
 class tSetupFxxPage : public tSetupPage {
     Q_OBJECT
@@ -39,6 +46,9 @@ public:
     void LoadProfil(const tProfil &profil) override;
     void StoreProfil(tProfil &profil) const override;
 
+    void SetSlideChooser(tFxxChooser chooser) { m_slideChooser = std::move(chooser); }
+    // Gives the selected key an item, or none, through the slide chooser.
+    void FxBtnClick();
     // Gives the selected key a whole store through the store chooser (an instance of its own for each use).
     void FxKotetBtnClick();
     const tFxxCache &Cache() const { return m_cache; }
@@ -47,6 +57,7 @@ private:
     void ShowRow(int row);
 
     tGlobals &m_globals;
+    tFxxChooser m_slideChooser;
     tFxxCache m_cache;
     QCheckBox *m_fxCk;
     QCheckBox *m_hideFxxCk;

@@ -89,6 +89,83 @@ TEST_F(uSetupFormStores, TheStoreChooserSetsTheWholeStoreFlagUnlessItGivesTheSam
     EXPECT_EQ(picture.use_count(), 1); // both slots let go of the picture
 }
 
+TEST_F(uSetupFormStores, TheSlideChooserReplacesDeletesOrKeepsTheKeysItem)
+{
+    const tFxxItem picture = MakeFxxItem(new tKep("/kepek/betlehem.jpg"));
+    const tFxxItem verse = MakeFxxItem(Verse(1, 1));
+    EditProfil([&](tProfil &p) {
+        p.Fxx[0] = verse;
+        p.FxxIsKotet[0] = true;
+        p.Fxx[1] = picture;
+        p.Fxx[2] = verse;
+        p.FxxIsKotet[2] = true;
+    });
+    const struct {
+        int row;
+        int result;
+        tTxBase *chosen;
+        tTxBase *after;
+        bool wholeStore;
+    } cases[] = {
+        {1, -1, nullptr, nullptr, false},         // deleted: the picture is let go
+        {0, 1, Verse(2, 0), Verse(2, 0), false},  // another verse: the whole-store flag is cleared
+        {2, 1, Verse(1, 1), Verse(1, 1), true},   // the same verse: nothing changes
+        {3, 0, nullptr, nullptr, false},          // cancelled
+    };
+    std::vector<const tTxBase *> offered;
+    ASSERT_TRUE(Run([&](QDialog &d) {
+        auto *page = Find<tSetupFxxPage>(d, "PgFxx");
+        for (const auto &c : cases) {
+            page->SetSlideChooser([&](const tFxxItem &current, tFxxItem &chosen) {
+                offered.push_back(current.get());
+                chosen = c.chosen ? MakeFxxItem(c.chosen) : tFxxItem();
+                return c.result;
+            });
+            Find<QListWidget>(d, "FxLst")->setCurrentRow(c.row);
+            Click(d, "FxBtn");
+        }
+    }));
+    // The picture is offered as a copy, a verse as itself, an empty slot as nothing.
+    ASSERT_EQ(offered.size(), 4u);
+    EXPECT_NE(offered[0], nullptr);
+    EXPECT_NE(offered[0], picture.get());
+    EXPECT_EQ((std::vector<const tTxBase *>(offered.begin() + 1, offered.end())),
+              (std::vector<const tTxBase *>{Verse(1, 1), Verse(1, 1), nullptr}));
+    const tProfil p = globals.GetProfil(0);
+    for (const auto &c : cases) {
+        EXPECT_EQ(p.Fxx[size_t(c.row)].get(), c.after) << c.row;
+        EXPECT_EQ(p.FxxIsKotet[size_t(c.row)], c.wholeStore) << c.row;
+    }
+    EXPECT_EQ(picture.use_count(), 1);
+}
+
+TEST_F(uSetupFormStores, AFreeTextIsEditedAsACopyUntilOk)
+{
+    auto *text = new tLiteral;
+    text->Name = "Hirdetés";
+    text->Lines = {"régi"};
+    EditProfil([&](tProfil &p) { p.Fxx[0] = MakeFxxItem(text); });
+    const auto editInChooser = [](QDialog &d) {
+        Find<tSetupFxxPage>(d, "PgFxx")->SetSlideChooser([](const tFxxItem &current, tFxxItem &chosen) {
+            static_cast<tLiteral &>(*current).Lines = {"új"};
+            chosen = current;
+            return 1;
+        });
+        Find<QListWidget>(d, "FxLst")->setCurrentRow(0);
+        Click(d, "FxBtn");
+    };
+    ASSERT_FALSE(Run(editInChooser, false));
+    EXPECT_EQ(globals.GetProfil(0).Fxx[0].get(), text);
+    EXPECT_EQ(text->Lines, std::vector<std::string>{"régi"});
+
+    ASSERT_TRUE(Run(editInChooser));
+    const auto *stored = dynamic_cast<const tLiteral *>(globals.GetProfil(0).Fxx[0].get());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, text);
+    EXPECT_EQ(stored->Name, "Hirdetés");
+    EXPECT_EQ(stored->Lines, std::vector<std::string>{"új"});
+}
+
 TEST_F(uSetupFormStores, EachProfileKeepsItsOwnFunctionKeysWhileSwitchingAndCancelKeepsAll)
 {
     EditProfil([](tProfil &p) { p.Fxx[0] = MakeFxxItem(new tKep("/kepek/a.jpg")); });

@@ -207,8 +207,9 @@ QWidget *TMainForm::CreateListPanel()
         [this] {
             return tLmrLstSettings{m_settings.LmrFlags, m_settings.AutoSndFwd};
         },
-        [] { return static_cast<const std::vector<tVersszak *> *>(nullptr); }, m_lstPanel);
+        [this] { return static_cast<const std::vector<tVersszak *> *>(m_searchHits.get()); }, m_lstPanel);
     m_lmrLst->setObjectName("LmrLst");
+    m_lmrLst->RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
     m_lmrLst->hide();
     v->addWidget(m_lmrLst, 1);
     return m_lstPanel;

@@ -9,6 +9,7 @@
 #include "app/uMainSwitchesLogic.h"
 #include "app/uMainTabs.h"
 #include "app/uMainViews.h"
+#include "app/uSearchForm.h"
 #include "display/uFotoForm.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
@@ -41,6 +42,8 @@ class tMainFormMenus;
 class tMQTT_IO;
 class tSerialIOForm;
 class tSetupForm;
+class tVersszak;
+enum class tSearchOutcome;
 struct tKeyPress;
 
 class TMainForm : public QWidget,
@@ -190,6 +193,13 @@ public:
     void SetupBtnClick();
     // Runs the settings dialog, made at its first use and kept for the run.
     void RunSetup();
+
+    // ---- uMainAddOne.cpp: the slide chooser and the song search
+    // Puts the slides chosen in the slide chooser after the current row of the song order.
+    void AdHocBtnClick();
+    // The store browser's search button: the song search dialog, made at its first use and kept for the run;
+    // goTo receives the verse to show for GoToSong.
+    tSearchOutcome RunSearch(tVersszak *&goTo);
 
     // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
     void DownBtnClick(QPushButton *sender);
@@ -362,4 +372,7 @@ private:
     std::unique_ptr<tMainSwitches> m_switches;
     // uMainFiles.cpp
     std::unique_ptr<tMainFiles> m_files;
+    // uMainAddOne.cpp
+    std::unique_ptr<tSearchForm> m_searchForm;
+    tSearchHits m_searchHits; // the song search's kept hits, shown by the store browsers
 };

@@ -42,6 +42,7 @@ void tMainFormCommands::ConnectButtons()
         {"SongLstBtn", &TMainForm::SongLstBtnClick}, {"EndBtn", &TMainForm::EndBtnClick},
         {"SetupBtn", &TMainForm::SetupBtnClick},
         {"HideBtn", &TMainForm::HideBtnClick}, {"FotoBtn", &TMainForm::FotoBtnClick},
+        {"AdHocBtn", &TMainForm::AdHocBtnClick},
     };
     for (const auto &entry : handlers)
         if (auto *b = f.findChild<QPushButton *>(entry.first))
@@ -184,9 +185,9 @@ void tMainFormCommands::ClickButton(tMainButton button)
     case tMainButton::End: f.EndBtnClick(); break;
     case tMainButton::Foto: f.FotoBtnClick(); break;
     case tMainButton::Setup: f.SetupBtnClick(); break;
+    case tMainButton::AdHoc: f.AdHocBtnClick(); break;
     case tMainButton::Ed:
-    case tMainButton::AdHoc:
-        // The song-order editor and the slide chooser are not part of this window yet.
+        // The song-order editor is not part of this window yet.
         qDebug() << "MainForm.ClickButton: not available" << int(button);
         break;
     }

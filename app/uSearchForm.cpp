@@ -1,6 +1,7 @@
 #include "app/uSearchForm.h"
 
 #include "core/uRoutines.h"
+#include "platform/gui/uDialogRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,6 +40,7 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     , m_stores(stores)
     , m_lmrFlags(std::move(lmrFlags))
 {
+    setObjectName("SearchForm");
     setWindowTitle(QStr("Énekek keresése"));
     auto *left = new QVBoxLayout;
     auto *termsLbl = new QLabel(QStr("Keresési &feltételek:"), this);
@@ -153,7 +155,7 @@ int tSearchForm::Execute(tSearchHits &searchHits)
     ShowHits();
     m_keptList = searchHits != nullptr;
     m_delLstBtn->setEnabled(m_keptList);
-    int result = exec();
+    int result = RunDialog(*this);
     if (result == NoList) {
         searchHits.reset();
     } else if (result != Cancelled) {
@@ -217,9 +219,9 @@ tSearchQuery tSearchForm::ReadQuery() const
     for (size_t i = 0; i < 4; ++i)
         q.Terms[i] = {StdStr(m_search[i]->text()), m_word[i]->isChecked(), m_case[i]->isChecked()};
     auto op = [this](int p) {
-        return m_and[p]->isChecked() ? tSearchOp::And
-               : m_or[p]->isChecked() ? tSearchOp::Or
-                                      : tSearchOp::Between;
+        return m_and[p]->isChecked() ? tSearchJoin::And
+               : m_or[p]->isChecked() ? tSearchJoin::Or
+                                      : tSearchJoin::Between;
     };
     q.Pair1 = op(0);
     q.Between = op(1);
@@ -235,12 +237,12 @@ void tSearchForm::WriteQuery(const tSearchQuery &q)
         m_word[i]->setChecked(q.Terms[i].Word);
         m_case[i]->setChecked(q.Terms[i].Case);
     }
-    const tSearchOp ops[3] = {q.Pair1, q.Between, q.Pair2};
+    const tSearchJoin ops[3] = {q.Pair1, q.Between, q.Pair2};
     for (int p = 0; p < 3; ++p) {
-        if (ops[p] == tSearchOp::Between && p != 1)
+        if (ops[p] == tSearchJoin::Between && p != 1)
             m_between[p / 2]->setChecked(true);
         else
-            (ops[p] == tSearchOp::And ? m_and[p] : m_or[p])->setChecked(true);
+            (ops[p] == tSearchJoin::And ? m_and[p] : m_or[p])->setChecked(true);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     // Called before each song while searching (tests stop a search from here); false stops too.
     std::function<bool(int percent)> OnSearchStep;
 
+    // The profile's store flags: which stores are searched.
+    void SetLmrFlags(std::vector<int32_t> lmrFlags) { m_lmrFlags = std::move(lmrFlags); }
     void SetMode(int mode);
     void SearchBtnClick();
     void CancelBtnClick();

@@ -18,12 +18,12 @@ void MoveTerm(tSearchTerm &to, tSearchTerm &from)
 }
 
 // A "között" pair with both terms in order; with the first term alone it becomes "és".
-void TidyBetween(tSearchTerm &low, tSearchTerm &high, tSearchOp &op)
+void TidyBetween(tSearchTerm &low, tSearchTerm &high, tSearchJoin &op)
 {
-    if (op != tSearchOp::Between)
+    if (op != tSearchJoin::Between)
         return;
     if (high.Text.empty())
-        op = tSearchOp::And;
+        op = tSearchJoin::And;
     else if (high.Text < low.Text)
         std::swap(low.Text, high.Text);
 }
@@ -37,18 +37,18 @@ bool TidySearchQuery(tSearchQuery &query)
         term.Text = Trim(term.Text);
     if (t[0].Text.empty()) {
         MoveTerm(t[0], t[1]);
-        query.Pair1 = tSearchOp::And;
+        query.Pair1 = tSearchJoin::And;
     }
     if (t[2].Text.empty()) {
         MoveTerm(t[2], t[3]);
-        query.Pair2 = tSearchOp::And;
+        query.Pair2 = tSearchJoin::And;
     }
     if (t[0].Text.empty()) {
         MoveTerm(t[0], t[2]);
         MoveTerm(t[1], t[3]);
         query.Pair1 = query.Pair2;
-        if (query.Pair2 == tSearchOp::Between)
-            query.Pair2 = tSearchOp::And;
+        if (query.Pair2 == tSearchJoin::Between)
+            query.Pair2 = tSearchJoin::And;
     }
     TidyBetween(t[0], t[1], query.Pair1);
     TidyBetween(t[2], t[3], query.Pair2);
@@ -66,21 +66,21 @@ tSearchMatcher::tSearchMatcher(const tSearchQuery &query)
             continue;
         m_terms[static_cast<size_t>(i)] = Term{FoldAccents(term.Text, !term.Case), term.Word, term.Case};
     }
-    m_pairs = {query.Mode >= 1 ? query.Pair1 : tSearchOp::And, query.Mode >= 2 ? query.Pair2 : tSearchOp::And};
+    m_pairs = {query.Mode >= 1 ? query.Pair1 : tSearchJoin::And, query.Mode >= 2 ? query.Pair2 : tSearchJoin::And};
     for (int p = 0; p < 2; ++p) {
         Term &low = m_terms[static_cast<size_t>(2 * p)];
         Term &high = m_terms[static_cast<size_t>(2 * p + 1)];
-        if (m_pairs[static_cast<size_t>(p)] != tSearchOp::Between)
+        if (m_pairs[static_cast<size_t>(p)] != tSearchJoin::Between)
             continue;
         if (low.Folded.empty() || high.Folded.empty()) {
-            m_pairs[static_cast<size_t>(p)] = tSearchOp::And;
+            m_pairs[static_cast<size_t>(p)] = tSearchJoin::And;
             continue;
         }
         // The range is compared on the line folded with the first term's case option.
         high.Case = low.Case;
         high.Folded = FoldAccents(query.Terms[static_cast<size_t>(2 * p + 1)].Text, !low.Case);
     }
-    m_between = query.Mode >= 2 ? query.Between : tSearchOp::Or;
+    m_between = query.Mode >= 2 ? query.Between : tSearchJoin::Or;
 }
 
 bool tSearchMatcher::TermTest(const std::string &line, const std::string &term, bool word)
@@ -116,7 +116,7 @@ bool tSearchMatcher::Value(const std::array<bool, 4> &found) const
         const bool first = found[2 * p];
         const bool second = found[2 * p + 1];
         switch (m_pairs[p]) {
-        case tSearchOp::Or:
+        case tSearchJoin::Or:
             pair[p] = first || (second && !m_terms[2 * p + 1].Folded.empty());
             break;
         default: // "között" keeps its one flag in the first place and the second as found
@@ -124,7 +124,7 @@ bool tSearchMatcher::Value(const std::array<bool, 4> &found) const
             break;
         }
     }
-    if (m_between == tSearchOp::And)
+    if (m_between == tSearchJoin::And)
         return pair[0] && pair[1];
     const bool pair2Given = !m_terms[2].Folded.empty() || !m_terms[3].Folded.empty();
     return pair[0] || (pair2Given && pair[1]);
@@ -136,7 +136,7 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
     for (size_t i = 0; i < 4; ++i)
         found[i] = m_terms[i].Folded.empty();
     for (int p = 0; p < 2; ++p)
-        if (m_pairs[static_cast<size_t>(p)] == tSearchOp::Between)
+        if (m_pairs[static_cast<size_t>(p)] == tSearchJoin::Between)
             found[static_cast<size_t>(2 * p + 1)] = true;
     std::string plain;
     std::string folded[2]; // [0] upper-cased, [1] case kept
@@ -152,7 +152,7 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
                 FoldAccents(plain, kind == 0, folded[kind]);
                 done[kind] = true;
             }
-            const bool between = i % 2 == 0 && m_pairs[i / 2] == tSearchOp::Between;
+            const bool between = i % 2 == 0 && m_pairs[i / 2] == tSearchJoin::Between;
             found[i] = between ? RangeTest(folded[kind], term.Folded, m_terms[i + 1].Folded)
                                : TermTest(folded[kind], term.Folded, term.Word);
         }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // How the two terms of a pair (or the two pairs) combine; "között" only inside a pair.
-enum class tSearchOp : int { And = 0, Or = 1, Between = 2 };
+enum class tSearchJoin : int { And = 0, Or = 1, Between = 2 };
 
 struct tSearchTerm {
     std::string Text;
@@ -21,9 +21,9 @@ struct tSearchTerm {
 
 struct tSearchQuery {
     std::array<tSearchTerm, 4> Terms;
-    tSearchOp Pair1 = tSearchOp::And;
-    tSearchOp Pair2 = tSearchOp::And;
-    tSearchOp Between = tSearchOp::Or; // between the pairs: And or Or
+    tSearchJoin Pair1 = tSearchJoin::And;
+    tSearchJoin Pair2 = tSearchJoin::And;
+    tSearchJoin Between = tSearchJoin::Or; // between the pairs: And or Or
     int Mode = 0;                      // 0 term 1, 1 terms 1-2, 2 all four shown
 };
 
@@ -50,8 +50,8 @@ private:
         bool Case = false;
     };
     std::array<Term, 4> m_terms;
-    std::array<tSearchOp, 2> m_pairs{};
-    tSearchOp m_between = tSearchOp::Or;
+    std::array<tSearchJoin, 2> m_pairs{};
+    tSearchJoin m_between = tSearchJoin::Or;
 
     bool Value(const std::array<bool, 4> &found) const;
 };

@@ -1,6 +1,7 @@
 #include "app/uSelGotoTarget.h"
 
 #include "core/uRoutines.h"
+#include "platform/gui/uDialogRunner.h"
 #include "store/uTxList.h"
 #include "store/uTxTar.h"
 
@@ -37,7 +38,7 @@ std::string SelectGotoTarget(QWidget *owner, const tTxList &list, const tTxGoto 
     form.Fill(GotoTargetOffer(list, jump));
     if (owner)
         form.move(owner->geometry().center() - form.rect().center());
-    if (form.exec() != QDialog::Accepted)
+    if (RunDialog(form) != QDialog::Accepted)
         return {};
     count = form.RepeatCount();
     return form.TargetName();

@@ -61,7 +61,7 @@ void BM_SearchFourTermsAllHit(benchmark::State &state)
     q.Terms = {tSearchTerm{"mint"}, tSearchTerm{"szarvas", true}, tSearchTerm{"Lelkem", false, true},
                tSearchTerm{"fohaszkodik."}};
     q.Mode = 2;
-    q.Between = tSearchOp::And;
+    q.Between = tSearchJoin::And;
     Run(state, q);
     if (state.counters["hits"] != kStores * kSongsPerStore * kVersesPerSong)
         state.SkipWithError("expected every verse as a hit");
@@ -75,7 +75,7 @@ void BM_SearchFourTermsFewHits(benchmark::State &state)
     q.Terms = {tSearchTerm{"szarvas"}, tSearchTerm{"1234", true}, tSearchTerm{"uramra,", true},
                tSearchTerm{"óhajt", false, true}};
     q.Mode = 2;
-    q.Between = tSearchOp::And;
+    q.Between = tSearchJoin::And;
     Run(state, q);
     if (state.counters["hits"] < 1)
         state.SkipWithError("expected hits");

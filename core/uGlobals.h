@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,9 @@ struct tRect {
     int32_t Bottom = 0;
     bool operator==(const tRect &) const = default;
 };
+// A window's geometry as the settings store it, and back.
+inline tRect RectOf(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+inline QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
 
 // Each projection margin, in projector pixels.
 constexpr tIntRange BorderRange{0, 9999};

@@ -17,9 +17,6 @@ namespace {
 constexpr int MinWidth = 160;
 constexpr int MinHeight = 120;
 
-tRect RectOf(const QRect &r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
-QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
-
 } // namespace
 
 tFotoLogic::tSettingsSource FotoSettingsFrom(const tGlobals &globals)

@@ -9,8 +9,8 @@
 
 namespace {
 
-tSearchQuery Query(const std::vector<tSearchTerm> &terms, tSearchOp pair1 = tSearchOp::And,
-                   tSearchOp pair2 = tSearchOp::And, tSearchOp between = tSearchOp::Or, int mode = 2)
+tSearchQuery Query(const std::vector<tSearchTerm> &terms, tSearchJoin pair1 = tSearchJoin::And,
+                   tSearchJoin pair2 = tSearchJoin::And, tSearchJoin between = tSearchJoin::Or, int mode = 2)
 {
     tSearchQuery q;
     for (size_t i = 0; i < terms.size(); ++i)
@@ -37,7 +37,7 @@ struct MatchCase {
     bool hit;
 };
 
-using O = tSearchOp;
+using O = tSearchJoin;
 const tSearchTerm T(const char *text, bool word = false, bool kase = false) { return {text, word, kase}; }
 
 } // namespace

@@ -1,0 +1,56 @@
+// The main window's slide chooser (its quick-insert button) and the song search behind the store browser's
+// search button.
+#include "app/uMain.h"
+
+#include "app/uAddOne.h"
+#include "app/uSearchForm.h"
+#include "core/uGlobals.h"
+#include "display/uDiaLst.h"
+#include "display/uLmrLst.h"
+
+#include <QCoreApplication>
+
+void TMainForm::AdHocBtnClick()
+{
+    tAddOneForm chooser(m_globals, [this] { return m_searchHits.get(); }, this);
+    chooser.LstPanel().RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    const int n = chooser.Execute(&m_diaLst->Items(), nullptr, false);
+    if (n > 0) {
+        ShowOrderList();
+        QCoreApplication::processEvents();
+        SetModified(true);
+        tTxList &rows = m_diaLst->Items();
+        const int p = m_diaLst->Logic().ItemIndex() + 1;
+        int at = p;
+        for (const tTxListItem &row : chooser.TakeResult()) {
+            rows.Insert(at, row.Tx);
+            rows.SetProperties(at++, row.Props);
+        }
+        m_tabs->SaveTabState(); // the tab's record owns the new objects from here on
+        ShowDia(p);
+        SaveDia(true, false);
+    }
+    RefocusLater();
+}
+
+tSearchOutcome TMainForm::RunSearch(tVersszak *&goTo)
+{
+    static const tKotetList noStores;
+    const tKotetList *stores = m_globals.KotetList();
+    if (!m_searchForm)
+        m_searchForm = std::make_unique<tSearchForm>(stores ? *stores : noStores, m_settings.LmrFlags, this);
+    m_searchForm->SetLmrFlags(m_settings.LmrFlags);
+    switch (m_searchForm->Execute(m_searchHits)) {
+    case tSearchForm::ShowOne:
+        // The browser shows the one verse; the list is not kept.
+        goTo = m_searchHits->front();
+        m_searchHits.reset();
+        return tSearchOutcome::GoToSong;
+    case tSearchForm::ListKept:
+        return tSearchOutcome::ShowResults;
+    case tSearchForm::NoList:
+        return tSearchOutcome::NoResults;
+    default:
+        return tSearchOutcome::Cancelled;
+    }
+}

@@ -190,7 +190,8 @@ TEST_F(uSetupFormStores, EachProfileKeepsItsOwnFunctionKeysWhileSwitchingAndCanc
         EXPECT_EQ(Row(d, 0).toStdString(), "F1 " + before->FullTitle());
         EXPECT_EQ(Row(d, 2).toStdString(), "F3");
     }));
-    EXPECT_EQ(globals.GetProfil(0).Fxx[0], before);
+    ASSERT_NE(globals.GetProfil(0).Fxx[0], nullptr); // the dialog's copy of the picture
+    EXPECT_EQ(globals.GetProfil(0).Fxx[0]->Name, "/kepek/a.jpg");
     EXPECT_EQ(globals.GetProfil(1).Fxx[2].get(), Verse(0, 0));
     EXPECT_TRUE(globals.GetProfil(1).FxxIsKotet[2]);
 }

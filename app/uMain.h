@@ -10,6 +10,7 @@
 #include "app/uMainTabs.h"
 #include "app/uMainViews.h"
 #include "app/uSearchForm.h"
+#include "core/uProfil.h"
 #include "display/uFotoForm.h"
 #include "display/uProjektedForm.h"
 #include "display/uSound.h"
@@ -200,6 +201,8 @@ public:
     void SetupBtnClick();
     // Runs the settings dialog, made at its first use and kept for the run.
     void RunSetup();
+    // The function-key page's slide chooser, in single mode on a copy of the key's item.
+    int ChooseFxxItem(const tFxxItem &current, tFxxItem &chosen);
 
     // ---- uMainAddOne.cpp: the slide chooser and the song search
     // Puts the slides chosen in the slide chooser after the current row of the song order.

@@ -1,12 +1,14 @@
 // The main window's reaction to every settings change, and its caption.
 #include "app/uMain.h"
 
+#include "app/uAddOne.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
 #include "links/uMQTT_IO.h"
 #include "setup/uSetupForm.h"
+#include "setup/uSetupFormStores.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -168,6 +170,22 @@ void TMainForm::SetupBtnClick()
     RunSetup();
 }
 
+// A slide chooser of its own for each use, freed when the function key has its item.
+int TMainForm::ChooseFxxItem(const tFxxItem &current, tFxxItem &chosen)
+{
+    tAddOneForm chooser(m_globals, [this] { return m_searchHits.get(); }, m_setupForm);
+    chooser.LstPanel().RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    const int result = chooser.Execute(nullptr, current.get(), true);
+    if (result > 0) {
+        std::vector<tTxListItem> rows = chooser.TakeResult();
+        // The chooser may hand back the very copy it was given (an edited free text).
+        chosen = rows.front().Tx == current.get() ? current : MakeFxxItem(rows.front().Tx);
+        for (size_t i = 1; i < rows.size(); ++i)
+            FreeItem(rows[i].Tx);
+    }
+    return result;
+}
+
 void TMainForm::StoreListLimits()
 {
     if (m_globals.GetUseLstLimit() <= 1)
@@ -187,8 +205,13 @@ void TMainForm::RunSetup()
     StoreListLimits();
     SetProgressText("Beállítás...");
     ShowProgress(0);
-    if (!m_setupForm)
+    if (!m_setupForm) {
         m_setupForm = new tSetupForm(m_globals, [this](int percent) { ShowProgress(percent); }, this);
+        if (auto *fxx = m_setupForm->findChild<tSetupFxxPage *>("PgFxx"))
+            fxx->SetSlideChooser([this](const tFxxItem &current, tFxxItem &chosen) {
+                return ChooseFxxItem(current, chosen);
+            });
+    }
     m_setupForm->SetBroker(m_mqtt);
     ShowProgress(25);
     if (m_setupForm->Execute()) {

@@ -145,6 +145,8 @@ private:
 
 // A Windows colour value (0x00BBGGRR) as a QColor; the not-set value reads as black.
 QColor ColorOf(int32_t windowsColour);
+// A QColor as a Windows colour value (0x00BBGGRR).
+int32_t WindowsColourOf(const QColor &colour);
 
 class tProjektion : public QObject {
     Q_OBJECT

@@ -50,6 +50,11 @@ QColor ColorOf(int32_t windowsColour)
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
+int32_t WindowsColourOf(const QColor &colour)
+{
+    return int32_t(uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16);
+}
+
 // Tells the link hub (not on a projector PC, which only receives) and the broker client.
 template <typename F> void tProjektion::Publish(F call)
 {

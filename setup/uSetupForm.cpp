@@ -4,8 +4,11 @@
 #include "links/uMQTT_IO.h"
 #include "platform/gui/uDialogRunner.h"
 #include "setup/uSelectProfil.h"
+#include "setup/uSetupFormDia.h"
+#include "setup/uSetupFormDisplay.h"
 #include "setup/uSetupFormKeys.h"
 #include "setup/uSetupFormProfil.h"
+#include "setup/uSetupFormStores.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,12 +36,12 @@ struct tPageDef {
 const std::array<tPageDef, SetupPageCount> &PageDefs()
 {
     static const std::array<tPageDef, SetupPageCount> defs{{
-        {"Megjelenés", -1, "PgShow", {}},
-        {"Vetített kép", 0, "PgProj", {}},
-        {"Listák", 0, "PgLst", {}},
-        {"Funkcióbillentyűk", 0, "PgFxx", {}},
-        {"Lumoraak", 0, "PgLmr", {}},
-        {"Több énekrend", 0, "PgDia", {}},
+        {"Megjelenés", -1, "PgShow", [](tGlobals &g) { return new tSetupShowPage(g); }},
+        {"Vetített kép", 0, "PgProj", [](tGlobals &g) { return new tSetupProjPage(g); }},
+        {"Listák", 0, "PgLst", [](tGlobals &g) { return new tSetupLstPage(g); }},
+        {"Funkcióbillentyűk", 0, "PgFxx", [](tGlobals &g) { return new tSetupFxxPage(g); }},
+        {"Lumoraak", 0, "PgLmr", [](tGlobals &g) { return new tSetupLmrPage(g); }},
+        {"Több énekrend", 0, "PgDia", [](tGlobals &g) { return new tSetupDiaPage(g); }},
         {"Távvezérlő és billentyű", -1, "PgPort", {}},
         {"Gombok és jelek", 6, "PgSign", {}},
         {"Billentyűkódok", 6, "PgKeys", [](tGlobals &g) { return new tKeysPage(g); }},

@@ -1,6 +1,7 @@
 #include "platform/gui/uDialogRunner.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <utility>
@@ -37,4 +38,15 @@ tDialogButtons CreateDialogButtons(QDialog &dialog, const QString &cancelCaption
     buttons.Row->addWidget(buttons.OkBtn);
     buttons.Row->addWidget(buttons.CancelBtn);
     return buttons;
+}
+
+QString ChooseDirectory(QWidget *owner, const QString &caption, const QString &start)
+{
+    QFileDialog dialog(owner, caption, start);
+    dialog.setObjectName("DirDlg");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }

@@ -8,6 +8,7 @@ class QDialog;
 class QHBoxLayout;
 class QPushButton;
 class QString;
+class QWidget;
 
 // Shows the dialog, lets the operator (or a test) work in it and gives its result: QDialog::Accepted or Rejected.
 using tDialogRunner = std::function<int(QDialog &)>;
@@ -35,3 +36,6 @@ struct tDialogButtons {
     QPushButton *CancelBtn;
 };
 tDialogButtons CreateDialogButtons(QDialog &dialog, const QString &cancelCaption);
+
+// The platform's directory chooser, run through RunDialog: the chosen folder, empty when cancelled.
+QString ChooseDirectory(QWidget *owner, const QString &caption, const QString &start);

@@ -76,7 +76,9 @@ std::optional<QString> RunInputBox(const std::string &caption, const std::string
 {
     QInputDialog box(QApplication::activeWindow());
     box.setWindowTitle(QString::fromStdString(caption));
-    box.setLabelText(QString::fromStdString(prompt));
+    // A lone CR breaks the line in the prompts, as it does in the message boxes.
+    box.setLabelText(QString::fromStdString(prompt).replace("\r\n", "\n").replace('\r', '\n'));
+    box.setCancelButtonText(QString::fromUtf8("Mégsem"));
     box.setTextEchoMode(echo);
     box.setTextValue(value);
     if (box.exec() != QDialog::Accepted)

@@ -10,7 +10,6 @@
 #include "tests/support/MosquittoTestBroker.h"
 #include "tests/support/ScriptedUiServices.h"
 
-#include <QMutex>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>

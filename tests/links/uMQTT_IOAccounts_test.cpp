@@ -3,6 +3,7 @@
 #include "tests/links/MqttAccountsFixture.h"
 
 #include <QJsonDocument>
+#include <algorithm>
 
 namespace {
 
@@ -226,8 +227,14 @@ TEST_F(uMQTTIOAccounts, AnAnswerToAnotherPcIsIgnored)
     other.Start(tMqttMode::ListUsers);
     ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed; }, 10000));
 
+    LogCapture log;
     ASSERT_EQ(Run(tMqttMode::ListUsers), "");
-    QTest::qWait(200); // the other PC's copy of the answers arrives meanwhile
+    // The other PC hears both answers: listClients, and getClient for admin and kantor.
+    const auto ignored = [] {
+        return std::count(LogCapture::Lines().begin(), LogCapture::Lines().end(),
+                          "MQTT: an answer to another command ignored");
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ignored() == 3; }, 10000)) << ignored();
     EXPECT_FALSE(finished);
     EXPECT_TRUE(otherAccounts.Users().empty());
     otherNow += tMQTT_IO::kCommandMs - 10;

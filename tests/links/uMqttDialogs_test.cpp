@@ -235,16 +235,28 @@ TEST_F(uMqttDialogs, ProfileChangesTheAddressAndTheNameThenDeletesTheAccount)
         EXPECT_EQ(Caption(d, "CloseBtn"), "Be&zár");
         Shot(d, "tMqttProfil");
 
+        // The password, in its own dialog.
+        dialogs.steps.push_back([&](QDialog &psw) {
+            EXPECT_TRUE(Edit(psw, "PswOldEd")->isEnabled());
+            SetText(psw, "PswOldEd", kPsw);
+            SetText(psw, "PswNew1Ed", "Uj-Jelszo9");
+            SetText(psw, "PswNew2Ed", "Uj-Jelszo9");
+            ScriptedDialogs::Click(psw, "OkBtn");
+            WaitForEnd(static_cast<tMqttPsw &>(psw));
+        });
+        ScriptedDialogs::Click(d, "ModPswBtn");
+        EXPECT_EQ(io.Password, "Uj-Jelszo9");
+
         // The e-mail address: the password first, then the new address, then the code mailed there.
-        ui.AnswerInput("Rossz123");
-        ScriptedDialogs::Click(d, "ModEmailBtn"); // "Hibás jelszó!"
         ui.AnswerInput(kPsw);
+        ScriptedDialogs::Click(d, "ModEmailBtn"); // "Hibás jelszó!": it is the new one now
+        ui.AnswerInput("Uj-Jelszo9");
         ui.AnswerInput("kantor@plebania.hu"); // the current one again: nothing
         ScriptedDialogs::Click(d, "ModEmailBtn");
-        ui.AnswerInput(kPsw);
+        ui.AnswerInput("Uj-Jelszo9");
         ui.AnswerInput("orgona@plebania.hu");
         ScriptedDialogs::Click(d, "ModEmailBtn"); // taken
-        ui.AnswerInput(kPsw);
+        ui.AnswerInput("Uj-Jelszo9");
         ui.AnswerInput(" uj.cim@plebania.hu ");
         AnswerWithMailedCode();
         ScriptedDialogs::Click(d, "ModEmailBtn");
@@ -273,7 +285,7 @@ TEST_F(uMqttDialogs, ProfileChangesTheAddressAndTheNameThenDeletesTheAccount)
         EXPECT_EQ(SentParam("type"), "4");
     });
     EXPECT_TRUE(tMqttProfil::Execute(accounts, nullptr));
-    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Hibás jelszó!",
+    EXPECT_EQ(ShownTexts(), (std::vector<std::string>{"Jelszó sikeresen megváltoztatva.", "Hibás jelszó!",
                                                       "Ez az email már a rendszerben van. Adjon meg másikat!",
                                                       "Email sikeresen megváltoztatva.", "Ez a felhasználónév már foglalt!",
                                                       "Név sikeresen megváltoztatva.", "Felhasználó törölve."}));
@@ -282,8 +294,10 @@ TEST_F(uMqttDialogs, ProfileChangesTheAddressAndTheNameThenDeletesTheAccount)
     EXPECT_TRUE(ui.inputs[0].password);
     EXPECT_EQ(ui.inputs[2].caption, "Email változtatás");
     EXPECT_EQ(ui.inputs[2].prompt, "Adja meg az új email-címet:");
-    EXPECT_NE(Login("kantor", kPsw), "");
-    EXPECT_NE(Login("Kantor.Uj", kPsw), "");
+    EXPECT_EQ(dialogs.seen, (std::vector<std::string>{"tMqttProfil Profil módosítás", "tMqttProfil Profil módosítás",
+                                                      "tMqttPsw Jelszó módosítás"}));
+    EXPECT_NE(Login("kantor", "Uj-Jelszo9"), "");
+    EXPECT_NE(Login("Kantor.Uj", "Uj-Jelszo9"), "");
     EXPECT_TRUE(io.UserName.empty());
     EXPECT_EQ(Login("Orgonista", "Orgona123"), "") << "the other account is untouched";
 }

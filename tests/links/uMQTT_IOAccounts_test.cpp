@@ -246,6 +246,23 @@ TEST_F(uMQTTIOAccounts, AnAnswerToAnotherPcIsIgnored)
     EXPECT_EQ(other.LastError(), "Időtúllépés...");
 }
 
+TEST_F(uMQTTIOAccounts, AnAnswerWithoutResponsesEndsTheOperation)
+{
+    std::vector<std::string> panel;
+    io.SetErrorReport([&](const std::string &text) { panel.push_back(text); });
+    bool subscribed = false, finished = false;
+    io.OnSubscribed = [&] { subscribed = true; }; // the command held back: the next answer is the broken one
+    io.OnFinish = [&] { finished = true; };
+    io.Start(tMqttMode::ListUsers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subscribed; }, 10000));
+    // Only the broker may publish answers, so the broken one is handed over as the client hands each one.
+    io.OnCommandAnswer("{\"valami\": 1}");
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(io.LastError(), "Hibás szerver válasz!");
+    EXPECT_EQ(panel, (std::vector<std::string>{"Hibás input"}));
+    EXPECT_TRUE(io.Stopped());
+}
+
 class uMQTTIOAccountsVerify : public MqttAccountsFixture {};
 
 TEST_F(uMQTTIOAccountsVerify, TheMailedCodeTypedBackVerifiesTheAddress)

@@ -261,6 +261,7 @@ TEST_F(uMqttDialogs, ProfileChangesTheAddressAndTheNameThenDeletesTheAccount)
         AnswerWithMailedCode();
         ScriptedDialogs::Click(d, "ModEmailBtn");
         EXPECT_FALSE(d.findChild<QPushButton *>("ModNameBtn")->isEnabled());
+        EXPECT_FALSE(d.findChild<QPushButton *>("DelUserBtn")->isEnabled()) << "no second operation meanwhile";
         WaitForEnd(profil);
         EXPECT_EQ(SentParam("to"), "uj.cim@plebania.hu");
         EXPECT_EQ(SentParam("type"), "2");

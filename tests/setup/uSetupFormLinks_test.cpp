@@ -2,6 +2,7 @@
 
 #include "core/uGlobals.h"
 #include "links/uMQTT_IO.h"
+#include "tests/support/MosquittoTestBroker.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QValidator>
 #include <gtest/gtest.h>
 
@@ -182,6 +184,36 @@ TEST_F(uSetupFormMqtt, CancelPutsTheLoginBackAndOkRemembersItScrambledWhenAsked)
     page->StoreSettings(globals);
     EXPECT_EQ(globals.GetMqttU(), "");
     EXPECT_EQ(globals.GetMqttC(), "");
+}
+
+// Logged in as a sender on a real broker: the page shows who, offers the logout, and Cancel logs back in.
+TEST_F(uSetupFormMqtt, ALoggedInSenderIsShownAndCanLogOut)
+{
+    MosquittoTestBroker mosquitto;
+    ASSERT_TRUE(mosquitto.Start());
+    mosquitto.AddSender("anna", "Titok123");
+    globals.SetMqttHost("127.0.0.1");
+    globals.SetMqttPort(mosquitto.Port());
+    broker.Password = "Titok123";
+    broker.Start(tMqttMode::Send);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return broker.Connected(); }, 10000));
+
+    page->LoadSettings(globals);
+    EXPECT_EQ(page->State(), tSetupPgMqtt::Sender);
+    EXPECT_EQ(Get<QLabel>("MqttState")->text(), "Bejelentkezett küldő: anna");
+    EXPECT_TRUE(Get<QLabel>("MqttState")->styleSheet().contains("#008080"));
+    EXPECT_TRUE(Get<QRadioButton>("MqttSendCk")->isChecked());
+    EXPECT_TRUE(Get<QPushButton>("MqttLogoutBtn")->isEnabled());
+    EXPECT_FALSE(Get<QPushButton>("MqttLoginBtn")->isEnabled());
+
+    Get<QPushButton>("MqttLogoutBtn")->click();
+    EXPECT_EQ(broker.UserName, "");
+    EXPECT_EQ(Get<QLabel>("MqttState")->text(), "Kijelentkezve.");
+    EXPECT_TRUE(Get<QRadioButton>("MqttNoCk")->isChecked());
+    dialog.reject();
+    EXPECT_EQ(broker.UserName, "anna");
+    EXPECT_EQ(broker.Password, "Titok123");
+    broker.Stop();
 }
 
 } // namespace

@@ -270,10 +270,10 @@ tSetupPgMqtt::tSetupPgMqtt(QWidget *parent) : tSetupPage(parent)
     m_mqttLostPsw = Button("MqttLostPsw", "Elfelejtettem a jelszavam", this);
     m_mqttLogoutBtn = Button("MqttLogoutBtn", "Kijelentkezés", this);
     m_mqttSelSenderBtn = Button("MqttSelSenderBtn", "Küldő választás", this);
-    const QPushButton *order[] = {m_mqttLoginBtn, m_mqttRegBtn,    m_mqttLostPsw,
+    QPushButton *const order[] = {m_mqttLoginBtn,  m_mqttRegBtn,    m_mqttLostPsw,
                                   m_mqttProfilBtn, m_mqttLogoutBtn, m_mqttSelSenderBtn};
     for (int i = 0; i < 6; ++i)
-        buttons->addWidget(const_cast<QPushButton *>(order[i]), i / 3, i % 3);
+        buttons->addWidget(order[i], i / 3, i % 3);
     top->addLayout(buttons);
 
     m_mqttCk = new QButtonGroup(this);
@@ -288,10 +288,6 @@ tSetupPgMqtt::tSetupPgMqtt(QWidget *parent) : tSetupPage(parent)
     top->addWidget(m_mqttAlwaysCk);
     top->addStretch(1);
 
-    // These open the account dialogs, which come in a later version: until then they stay disabled and say so.
-    m_later = {m_mqttLoginBtn, m_mqttRegBtn, m_mqttProfilBtn, m_mqttLostPsw, m_mqttSelSenderBtn};
-    for (QPushButton *button : m_later)
-        button->setToolTip(QString::fromUtf8(kLaterTip));
     connect(m_mqttLoginBtn, &QPushButton::clicked, this, &tSetupPgMqtt::MqttLoginBtnClick);
     connect(m_mqttRegBtn, &QPushButton::clicked, this, &tSetupPgMqtt::MqttRegBtnClick);
     connect(m_mqttProfilBtn, &QPushButton::clicked, this, &tSetupPgMqtt::MqttProfilBtnClick);
@@ -360,15 +356,17 @@ void tSetupPgMqtt::ShowMqttState()
     m_mqttState->setStyleSheet(QString("color: %1").arg(colour));
 
     const bool sender = IsMqttSender();
-    const auto enable = [this](QPushButton *button, bool on) {
-        button->setEnabled(on && std::find(m_later.begin(), m_later.end(), button) == m_later.end());
+    // A button whose account dialog is not in the program yet stays disabled and says so.
+    const auto enable = [](QPushButton *button, bool on, bool there) {
+        button->setEnabled(on && there);
+        button->setToolTip(there ? QString() : QString::fromUtf8(kLaterTip));
     };
-    enable(m_mqttLoginBtn, !sender);
-    enable(m_mqttRegBtn, !sender);
-    enable(m_mqttLostPsw, !sender);
-    enable(m_mqttProfilBtn, sender);
-    enable(m_mqttLogoutBtn, sender);
-    enable(m_mqttSelSenderBtn, true);
+    enable(m_mqttLoginBtn, !sender, bool(m_loginDlg));
+    enable(m_mqttRegBtn, !sender, bool(m_regDlg));
+    enable(m_mqttLostPsw, !sender, bool(m_recoverPassword));
+    enable(m_mqttProfilBtn, sender, bool(m_profilDlg));
+    enable(m_mqttLogoutBtn, sender, true);
+    enable(m_mqttSelSenderBtn, true, bool(m_senderDlg));
 
     m_updatingRadios = true;
     QRadioButton *radio = m_state == LoggedOut ? m_mqttNoCk : sender ? m_mqttSendCk : m_mqttRecCk;
@@ -376,32 +374,33 @@ void tSetupPgMqtt::ShowMqttState()
     m_updatingRadios = false;
 }
 
-bool tSetupPgMqtt::RunAccountDialog(QDialog *dialog)
+bool tSetupPgMqtt::RunAccountDialog(const tAccountDialog &dialog)
 {
-    return dialog && RunDialog(*dialog) == QDialog::Accepted;
+    QDialog *shown = dialog ? dialog() : nullptr;
+    return shown && RunDialog(*shown) == QDialog::Accepted;
 }
 
 void tSetupPgMqtt::MqttLoginBtnClick()
 {
-    m_loggedIn = RunAccountDialog(nullptr) || m_loggedIn; // the login dialog
+    m_loggedIn = RunAccountDialog(m_loginDlg) || m_loggedIn;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttRegBtnClick()
 {
-    m_loggedIn = RunAccountDialog(nullptr) || m_loggedIn; // the registration dialog
+    m_loggedIn = RunAccountDialog(m_regDlg) || m_loggedIn;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttSelSenderBtnClick()
 {
-    m_loggedIn = RunAccountDialog(nullptr) || m_loggedIn; // the sender chooser
+    m_loggedIn = RunAccountDialog(m_senderDlg) || m_loggedIn;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttProfilBtnClick()
 {
-    RunAccountDialog(nullptr); // the account's profile dialog
+    RunAccountDialog(m_profilDlg);
     ShowMqttState();
 }
 
@@ -411,7 +410,7 @@ void tSetupPgMqtt::MqttLostPswClick()
         m_mqttLogoutBtn->setFocus();
         InfoBox("Elveszett jelszó kereséséhez először jelentkezzen ki!");
     } else {
-        m_loggedIn = RunAccountDialog(nullptr) || m_loggedIn; // the password recovery
+        m_loggedIn = (m_recoverPassword && m_recoverPassword()) || m_loggedIn;
     }
     ShowMqttState();
 }

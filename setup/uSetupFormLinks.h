@@ -7,7 +7,6 @@
 #include <array>
 #include <functional>
 #include <string>
-#include <vector>
 
 class QAbstractButton;
 class QButtonGroup;
@@ -94,8 +93,11 @@ public:
     void MqttCkClick(QAbstractButton *button);
 
 private:
-    // Runs an account dialog; true when it ended with OK. Null: the dialog is not there yet.
-    bool RunAccountDialog(QDialog *dialog);
+    // An account dialog of the page (created on first use and kept); empty while the program has none, which
+    // keeps its button disabled.
+    using tAccountDialog = std::function<QDialog *()>;
+    // True when the dialog ran and ended with OK.
+    bool RunAccountDialog(const tAccountDialog &dialog);
     void DialogFinished(int result);
     void SetLogin(const std::string &user, const std::string &password, const std::string &channel);
 
@@ -106,7 +108,9 @@ private:
     QButtonGroup *m_mqttCk;
     QRadioButton *m_mqttNoCk, *m_mqttSendCk, *m_mqttRecCk;
     QCheckBox *m_mqttAlwaysCk;
-    std::vector<QPushButton *> m_later; // buttons whose dialogs are not in the program yet
+    tAccountDialog m_loginDlg, m_regDlg, m_senderDlg, m_profilDlg;
+    // The password recovery (user name, e-mail check, new password); true when a new password was set.
+    std::function<bool()> m_recoverPassword;
 
     // The login as the dialog found it, put back on Cancel.
     std::string m_userName, m_password, m_channel;

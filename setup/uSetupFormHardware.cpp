@@ -72,17 +72,12 @@ std::string ScriptText(const QPlainTextEdit *memo)
     return StdStr(memo->toPlainText().replace('\n', '\r'));
 }
 
-bool PpdevAvailable()
-{
-    return CreatePpdevPortIO()->Available();
-}
-
 } // namespace
 
 // ---- tSetupPgPort
 
 tSetupPgPort::tSetupPgPort(std::function<bool()> lptAvailable, QWidget *parent)
-    : tSetupPage(parent), m_lptAvailable(lptAvailable ? std::move(lptAvailable) : PpdevAvailable)
+    : tSetupPage(parent), m_lptAvailable(lptAvailable ? std::move(lptAvailable) : ParallelPortsPresent)
 {
     auto *top = new QVBoxLayout(this);
     auto *typeGrp = new QGroupBox("Típus", this);

@@ -18,8 +18,8 @@ class tChangeList;
 class tSetupPgPort : public tSetupPage {
     Q_OBJECT
 public:
-    // lptAvailable: whether the parallel ports can be reached (the port-I/O kit's driver; ppdev unless a test
-    // brings its own answer).
+    // lptAvailable: whether the parallel ports can be reached (a ppdev device opens, unless a test brings its own
+    // answer).
     explicit tSetupPgPort(std::function<bool()> lptAvailable = {}, QWidget *parent = nullptr);
 
     void LoadSettings(const tGlobals &globals) override;

@@ -64,7 +64,6 @@ public:
     void LoadSettings(const tGlobals &globals) override;
     void StoreSettings(tGlobals &globals) const override;
 
-    void SetPortNames(const tSerialPortNames *names) { m_names = names ? names : &m_ownNames; }
     // Sends the script of the shown tab with the port, speed and control lines chosen on the page.
     void SerTestBtnClick();
 

@@ -7,6 +7,7 @@
 #include "display/uLmrLst.h"
 #include "links/uMQTT_IO.h"
 #include "setup/uSetupForm.h"
+#include "setup/uSetupFormLinks.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -172,8 +173,11 @@ void TMainForm::RunSetup()
 {
     SetProgressText("Beállítás...");
     ShowProgress(0);
-    if (!m_setupForm)
+    if (!m_setupForm) {
         m_setupForm = new tSetupForm(m_globals, [this](int percent) { ShowProgress(percent); }, this);
+        if (auto *internet = m_setupForm->findChild<tSetupPgMqtt *>("PgMqtt"))
+            internet->SetBroker(m_mqtt);
+    }
     ShowProgress(25);
     if (m_setupForm->Execute()) {
         if (!m_globals.IsProjectorPc()) {

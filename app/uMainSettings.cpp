@@ -94,9 +94,10 @@ void TMainForm::ApplySettings()
         hide();
 }
 
-void TMainForm::SetBroker(tMQTT_IO *broker)
+void TMainForm::SetBroker(tMQTT_IO *broker, tMqttAccounts *accounts)
 {
     m_mqtt = broker;
+    m_mqttAccounts = accounts;
     UpdateInternetLink();
 }
 
@@ -176,7 +177,7 @@ void TMainForm::RunSetup()
     if (!m_setupForm) {
         m_setupForm = new tSetupForm(m_globals, [this](int percent) { ShowProgress(percent); }, this);
         if (auto *internet = m_setupForm->findChild<tSetupPgMqtt *>("PgMqtt"))
-            internet->SetBroker(m_mqtt);
+            internet->SetAccounts(m_mqttAccounts);
     }
     ShowProgress(25);
     if (m_setupForm->Execute()) {
@@ -187,6 +188,7 @@ void TMainForm::RunSetup()
         }
         m_lmrLst->RebuildStoreTree();
     }
+    UpdateInternetLink(); // the internet page stopped the link to fetch the account list, OK or not
     RefocusLater();
     ShowProgress(-1);
 }

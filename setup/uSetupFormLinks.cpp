@@ -1,8 +1,15 @@
 #include "setup/uSetupFormLinks.h"
 
 #include "core/uGlobals.h"
+#include "core/uRoutines.h"
 #include "links/uMQTT_IO.h"
-#include "platform/gui/uDialogRunner.h"
+#include "links/uMQTT_IOAccounts.h"
+#include "links/uMqttLogin.h"
+#include "links/uMqttProfil.h"
+#include "links/uMqttPsw.h"
+#include "links/uMqttReceiver.h"
+#include "links/uMqttRegistration.h"
+#include "platform/uUiServices.h"
 #include "setup/uSetupFormTools.h"
 
 #include <QButtonGroup>
@@ -63,8 +70,6 @@ std::string ChooseFolder(const std::string &caption, const std::string &start)
 {
     return StdStr(QFileDialog::getExistingDirectory(nullptr, QStr(caption), QStr(start)));
 }
-
-const char *const kLaterTip = "Ez a funkció egy későbbi változatban lesz elérhető.";
 
 } // namespace
 
@@ -297,6 +302,19 @@ tSetupPgMqtt::tSetupPgMqtt(QWidget *parent) : tSetupPage(parent)
     connect(m_mqttCk, &QButtonGroup::buttonClicked, this, &tSetupPgMqtt::MqttCkClick);
 }
 
+tSetupPgMqtt::~tSetupPgMqtt()
+{
+    if (m_broker && m_listCounter >= 0)
+        m_broker->OnFinish = nullptr;
+}
+
+void tSetupPgMqtt::SetAccounts(tMqttAccounts *accounts)
+{
+    m_accounts = accounts;
+    m_broker = accounts ? &accounts->Io() : nullptr;
+}
+
+// Remembers the login for Cancel, then fetches the account list; the account buttons wait for it.
 void tSetupPgMqtt::LoadSettings(const tGlobals &globals)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window()))
@@ -306,7 +324,40 @@ void tSetupPgMqtt::LoadSettings(const tGlobals &globals)
     m_channel = m_broker ? m_broker->Channel : std::string();
     m_loggedIn = m_broker && m_broker->Connected();
     m_mqttAlwaysCk->setChecked(!m_userName.empty() && !globals.GetMqttU().empty());
+    if (!m_broker) {
+        ShowMqttState();
+        return;
+    }
+    m_broker->Stop();
+    m_broker->ClientId = globals.GetMqttId();
+    m_listCounter = 0;
     ShowMqttState();
+    StartListFetch();
+}
+
+void tSetupPgMqtt::StartListFetch()
+{
+    m_broker->OnFinish = [this] { MqttListDone(); };
+    m_broker->Start(tMqttMode::ListUsers);
+}
+
+// A failed fetch is shown and retried a few times; after the last one the account buttons stay disabled until
+// the dialog is opened again.
+void tSetupPgMqtt::MqttListDone()
+{
+    m_broker->OnFinish = nullptr;
+    if (m_broker->LastError().empty()) {
+        m_listCounter = -1;
+        ShowMqttState();
+        return;
+    }
+    m_listText = m_broker->LastError();
+    ShowMqttState();
+    if (m_listCounter < kListRetries) {
+        ++m_listCounter;
+        m_broker->Stop();
+        StartListFetch();
+    }
 }
 
 void tSetupPgMqtt::StoreSettings(tGlobals &globals) const
@@ -319,9 +370,17 @@ void tSetupPgMqtt::StoreSettings(tGlobals &globals) const
     globals.SetMqttC(keep ? tGlobals::ScrambleStr(m_broker->Channel) : std::string());
 }
 
+// The dialog lives on after closing: an account list still coming must not reach the page once the main window
+// has restarted the link.
 void tSetupPgMqtt::DialogFinished(int result)
 {
-    if (result != QDialog::Accepted && m_broker)
+    if (!m_broker)
+        return;
+    if (m_listCounter >= 0) {
+        m_broker->OnFinish = nullptr;
+        m_listCounter = -1;
+    }
+    if (result != QDialog::Accepted)
         SetLogin(m_userName, m_password, m_channel);
 }
 
@@ -352,21 +411,22 @@ void tSetupPgMqtt::ShowMqttState()
         text = QString::fromUtf8("Fogadásra kész: ") + QStr(m_broker->UserName);
         colour = "#0000ff";
     }
+    if (m_listCounter >= 0) {
+        text = QStr(m_listText);
+        colour = "#000000";
+    }
     m_mqttState->setText(text);
     m_mqttState->setStyleSheet(QString("color: %1").arg(colour));
 
     const bool sender = IsMqttSender();
-    // A button whose account dialog is not in the program yet stays disabled and says so.
-    const auto enable = [](QPushButton *button, bool on, bool there) {
-        button->setEnabled(on && there);
-        button->setToolTip(there ? QString() : QString::fromUtf8(kLaterTip));
-    };
-    enable(m_mqttLoginBtn, !sender, bool(m_loginDlg));
-    enable(m_mqttRegBtn, !sender, bool(m_regDlg));
-    enable(m_mqttLostPsw, !sender, bool(m_recoverPassword));
-    enable(m_mqttProfilBtn, sender, bool(m_profilDlg));
-    enable(m_mqttLogoutBtn, sender, true);
-    enable(m_mqttSelSenderBtn, true, bool(m_senderDlg));
+    // The account dialogs need the account list: nothing is offered while it is being fetched or failed.
+    const bool usable = m_accounts && m_listCounter < 0;
+    m_mqttLoginBtn->setEnabled(usable && !sender);
+    m_mqttRegBtn->setEnabled(usable && !sender);
+    m_mqttLostPsw->setEnabled(usable && !sender);
+    m_mqttProfilBtn->setEnabled(usable && sender);
+    m_mqttLogoutBtn->setEnabled(m_listCounter < 0 && sender);
+    m_mqttSelSenderBtn->setEnabled(usable);
 
     m_updatingRadios = true;
     QRadioButton *radio = m_state == LoggedOut ? m_mqttNoCk : sender ? m_mqttSendCk : m_mqttRecCk;
@@ -374,43 +434,54 @@ void tSetupPgMqtt::ShowMqttState()
     m_updatingRadios = false;
 }
 
-bool tSetupPgMqtt::RunAccountDialog(const tAccountDialog &dialog)
-{
-    QDialog *shown = dialog ? dialog() : nullptr;
-    return shown && RunDialog(*shown) == QDialog::Accepted;
-}
-
 void tSetupPgMqtt::MqttLoginBtnClick()
 {
-    m_loggedIn = RunAccountDialog(m_loginDlg) || m_loggedIn;
+    if (m_accounts && tMqttLogin::Execute(*m_accounts, this))
+        m_loggedIn = true;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttRegBtnClick()
 {
-    m_loggedIn = RunAccountDialog(m_regDlg) || m_loggedIn;
+    if (m_accounts && tMqttRegistration::Execute(*m_accounts, this))
+        m_loggedIn = true;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttSelSenderBtnClick()
 {
-    m_loggedIn = RunAccountDialog(m_senderDlg) || m_loggedIn;
+    if (m_accounts && tMqttReceiver::Execute(*m_accounts, this))
+        m_loggedIn = true;
     ShowMqttState();
 }
 
 void tSetupPgMqtt::MqttProfilBtnClick()
 {
-    RunAccountDialog(m_profilDlg);
+    if (m_accounts && tMqttProfil::Execute(*m_accounts, this))
+        m_loggedIn = false; // the account is gone
     ShowMqttState();
 }
 
+// A forgotten password: the account's e-mail address proves the owner, then a new password is set without the
+// old one.
 void tSetupPgMqtt::MqttLostPswClick()
 {
     if (IsMqttSender()) {
         m_mqttLogoutBtn->setFocus();
         InfoBox("Elveszett jelszó kereséséhez először jelentkezzen ki!");
-    } else {
-        m_loggedIn = (m_recoverPassword && m_recoverPassword()) || m_loggedIn;
+    } else if (m_accounts) {
+        const std::string name = UiServices().InputBox("Elfelejtett jelszó", "Felhasználónév:", "");
+        const tMqttUserRec *user = name.empty() ? nullptr : m_accounts->FindUser(name);
+        if (!name.empty() && !user)
+            ErrorBox("A felhasználónév \"" + name + "\" nem található!");
+        const tMqttUserRec account = user ? *user : tMqttUserRec{};
+        if (user && m_accounts->VerifyEmail(tMqttVerify::LostPassword, account.UserName, account.Email)) {
+            m_broker->UserName = account.UserName;
+            if (tMqttPsw::Execute(*m_accounts, this, false).empty())
+                m_broker->UserName.clear();
+            else
+                m_loggedIn = true;
+        }
     }
     ShowMqttState();
 }
@@ -428,9 +499,9 @@ void tSetupPgMqtt::MqttCkClick(QAbstractButton *button)
         return;
     if (button == m_mqttNoCk)
         SetLogin({}, {}, {});
-    else if (button == m_mqttSendCk && !IsMqttSender())
-        MqttLoginBtnClick();
-    else if (button == m_mqttRecCk && m_state != Receiver)
+    else if (button == m_mqttSendCk && !IsMqttSender() && m_mqttLoginBtn->isEnabled())
+        MqttLoginBtnClick(); // as its button would: not while the account list is fetched
+    else if (button == m_mqttRecCk && m_state != Receiver && m_mqttSelSenderBtn->isEnabled())
         MqttSelSenderBtnClick();
     ShowMqttState();
 }

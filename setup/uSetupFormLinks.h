@@ -17,6 +17,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class tMQTT_IO;
+class tMqttAccounts;
 
 class tSetupPgMode : public tSetupPage {
     Q_OBJECT
@@ -66,23 +67,28 @@ private:
     std::function<std::string(const std::string &, const std::string &)> m_chooseFolder;
 };
 
-// The internet page acts at once on the broker client's login; the dialog puts the login back on Cancel and
-// stores it (scrambled) at OK when it is to be remembered.
+// The internet page acts at once on the broker client's login through the account dialogs; the dialog puts the
+// login back on Cancel and stores it (scrambled) at OK when it is to be remembered. Each opening fetches the
+// account list first; the account buttons wait for it.
 class tSetupPgMqtt : public tSetupPage {
     Q_OBJECT
 public:
     enum tState { LoggedOut = 0, Sender = 2, Receiver = 3 };
+    static constexpr int kListRetries = 4;
 
     explicit tSetupPgMqtt(QWidget *parent = nullptr);
+    ~tSetupPgMqtt() override;
 
     void LoadSettings(const tGlobals &globals) override;
     void StoreSettings(tGlobals &globals) const override;
 
-    // The run's broker client; without one the page shows the logged-out state.
-    void SetBroker(tMQTT_IO *broker) { m_broker = broker; }
+    // The run's broker accounts and their broker client; without them the page shows the logged-out state.
+    void SetAccounts(tMqttAccounts *accounts);
     void ShowMqttState();
     bool IsMqttSender() const { return m_state == Sender; }
     int State() const { return m_state; }
+    // −1 when no account-list fetch runs, else its retries so far.
+    int ListCounter() const { return m_listCounter; }
 
     void MqttLoginBtnClick();
     void MqttRegBtnClick();
@@ -93,14 +99,12 @@ public:
     void MqttCkClick(QAbstractButton *button);
 
 private:
-    // An account dialog of the page (created on first use and kept); empty while the program has none, which
-    // keeps its button disabled.
-    using tAccountDialog = std::function<QDialog *()>;
-    // True when the dialog ran and ended with OK.
-    bool RunAccountDialog(const tAccountDialog &dialog);
+    void StartListFetch();
+    void MqttListDone();
     void DialogFinished(int result);
     void SetLogin(const std::string &user, const std::string &password, const std::string &channel);
 
+    tMqttAccounts *m_accounts = nullptr;
     tMQTT_IO *m_broker = nullptr;
     QLabel *m_mqttState;
     QPushButton *m_mqttLoginBtn, *m_mqttRegBtn, *m_mqttProfilBtn, *m_mqttLostPsw, *m_mqttLogoutBtn,
@@ -108,13 +112,12 @@ private:
     QButtonGroup *m_mqttCk;
     QRadioButton *m_mqttNoCk, *m_mqttSendCk, *m_mqttRecCk;
     QCheckBox *m_mqttAlwaysCk;
-    tAccountDialog m_loginDlg, m_regDlg, m_senderDlg, m_profilDlg;
-    // The password recovery (user name, e-mail check, new password); true when a new password was set.
-    std::function<bool()> m_recoverPassword;
 
     // The login as the dialog found it, put back on Cancel.
     std::string m_userName, m_password, m_channel;
     bool m_loggedIn = false;
     int m_state = LoggedOut;
     bool m_updatingRadios = false;
+    int m_listCounter = -1;
+    std::string m_listText = "Kapcsolatra várunk...";
 };

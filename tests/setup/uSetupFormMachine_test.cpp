@@ -5,6 +5,7 @@
 #include "core/uGlobals.h"
 #include "core/uRemoteCmds.h"
 #include "platform/uMonitorSource.h"
+#include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QStackedWidget>
 #include <QTreeWidget>
-#include <set>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -224,11 +224,7 @@ TEST_F(uSetupFormMachine, EveryMachinePageIsDrawnAndEveryButtonAnswers)
             ASSERT_EQ(pages->currentIndex(), page);
             QApplication::processEvents();
             const QImage shot = d.grab().toImage();
-            std::set<QRgb> colours;
-            for (int y = 0; y < shot.height(); y += 4)
-                for (int x = 0; x < shot.width(); x += 4)
-                    colours.insert(shot.pixel(x, y));
-            EXPECT_GT(colours.size(), 8u) << shown->objectName().toStdString();
+            EXPECT_GT(DrawnColours(shot), 8u) << shown->objectName().toStdString();
             EXPECT_TRUE(shot.save(QString("%1/%2.png").arg(shots, shown->objectName())));
             // The script test and the folder chooser open windows of their own; they have tests of their own.
             for (QAbstractButton *button : shown->findChildren<QAbstractButton *>())

@@ -5,6 +5,7 @@
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "core/uRoutines.h"
+#include "editors/uSymbolForm.h"
 #include "links/uCommBtns.h"
 #include "links/uHttps.h"
 #include "links/uMQTT_IO.h"
@@ -116,7 +117,8 @@ void tStartUp::ApplyCommandLine()
 
 bool tStartUp::LoadSettings()
 {
-    // The symbol-scan thread starts here once the symbol picker is built.
+    if (m_env.StartSymbThread)
+        m_env.StartSymbThread();
     m_globals.LoadFromRegistry();
     // A projector PC keeps the default profile: its display settings come with the controller's state.
     if (!m_globals.IsProjectorPc()) {
@@ -176,6 +178,7 @@ tAppForm::~tAppForm()
     if (m_mqtt)
         m_mqtt->SetErrorReport({});
     m_mainWindow.reset();
+    StopSymbThread();
     FreeNotationGlyphs();
 }
 
@@ -191,6 +194,7 @@ bool tAppForm::FormCreate()
     env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
     env.Https = &https;
     env.CreateLinks = [this] { CreateLinks(); };
+    env.StartSymbThread = StartSymbThread;
     env.CreateWindows = [this] { CreateWindows(); };
     const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
 

@@ -62,6 +62,8 @@ struct tStartUpEnv {
     tHttpsClient *Https = nullptr;
     // Creates the link hub, the broker client and the button interface, in that order.
     std::function<void()> CreateLinks;
+    // Starts the symbol picker's scan thread.
+    std::function<void()> StartSymbThread;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
 };

@@ -33,6 +33,7 @@ class QTabBar;
 class QToolButton;
 class tCommandLine;
 class tDiaLst;
+class tLiteralBase;
 class tLmrLst;
 class tGlobals;
 class tMainFormClose;
@@ -132,6 +133,10 @@ public:
     // Creates the photo window when there is none (shown unless the start-up picture is still up); true when made.
     bool EnsureFotoForm();
     tFotoForm *FotoForm() const { return m_fotoForm; }
+    // The verse editor on item with the font fontName, for the song-order editor and the slide chooser: the editor
+    // takes its window place and the quick symbols from the settings and gives them back, changed or not. After OK
+    // the current slide is shown again, so an edited slide that is projected shows its new text.
+    bool EditVerse(tLiteralBase &item, const std::string &fontName);
     // The preview: the projection's frame in its proportions, framed red while projecting and green otherwise.
     void ScrBoxPaint(QPainter &painter);
     // Tests bring their own Scroll Lock state and projector scripts.
@@ -250,6 +255,8 @@ private:
     void ApplyButtonSize(bool large);
     // Starts, restarts or stops the broker client from the remembered login and the machine's role.
     void UpdateInternetLink();
+    // With dragged list limits in use, keeps the visible list's limits in the profile.
+    void StoreListLimits();
     // uMainCommands.cpp, uMainMenu.cpp, uMainClose.cpp
     friend class tMainFormCommands;
     friend class tMainFormMenus;

@@ -78,11 +78,7 @@ void tMainFormClose::SaveSettings()
         const QRect r = m_form.geometry();
         places.MainRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
-    if (g.GetUseLstLimit() > 1) {
-        tDiaLst &list = m_form.m_diaLst->isHidden() ? static_cast<tDiaLst &>(*m_form.m_lmrLst) : *m_form.m_diaLst;
-        g.SetLstLimit1(list.Logic().LstLimit1());
-        g.SetLstLimit2(list.Logic().LstLimit2());
-    }
+    m_form.StoreListLimits();
     if (!g.IsProjectorPc() && !g.SaveToRegistry())
         qWarning() << "MainForm.OnDestroy: the settings were not written";
 }

@@ -12,6 +12,8 @@
 #include "display/uFotoForm.h"
 #include "display/uHintForm.h"
 #include "display/uLmrLst.h"
+#include "editors/uEditorForm.h"
+#include "editors/uSymbolForm.h"
 #include "links/uSerialIOForm.h"
 
 #include <QApplication>
@@ -353,6 +355,21 @@ bool TMainForm::EnsureFotoForm()
     if (!m_nav->StartupFlag)
         form->show();
     return true;
+}
+
+bool TMainForm::EditVerse(tLiteralBase &item, const std::string &fontName)
+{
+    tWindowPlaces &places = m_globals.Windows();
+    EditorPlace() = {m_globals.FitRectToMonitor(places.EditorRect, -1), places.EditorMax};
+    QuickSymbols() = m_globals.Symbols();
+    const bool ok = EditLiteral(item, fontName);
+    // Written back as they are, without a change notification.
+    places.EditorRect = EditorPlace().Rect;
+    places.EditorMax = EditorPlace().Max;
+    m_globals.Symbols() = QuickSymbols();
+    if (ok)
+        m_nav->RepresentDia();
+    return ok;
 }
 
 void TMainForm::SetFotoFile(const std::string &file)

@@ -170,8 +170,23 @@ void TMainForm::SetupBtnClick()
     RunSetup();
 }
 
+void TMainForm::StoreListLimits()
+{
+    if (m_globals.GetUseLstLimit() <= 1)
+        return;
+    // Both are read first: storing one applies the settings to the lists, which would put back the other.
+    tDiaLst &list = m_diaLst->isHidden() ? static_cast<tDiaLst &>(*m_lmrLst) : *m_diaLst;
+    const int limit1 = list.Logic().LstLimit1();
+    const int limit2 = list.Logic().LstLimit2();
+    m_globals.SetLstLimit1(limit1);
+    m_globals.SetLstLimit2(limit2);
+}
+
+// The broker client is stopped while the dialog is open; applying the link afterwards starts it again, after OK
+// and after Cancel alike.
 void TMainForm::RunSetup()
 {
+    StoreListLimits();
     SetProgressText("Beállítás...");
     ShowProgress(0);
     if (!m_setupForm) {
@@ -179,6 +194,7 @@ void TMainForm::RunSetup()
         if (auto *internet = m_setupForm->findChild<tSetupPgMqtt *>("PgMqtt"))
             internet->SetAccounts(m_mqttAccounts);
     }
+    m_setupForm->SetBroker(m_mqtt);
     ShowProgress(25);
     if (m_setupForm->Execute()) {
         if (!m_globals.IsProjectorPc()) {
@@ -188,7 +204,8 @@ void TMainForm::RunSetup()
         }
         m_lmrLst->RebuildStoreTree();
     }
-    UpdateInternetLink(); // the internet page stopped the link to fetch the account list, OK or not
+    UpdateInternetLink();
+    ResizePreview();
     RefocusLater();
     ShowProgress(-1);
 }

@@ -29,7 +29,8 @@ function(lumora_tests name folder main)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main_${main}.cpp)
+  add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main_${main}.cpp
+                         ${CMAKE_SOURCE_DIR}/tests/support/SanitizerOptions.cpp)
   target_link_libraries(${name} PRIVATE ${T_LINK} lumora_testsupport GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE LUMORA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                              LUMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

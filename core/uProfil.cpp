@@ -41,6 +41,11 @@ tFxxItem MakeFxxItem(tTxBase *item)
     return tFxxItem(item, FreeItem);
 }
 
+tFxxItem CloneFxxItem(const tFxxItem &item)
+{
+    return item ? MakeFxxItem(CloneItem(item.get())) : tFxxItem();
+}
+
 tProfil EmptyProfil()
 {
     tProfil p;

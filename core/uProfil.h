@@ -31,6 +31,8 @@ constexpr uint32_t NewProfile = 0x02;     // what a profile added to the list st
 using tFxxItem = std::shared_ptr<tTxBase>;
 // Takes over an item made by CloneItem or new (a verse is only referred to).
 tFxxItem MakeFxxItem(tTxBase *item);
+// An item of its own with the same content (a verse stays the one of its song); empty for an empty slot.
+tFxxItem CloneFxxItem(const tFxxItem &item);
 
 constexpr int FxxSlots = 12;    // function keys 1..12
 constexpr int LastFiles = 9;    // recent song-order files 1..9

@@ -1,6 +1,7 @@
 #include "editors/uAkkordForm.h"
 
 #include "core/uRoutines.h"
+#include "platform/gui/uDialogRunner.h"
 #include "store/uAkkordDraw.h"
 
 #include <QButtonGroup>
@@ -171,7 +172,7 @@ void tAkkordForm::Load(const tAkkordRec &chord)
 bool tAkkordForm::Execute(tAkkordRec &chord)
 {
     Load(chord);
-    if (exec() != QDialog::Accepted)
+    if (RunDialog(*this) != QDialog::Accepted)
         return false;
     chord = m_chord;
     return true;

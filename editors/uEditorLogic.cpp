@@ -156,6 +156,14 @@ std::string EditLinesPlainText(const std::vector<std::string> &lines)
     return out;
 }
 
+std::string StoredEditLine(const std::string &line)
+{
+    size_t end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == EditByte(tEditCode::NbSpace)))
+        --end;
+    return TrimRight(EncodeMarkup(line.substr(0, end)));
+}
+
 tEditorLogic::tEditorLogic(tEditorView &view, tEditClipboard &clipboard) : m_view(view), m_clipboard(clipboard) {}
 
 void tEditorLogic::SetLines(std::vector<std::string> lines)

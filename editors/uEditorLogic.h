@@ -157,3 +157,6 @@ private:
 // The plain text of editor lines for other programs: codes left out or shown as their character, lines
 // joined with CR LF.
 std::string EditLinesPlainText(const std::vector<std::string> &lines);
+// An editor line in stored form: trailing spaces and non-breaking spaces go before encoding (so that no lone "\"
+// is left of a non-breaking space), then whatever blank the encoding still ends in.
+std::string StoredEditLine(const std::string &line);

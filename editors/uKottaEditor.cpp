@@ -1,6 +1,7 @@
 #include "editors/uKottaEditor.h"
 
 #include "core/uRoutines.h"
+#include "platform/gui/uDialogRunner.h"
 #include "display/uCanvas.h"
 
 #include <QApplication>
@@ -294,7 +295,7 @@ void tKottaForm::BuildToolbar(QVBoxLayout *rows)
 bool tKottaForm::Execute(std::string &line, const QFont &font)
 {
     Load(line, font);
-    if (exec() != QDialog::Accepted)
+    if (RunDialog(*this) != QDialog::Accepted)
         return false;
     line = Line();
     return true;

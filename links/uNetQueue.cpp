@@ -88,7 +88,10 @@ bool tNetWakeEvent::Wait(int timeoutMs)
 
 tNetThread::tNetThread(int index) : m_index(index)
 {
-    m_thread.reset(QThread::create([this] { Execute(); }));
+    m_thread.reset(QThread::create([this] {
+        Execute();
+        m_ended.store(true, std::memory_order_release);
+    }));
     m_thread->setObjectName(QString("NetThread#%1").arg(index));
     m_thread->setStackSize(kStackSize);
     m_thread->start();
@@ -100,6 +103,8 @@ tNetThread::~tNetThread()
     Reset();
     m_wake.Set();
     m_thread->wait();
+    while (!m_ended.load(std::memory_order_acquire)) // already true after the join
+        QThread::yieldCurrentThread();
 }
 
 void tNetThread::SetFolder(std::shared_ptr<const tNetFolder> folder)

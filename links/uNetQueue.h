@@ -108,5 +108,8 @@ private:
     std::atomic<uint64_t> m_sentStates{0};
     std::mutex m_folderLock;
     std::shared_ptr<const tNetFolder> m_folder;
+    // Set as the thread's last act. QThread's own join runs on Qt's futex locks, which a race checker cannot
+    // see; reading this flag after the join is the ordering it can see.
+    std::atomic<bool> m_ended{false};
     std::unique_ptr<QThread> m_thread;
 };

@@ -1,10 +1,13 @@
 #include "setup/uSetupForm.h"
 
 #include "core/uGlobals.h"
+#include "links/uMQTT_IO.h"
 #include "platform/gui/uDialogRunner.h"
 #include "setup/uSelectProfil.h"
 #include "setup/uSetupFormHardware.h"
+#include "setup/uSetupFormKeys.h"
 #include "setup/uSetupFormLinks.h"
+#include "setup/uSetupFormProfil.h"
 #include "setup/uSetupFormRot.h"
 #include "setup/uSetupFormScreens.h"
 
@@ -42,7 +45,7 @@ const std::array<tPageDef, SetupPageCount> &PageDefs()
         {"Több énekrend", 0, "PgDia", {}},
         {"Távvezérlő és billentyű", -1, "PgPort", [](tGlobals &) { return new tSetupPgPort; }},
         {"Gombok és jelek", 6, "PgSign", [](tGlobals &) { return new tSetupPgSign; }},
-        {"Billentyűkódok", 6, "PgKeys", {}},
+        {"Billentyűkódok", 6, "PgKeys", [](tGlobals &g) { return new tKeysPage(g); }},
         {"Vetítés", -1, "PgMode", [](tGlobals &) { return new tSetupPgMode; }},
         {"Helyi hálózat", 9, "PgNet", [](tGlobals &) { return new tSetupPgNet; }},
         {"Internetes kapcsolat", 9, "PgMqtt", [](tGlobals &) { return new tSetupPgMqtt; }},
@@ -50,7 +53,7 @@ const std::array<tPageDef, SetupPageCount> &PageDefs()
         {"Indulás és leállás", 9, "PgStart", [](tGlobals &) { return new tSetupPgStart; }},
         {"Projektor vezérlés", 9, "PgSer", [](tGlobals &g) { return new tSetupPgSer(g); }},
         {"Margók és forgatás", 9, "PgRot", [](tGlobals &) { return new tSetupPgRot; }},
-        {"Profilok", -1, "PgProfil", {}},
+        {"Profilok", -1, "PgProfil", [](tGlobals &) { return new tProfilPage; }},
     }};
     return defs;
 }
@@ -78,28 +81,58 @@ void tSetupLogic::Load()
 {
     m_working.clear();
     const int n = m_globals.ProfilCount();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         m_working.push_back(m_globals.GetProfil(i));
+        for (tFxxItem &item : m_working.back().Fxx)
+            item = CloneFxxItem(item);
+    }
     m_activeIndex = std::max(m_globals.ProfilIndex(), 0);
     m_startActiveIndex = m_activeIndex;
     m_shownIndex = m_activeIndex;
+    m_startProfilIndex = m_globals.StartProfilIndex();
+    m_login = {};
+    if (m_broker) {
+        m_login = {m_broker->UserName, m_broker->Password, m_broker->Channel, m_broker->Connected()};
+        m_broker->Stop();
+    }
+    m_rememberLogin = !m_login.User.empty() && !m_globals.GetMqttU().empty();
 }
 
 void tSetupLogic::Store(const std::function<void(tGlobals &)> &storeSettings)
 {
-    {
-        const tUpdateBatch batch(m_globals);
-        if (storeSettings)
-            storeSettings(m_globals);
-        m_globals.SetProfilCount(int(m_working.size()));
-        m_globals.SetProfilIndex(m_activeIndex);
-        // Function-key items are shared by ownership, so handing the profiles over frees nothing twice.
-        for (int i = 0; i < int(m_working.size()); ++i)
-            m_globals.SetProfil(i, m_working[size_t(i)]);
-        if (!m_globals.IsProjectorPc())
-            m_globals.SaveToRegistry();
-    }
+    // The working array is released on every way out; the stored profiles hold their own references to the
+    // function-key items, so nothing is freed twice and no item is looked into while the batch is open.
+    const tProfiles working = std::move(m_working);
     m_working.clear();
+    const tUpdateBatch batch(m_globals);
+    if (storeSettings)
+        storeSettings(m_globals);
+    m_globals.SetProfilCount(int(working.size()));
+    m_globals.SetProfilIndex(m_activeIndex);
+    for (int i = 0; i < int(working.size()); ++i)
+        m_globals.SetProfil(i, working[size_t(i)]);
+    m_globals.SetStartProfilIndex(m_startProfilIndex);
+    // The login to remember is set before the save, so that this save already writes it.
+    if (m_broker) {
+        const auto remembered = [this](const std::string &value) {
+            return m_rememberLogin ? tGlobals::ScrambleStr(value) : std::string();
+        };
+        m_globals.SetMqttU(remembered(m_broker->UserName));
+        m_globals.SetMqttP(remembered(m_broker->Password));
+        m_globals.SetMqttC(remembered(m_broker->Channel));
+    }
+    if (!m_globals.IsProjectorPc())
+        m_globals.SaveToRegistry();
+}
+
+void tSetupLogic::Cancel()
+{
+    m_working.clear();
+    if (!m_broker)
+        return;
+    m_broker->UserName = m_login.User;
+    m_broker->Password = m_login.Password;
+    m_broker->Channel = m_login.Channel;
 }
 
 uint32_t tSetupLogic::CurrentRights() const
@@ -228,9 +261,12 @@ void tSetupForm::BuildTree()
         auto *node = def.parent < 0 ? new QTreeWidgetItem(m_categLst) : new QTreeWidgetItem(m_nodes[size_t(def.parent)]);
         node->setText(0, QString::fromUtf8(def.caption));
         m_nodes.push_back(node);
-        QWidget *page = def.create ? def.create(m_globals) : new QWidget;
-        page->setObjectName(def.name);
-        m_pgFrm->addWidget(page);
+        tSetupPage *page = def.create ? def.create(m_globals) : nullptr;
+        QWidget *shown = page ? static_cast<QWidget *>(page) : new QWidget;
+        shown->setObjectName(def.name);
+        m_pgFrm->addWidget(shown);
+        if (page)
+            page->Attach(*this);
     }
     m_categLst->expandAll();
 }
@@ -275,13 +311,16 @@ bool tSetupForm::Execute()
     if (ok)
         m_logic.Store([this](tGlobals &globals) { ForEachPage([&](tSetupPage &page) { page.StoreSettings(globals); }); });
     else
-        m_logic.Working().clear();
+        m_logic.Cancel();
     return ok;
 }
 
 void tSetupForm::OkBtnClick()
 {
     StoreProfil(m_logic.ShownIndex());
+    for (int i = 0; i < m_pgFrm->count(); ++i)
+        if (auto *page = qobject_cast<tSetupPage *>(m_pgFrm->widget(i)); page && !page->OkCheck())
+            return;
     accept();
 }
 
@@ -331,9 +370,15 @@ void tSetupForm::SwitchBtnClick()
         return;
     m_logic.SetActiveIndex(shown);
     UpdateCaption();
-    m_profilChangedLbl->setText("Rögzítés után \"" + m_profilLst->itemText(shown) + "\" lesz az aktív profil!");
-    m_profilChangedGrp->setVisible(m_logic.ActiveIndex() != m_logic.StartActiveIndex());
+    UpdateProfilChanged();
     ApplyRights();
+}
+
+void tSetupForm::UpdateProfilChanged()
+{
+    const int active = m_logic.ActiveIndex();
+    m_profilChangedLbl->setText("Rögzítés után \"" + m_profilLst->itemText(active) + "\" lesz az aktív profil!");
+    m_profilChangedGrp->setVisible(active != m_logic.StartActiveIndex());
 }
 
 void tSetupForm::UpdateCaption()

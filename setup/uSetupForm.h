@@ -19,6 +19,8 @@ class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class tGlobals;
+class tMQTT_IO;
+class tSetupForm;
 
 constexpr int SetupPageCount = 17;
 
@@ -34,11 +36,17 @@ class tSetupLogic {
 public:
     explicit tSetupLogic(tGlobals &globals) : m_globals(globals) {}
 
-    // Copies every profile; the active one is the current profile, or profile 0 when none is selected.
+    // The broker client whose login the dialog may change; it is stopped while the dialog is open.
+    void SetBroker(tMQTT_IO *broker) { m_broker = broker; }
+    // Copies every profile, each with its own clones of the function-key items; the active one is the current
+    // profile, or profile 0 when none is selected. Remembers the broker login and stops the client.
     void Load();
     // Writes the working profiles back as one batch (the batch is closed also when a step throws) and saves the
-    // registry file unless this is a projector PC. storeSettings runs first inside the batch.
+    // registry file unless this is a projector PC. storeSettings runs first inside the batch; the start profile
+    // and the remembered broker login follow the profiles, before the save.
     void Store(const std::function<void(tGlobals &)> &storeSettings);
+    // Drops the working copy and gives the broker client back the login it had when the dialog opened.
+    void Cancel();
 
     tProfiles &Working() { return m_working; }
     const tProfiles &Working() const { return m_working; }
@@ -47,6 +55,15 @@ public:
     int StartActiveIndex() const { return m_startActiveIndex; }
     void SetShownIndex(int i) { m_shownIndex = i; }
     void SetActiveIndex(int i) { m_activeIndex = i; }
+    void SetStartActiveIndex(int i) { m_startActiveIndex = i; }
+    // The profile to start with, −1 to ask at start-up.
+    int StartProfilIndex() const { return m_startProfilIndex; }
+    void SetStartProfilIndex(int i) { m_startProfilIndex = i; }
+    // Whether the broker client was connected when the dialog opened.
+    bool LoginConnected() const { return m_login.Connected; }
+    // Whether OK keeps the broker client's login for the next start.
+    bool RememberLogin() const { return m_rememberLogin; }
+    void SetRememberLogin(bool on) { m_rememberLogin = on; }
 
     // The rights word of the profile current in the program (not the working copy): rights changed in the dialog
     // apply after OK. Without a current profile, profile 0's rights apply.
@@ -58,11 +75,20 @@ public:
     std::string Caption() const;
 
 private:
+    struct tBrokerLogin {
+        std::string User, Password, Channel;
+        bool Connected = false;
+    };
+
     tGlobals &m_globals;
+    tMQTT_IO *m_broker = nullptr;
     tProfiles m_working;
     int m_activeIndex = 0;
     int m_shownIndex = 0;
     int m_startActiveIndex = 0;
+    int m_startProfilIndex = -1;
+    tBrokerLogin m_login;
+    bool m_rememberLogin = false;
 };
 
 // One page of the dialog. A page fills its controls from the settings or from a profile and writes them back;
@@ -71,6 +97,10 @@ class tSetupPage : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
+    // Once, when the page has joined the dialog: a page that works on the dialog's state keeps it.
+    virtual void Attach(tSetupForm &) {}
+    // At OK, after the shown profile is stored: false refuses (the page has told the operator why).
+    virtual bool OkCheck() { return true; }
     virtual void LoadSettings(const tGlobals &) {}
     virtual void StoreSettings(tGlobals &) const {}
     virtual void LoadProfil(const tProfil &) {}
@@ -84,6 +114,7 @@ public:
     explicit tSetupForm(tGlobals &globals, std::function<void(int)> progress = {}, QWidget *parent = nullptr);
     ~tSetupForm() override;
 
+    void SetBroker(tMQTT_IO *broker) { m_logic.SetBroker(broker); }
     // Runs the dialog once; true when it ended with OK and the settings were stored.
     bool Execute();
 
@@ -96,8 +127,13 @@ public:
     void ProfilLstChange(int index);
     // Makes the shown profile the one that becomes current at OK, after its password when it has one.
     void SwitchBtnClick();
+    // "Beállítások – " and the active working profile's name.
+    void UpdateCaption();
+    // The notice of a pending switch: shown while the active profile is not the one the dialog opened with.
+    void UpdateProfilChanged();
 
     tSetupLogic &Logic() { return m_logic; }
+    QComboBox *ProfilLst() const { return m_profilLst; }
     QTreeWidget *CategLst() const { return m_categLst; }
     QStackedWidget *PgFrm() const { return m_pgFrm; }
 
@@ -106,7 +142,6 @@ protected:
 
 private:
     void BuildTree();
-    void UpdateCaption();
     // Up and Down in tree order; false when there is no node that way.
     bool StepCategory(int delta);
     void ForEachPage(const std::function<void(tSetupPage &)> &fn) const;

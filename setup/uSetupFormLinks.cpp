@@ -314,21 +314,23 @@ void tSetupPgMqtt::SetAccounts(tMqttAccounts *accounts)
     m_broker = accounts ? &accounts->Io() : nullptr;
 }
 
-// Remembers the login for Cancel, then fetches the account list; the account buttons wait for it.
+void tSetupPgMqtt::Attach(tSetupForm &form)
+{
+    SetLogic(&form.Logic());
+}
+
+// The dialog has remembered the login and stopped the broker client; the page fetches the account list, and the
+// account buttons wait for it.
 void tSetupPgMqtt::LoadSettings(const tGlobals &globals)
 {
     if (auto *dialog = qobject_cast<QDialog *>(window()))
         connect(dialog, &QDialog::finished, this, &tSetupPgMqtt::DialogFinished, Qt::UniqueConnection);
-    m_userName = m_broker ? m_broker->UserName : std::string();
-    m_password = m_broker ? m_broker->Password : std::string();
-    m_channel = m_broker ? m_broker->Channel : std::string();
-    m_loggedIn = m_broker && m_broker->Connected();
-    m_mqttAlwaysCk->setChecked(!m_userName.empty() && !globals.GetMqttU().empty());
+    m_loggedIn = m_logic && m_logic->LoginConnected();
+    m_mqttAlwaysCk->setChecked(m_logic && m_logic->RememberLogin());
     if (!m_broker) {
         ShowMqttState();
         return;
     }
-    m_broker->Stop();
     m_broker->ClientId = globals.GetMqttId();
     m_listCounter = 0;
     ShowMqttState();
@@ -360,28 +362,21 @@ void tSetupPgMqtt::MqttListDone()
     }
 }
 
-void tSetupPgMqtt::StoreSettings(tGlobals &globals) const
+// The dialog stores the login itself, scrambled, when it is to be remembered.
+void tSetupPgMqtt::StoreSettings(tGlobals &) const
 {
-    if (!m_broker)
-        return; // no login to remember here
-    const bool keep = m_mqttAlwaysCk->isChecked();
-    globals.SetMqttU(keep ? tGlobals::ScrambleStr(m_broker->UserName) : std::string());
-    globals.SetMqttP(keep ? tGlobals::ScrambleStr(m_broker->Password) : std::string());
-    globals.SetMqttC(keep ? tGlobals::ScrambleStr(m_broker->Channel) : std::string());
+    if (m_logic)
+        m_logic->SetRememberLogin(m_mqttAlwaysCk->isChecked());
 }
 
 // The dialog lives on after closing: an account list still coming must not reach the page once the main window
 // has restarted the link.
-void tSetupPgMqtt::DialogFinished(int result)
+void tSetupPgMqtt::DialogFinished()
 {
-    if (!m_broker)
-        return;
-    if (m_listCounter >= 0) {
+    if (m_broker && m_listCounter >= 0) {
         m_broker->OnFinish = nullptr;
         m_listCounter = -1;
     }
-    if (result != QDialog::Accepted)
-        SetLogin(m_userName, m_password, m_channel);
 }
 
 void tSetupPgMqtt::SetLogin(const std::string &user, const std::string &password, const std::string &channel)

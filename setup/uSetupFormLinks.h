@@ -68,8 +68,8 @@ private:
 };
 
 // The internet page acts at once on the broker client's login through the account dialogs; the dialog puts the
-// login back on Cancel and stores it (scrambled) at OK when it is to be remembered. Each opening fetches the
-// account list first; the account buttons wait for it.
+// login back on Cancel and stores it at OK when it is to be remembered. Each opening fetches the account list
+// first; the account buttons wait for it.
 class tSetupPgMqtt : public tSetupPage {
     Q_OBJECT
 public:
@@ -84,6 +84,9 @@ public:
 
     // The run's broker accounts and their broker client; without them the page shows the logged-out state.
     void SetAccounts(tMqttAccounts *accounts);
+    // The dialog's state: the login it remembered when it opened, and whether OK keeps it for the next start.
+    void Attach(tSetupForm &form) override;
+    void SetLogic(tSetupLogic *logic) { m_logic = logic; }
     void ShowMqttState();
     bool IsMqttSender() const { return m_state == Sender; }
     int State() const { return m_state; }
@@ -101,9 +104,10 @@ public:
 private:
     void StartListFetch();
     void MqttListDone();
-    void DialogFinished(int result);
+    void DialogFinished();
     void SetLogin(const std::string &user, const std::string &password, const std::string &channel);
 
+    tSetupLogic *m_logic = nullptr;
     tMqttAccounts *m_accounts = nullptr;
     tMQTT_IO *m_broker = nullptr;
     QLabel *m_mqttState;
@@ -113,8 +117,6 @@ private:
     QRadioButton *m_mqttNoCk, *m_mqttSendCk, *m_mqttRecCk;
     QCheckBox *m_mqttAlwaysCk;
 
-    // The login as the dialog found it, put back on Cancel.
-    std::string m_userName, m_password, m_channel;
     bool m_loggedIn = false;
     int m_state = LoggedOut;
     bool m_updatingRadios = false;

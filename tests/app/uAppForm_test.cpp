@@ -59,6 +59,7 @@ public:
             return profileAnswer;
         };
         env.CreateLinks = [this] { events.push_back("links"); };
+        env.StartSymbThread = [this] { events.push_back("symbols"); };
         env.CreateWindows = [this] { events.push_back("windows"); };
         env.Https = https;
         return env;
@@ -81,7 +82,8 @@ TEST(uAppForm, SplashShowsEachStepInOrder)
     // The song stores move the bar one file at a time, the program folder's first.
     const std::vector<std::string> expected{"0 Betöltés...",     "10 Hálózat...",   "links", "20 Kötetek...",
                                             "20 reggel.lmr",     "35 karacsony.lmr", "50 zsoltar.lmr",
-                                            "80 Parancssor...", "profile",          "90 Ablakok...",
+                                            "80 Parancssor...", "symbols",          "profile",
+                                            "90 Ablakok...",
                                             "windows",          "100 Főablak..."};
     EXPECT_EQ(run.events, expected);
     EXPECT_TRUE(run.ui.ui.shown.empty());
@@ -158,7 +160,8 @@ TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
     EXPECT_FALSE(run.Run({}));
     const std::vector<std::string> expected{"0 Betöltés...",    "10 Hálózat...",    "links",
                                             "20 Kötetek...",    "20 reggel.lmr",    "35 karacsony.lmr",
-                                            "50 zsoltar.lmr",   "80 Parancssor...", "profile"};
+                                            "50 zsoltar.lmr",   "80 Parancssor...", "symbols",
+                                            "profile"};
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
 }

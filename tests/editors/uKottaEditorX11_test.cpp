@@ -3,8 +3,9 @@
 // under a US and a Hungarian layout.
 #include "editors/uKottaEditor.h"
 
+#include "tests/support/XvfbRun.h"
+
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
@@ -51,16 +52,6 @@ void TypeInTheWindow()
     FreeNotationGlyphs();
 }
 
-// A display number no X server holds.
-int FreeDisplay(int from)
-{
-    for (int n = from; n < from + 100; ++n)
-        if (!QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) &&
-            !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-            return n;
-    return -1;
-}
-
 } // namespace
 
 TEST(uKottaEditorX11, ShiftedDigitsFromXdotool)
@@ -69,38 +60,8 @@ TEST(uKottaEditorX11, ShiftedDigitsFromXdotool)
         TypeInTheWindow();
         return;
     }
-    // Start Xvfb; a display taken between the check and the start makes the server quit, and the next is tried.
-    QProcess xvfb;
-    int display = 90;
-    for (int attempt = 0; attempt < 5; ++attempt, ++display) {
-        display = FreeDisplay(display);
-        ASSERT_GE(display, 0);
-        xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(xvfb.waitForStarted(5000));
-        const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
-        if (QTest::qWaitFor([&] { return QFile::exists(socket) || xvfb.state() == QProcess::NotRunning; }, 10000) &&
-            xvfb.state() == QProcess::Running)
-            break;
-        xvfb.waitForFinished(1000);
-    }
-    ASSERT_EQ(xvfb.state(), QProcess::Running) << "no Xvfb";
-
-    QProcess self;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    self.setProcessEnvironment(env);
-    self.setProcessChannelMode(QProcess::MergedChannels);
-    self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1").arg(kTestName)});
-    const bool finished = self.waitForFinished(120000);
-    if (!finished)
-        self.kill();
-    const QByteArray output = self.readAll();
-
-    xvfb.terminate(); // SIGTERM to the server's own pid
-    EXPECT_TRUE(xvfb.waitForFinished(10000));
-
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(self.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    const tXvfbRun run = RunTestUnderXvfb(kTestName);
+    ASSERT_TRUE(run.started) << "no Xvfb";
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }

@@ -146,6 +146,8 @@ protected:
         globals.SetMqttId(200001);
         page = new tSetupPgMqtt(&dialog);
         page->SetAccounts(&accounts);
+        logic.SetBroker(&io);
+        page->SetLogic(&logic);
     }
     void SetUp() override
     {
@@ -158,6 +160,7 @@ protected:
     // Opens the page as the dialog does and waits for the account list.
     void Open()
     {
+        logic.Load();
         page->LoadSettings(globals);
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->ListCounter() < 0; }, 10000));
     }
@@ -192,6 +195,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
+    tSetupLogic logic{globals};
     QDialog dialog;
     tSetupPgMqtt *page;
 };
@@ -201,6 +205,7 @@ const std::vector<std::string> kSenderButtons{"MqttProfilBtn", "MqttLogoutBtn", 
 
 TEST_F(uSetupFormMqtt, TheAccountButtonsWaitForTheAccountList)
 {
+    logic.Load();
     page->LoadSettings(globals);
     EXPECT_EQ(page->ListCounter(), 0);
     EXPECT_EQ(State(), "Kapcsolatra várunk...");
@@ -220,6 +225,7 @@ TEST_F(uSetupFormMqtt, TheAccountButtonsWaitForTheAccountList)
 TEST_F(uSetupFormMqtt, AFailingAccountListIsShownAndRetriedFourTimes)
 {
     globals.SetMqttAdminP(tGlobals::ScrambleStr("nem-ez"));
+    logic.Load();
     page->LoadSettings(globals);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->ListCounter() == tSetupPgMqtt::kListRetries && !io.OnFinish; },
                                 20000));
@@ -232,7 +238,7 @@ TEST_F(uSetupFormMqtt, AFailingAccountListIsShownAndRetriedFourTimes)
     EXPECT_EQ(Usable(), kLoggedOutButtons);
 }
 
-TEST_F(uSetupFormMqtt, CancelPutsTheLoginBackAndOkRemembersItScrambledWhenAsked)
+TEST_F(uSetupFormMqtt, CancelPutsTheLoginBackAndTheRememberBoxTellsTheDialog)
 {
     io.UserName = "anna";
     io.Password = "titok";
@@ -243,6 +249,7 @@ TEST_F(uSetupFormMqtt, CancelPutsTheLoginBackAndOkRemembersItScrambledWhenAsked)
     Get<QRadioButton>("MqttNoCk")->click(); // no internet link: the login is dropped at once
     EXPECT_EQ(io.UserName, "");
     dialog.reject();
+    logic.Cancel();
     EXPECT_EQ(io.UserName, "anna");
     EXPECT_EQ(io.Password, "titok");
 
@@ -250,17 +257,13 @@ TEST_F(uSetupFormMqtt, CancelPutsTheLoginBackAndOkRemembersItScrambledWhenAsked)
     EXPECT_FALSE(Get<QCheckBox>("MqttAlwaysCk")->isChecked()); // nothing remembered yet
     Get<QCheckBox>("MqttAlwaysCk")->setChecked(true);
     page->StoreSettings(globals);
-    dialog.accept();
-    EXPECT_EQ(globals.GetMqttU(), tGlobals::ScrambleStr("anna"));
-    EXPECT_EQ(globals.GetMqttP(), tGlobals::ScrambleStr("titok"));
-    EXPECT_NE(globals.GetMqttP(), "titok");
-
+    EXPECT_TRUE(logic.RememberLogin());
+    globals.SetMqttU(tGlobals::ScrambleStr("anna"));
     Open();
     EXPECT_TRUE(Get<QCheckBox>("MqttAlwaysCk")->isChecked());
     Get<QCheckBox>("MqttAlwaysCk")->setChecked(false);
     page->StoreSettings(globals);
-    EXPECT_EQ(globals.GetMqttU(), "");
-    EXPECT_EQ(globals.GetMqttC(), "");
+    EXPECT_FALSE(logic.RememberLogin());
 }
 
 // A sender logged in when the dialog opens is shown, logs out, and Cancel logs back in.
@@ -283,6 +286,7 @@ TEST_F(uSetupFormMqtt, ALoggedInSenderIsShownAndCanLogOut)
     EXPECT_EQ(State(), "Kijelentkezve.");
     EXPECT_TRUE(Get<QRadioButton>("MqttNoCk")->isChecked());
     dialog.reject();
+    logic.Cancel();
     EXPECT_EQ(io.UserName, "kantor");
     EXPECT_EQ(io.Password, kPsw);
 }
@@ -294,6 +298,7 @@ TEST_F(uSetupFormMqtt, TheSettingsDialogRunsTheAccountDialogs)
     TempDir dir;
     globals.SetRegistryFile(dir.path("lumora.reg"));
     tSetupForm form(globals);
+    form.SetBroker(&io);
     form.findChild<tSetupPgMqtt *>("PgMqtt")->SetAccounts(&accounts);
     const QString shots = QDir::temp().filePath("lumora-w32-shots");
     QDir().mkpath(shots);

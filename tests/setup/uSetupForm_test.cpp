@@ -1,13 +1,17 @@
 #include "setup/uSetupForm.h"
 
 #include "core/uGlobals.h"
+#include "links/uMQTT_IO.h"
+#include "store/uTxTar.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QStackedWidget>
+#include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -49,6 +53,7 @@ protected:
         emit list->activated(index);
     }
 
+    ScriptedUiScope ui;
     TempDir dir;
     tGlobals globals;
     int notified = 0;
@@ -114,9 +119,18 @@ TEST_F(uSetupForm, OkStoresOnceAndWritesTheFileCancelChangesNothing)
         EXPECT_EQ(d.windowTitle().toStdString(), "Beállítások \u2013 Profil 0"); // the cancelled switch is gone
         EXPECT_FALSE(d.findChild<QWidget *>("ProfilChangedGrp")->isVisible());
         switchToProfile1(d);
+        ui.ui.answers = {MsgResult::No};
+        ScriptedDialogs::Click(d, "OkBtn"); // profile 1 may do less than profile 0: asked, and No keeps it open
+        EXPECT_TRUE(d.isVisible());
+        ui.ui.answers = {MsgResult::Yes};
         ScriptedDialogs::Click(d, "OkBtn");
     });
     EXPECT_TRUE(form.Execute());
+    ASSERT_EQ(ui.ui.shown.size(), 2u);
+    EXPECT_EQ(ui.ui.shown[0].text, "Korlátozta a saját lehetőségeit!\r\rHa rögzíti a beállításokat, többé nem tud"
+                                   "\r\t– profilt váltani\r\t– profilt létrehozni/módosítani/törölni"
+                                   "\r\t– a hardver-beállításokon változtatni\r\t– mások beállításain módosítani"
+                                   ".\r\rFolytassuk?");
     EXPECT_EQ(globals.ProfilIndex(), 1);
     EXPECT_EQ(globals.Profil().Name, "Profil 1");
     EXPECT_EQ(notified, 1);
@@ -127,6 +141,115 @@ TEST_F(uSetupForm, OkStoresOnceAndWritesTheFileCancelChangesNothing)
     reread.LoadFromRegistry();
     EXPECT_EQ(reread.ProfilCount(), 3);
     EXPECT_EQ(reread.GetProfil(2).Name, "Profil 2");
+}
+
+// A broker client on a loopback port nobody answers on: it runs (tries to connect) until it is stopped.
+class uSetupFormBroker : public uSetupForm {
+protected:
+    uSetupFormBroker()
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        globals.SetMqttHost("127.0.0.1");
+        globals.SetMqttPort(closed.serverPort());
+        globals.SetMqttId(123456);
+        io.UserName = "kantor";
+        io.Password = "Jelszo12";
+        io.Channel = "1";
+        io.Start(tMqttMode::Send);
+    }
+    tMQTT_IO io{globals};
+};
+
+TEST_F(uSetupFormBroker, TheClientIsStoppedWhileOpenAndCancelGivesBackItsLogin)
+{
+    tSetupForm form(globals);
+    form.SetBroker(&io);
+    dialogs.steps.push_back([&](QDialog &d) {
+        EXPECT_TRUE(io.Stopped());
+        io.UserName = "masik"; // a login made on the internet page
+        io.Password = "Masik123";
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    EXPECT_FALSE(form.Execute());
+    EXPECT_EQ(io.UserName, "kantor");
+    EXPECT_EQ(io.Password, "Jelszo12");
+    EXPECT_EQ(io.Channel, "1");
+    EXPECT_EQ(globals.GetMqttU(), "");
+}
+
+TEST_F(uSetupFormBroker, TheRememberedLoginIsInTheFileWrittenAtOk)
+{
+    globals.SetMqttU(tGlobals::ScrambleStr("kantor")); // remembered: the dialog opens with remembering on
+    tSetupForm form(globals);
+    form.SetBroker(&io);
+    dialogs.steps.push_back([&](QDialog &d) {
+        EXPECT_TRUE(form.Logic().RememberLogin());
+        io.UserName = "masik";
+        io.Password = "Masik123";
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    EXPECT_TRUE(form.Execute());
+    tGlobals reread;
+    reread.SetRegistryFile(dir.path("lumora.reg"));
+    reread.LoadFromRegistry();
+    EXPECT_EQ(tGlobals::UnscrambleStr(reread.GetMqttU()), "masik");
+    EXPECT_EQ(tGlobals::UnscrambleStr(reread.GetMqttP()), "Masik123");
+    EXPECT_EQ(tGlobals::UnscrambleStr(reread.GetMqttC()), "1");
+
+    dialogs.steps.push_back([&](QDialog &d) {
+        form.Logic().SetRememberLogin(false);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    EXPECT_TRUE(form.Execute());
+    reread.LoadFromRegistry();
+    EXPECT_EQ(reread.GetMqttU(), "");
+    EXPECT_EQ(reread.GetMqttP(), "");
+}
+
+// Puts a picture into a function-key slot of the current profile 0; the settings own it alone.
+std::weak_ptr<tTxBase> GiveAnItem(tGlobals &globals, int slot)
+{
+    tProfil p = globals.GetProfil(0);
+    p.Fxx[size_t(slot)] = MakeFxxItem(new tKep("/kepek/kereszt.png"));
+    globals.SetProfil(0, p);
+    globals.SetProfilIndex(0);
+    return globals.GetProfil(0).Fxx[size_t(slot)];
+}
+
+TEST_F(uSetupForm, StoringThatFailsHalfwayClosesTheBatchAndKeepsTheItems)
+{
+    const std::weak_ptr<tTxBase> live = GiveAnItem(globals, 0);
+    notified = 0;
+
+    tSetupLogic logic(globals);
+    logic.Load();
+    const std::weak_ptr<tTxBase> clone = logic.Working()[0].Fxx[0];
+    ASSERT_NE(clone.lock(), live.lock()) << "the working copy owns its own item";
+    EXPECT_EQ(clone.lock()->Name, "/kepek/kereszt.png");
+    EXPECT_THROW(logic.Store([](tGlobals &g) {
+        g.SetFontSize(99);
+        throw std::runtime_error("a page failed");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(notified, 1) << "the batch was closed";
+    globals.SetFontSize(98);
+    EXPECT_EQ(notified, 2) << "no batch is left open";
+    EXPECT_TRUE(logic.Working().empty());
+    EXPECT_TRUE(clone.expired()) << "the working copy was released";
+    ASSERT_FALSE(live.expired());
+    EXPECT_EQ(globals.GetProfil(0).Fxx[0].get(), live.lock().get());
+}
+
+TEST_F(uSetupForm, OkHandsTheClonedItemsToTheStoredProfilesAndFreesTheOldOnes)
+{
+    const std::weak_ptr<tTxBase> before = GiveAnItem(globals, 4);
+    tSetupLogic logic(globals);
+    logic.Load();
+    logic.Store({});
+    EXPECT_TRUE(before.expired());
+    ASSERT_NE(globals.GetProfil(0).Fxx[4], nullptr);
+    EXPECT_EQ(globals.GetProfil(0).Fxx[4]->Name, "/kepek/kereszt.png");
 }
 
 TEST_F(uSetupForm, AProjectorPcIsNotWrittenToTheRegistry)

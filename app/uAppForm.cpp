@@ -9,6 +9,7 @@
 #include "links/uCommBtns.h"
 #include "links/uHttps.h"
 #include "links/uMQTT_IO.h"
+#include "links/uMQTT_IOAccounts.h"
 #include "links/uNetwork.h"
 #include "links/uSerialIOForm.h"
 #include "platform/uPortIO.h"
@@ -214,6 +215,7 @@ void tAppForm::CreateLinks()
     m_network->FollowSettings();
     m_mqtt = std::make_unique<tMQTT_IO>(m_globals);
     m_mqtt->SetReceiver(&m_network->BrokerSink());
+    m_mqttAccounts = std::make_unique<tMqttAccounts>(*m_mqtt, m_globals);
     m_portNames = std::make_unique<tSerialPortNames>();
     m_portIO = CreatePpdevPortIO();
     m_commBtns = std::make_unique<tCommBtns>(*m_portNames, CreateSerialPort, *m_portIO);
@@ -236,7 +238,7 @@ void tAppForm::CreateWindows()
     m_mqtt->SetErrorReport([main](const std::string &text) { main->ShowError(text); });
     m_mqtt->SetProjection(&m_projection->Logic());
     m_projection->Logic().Broker = m_mqtt.get();
-    main->SetBroker(m_mqtt.get());
+    main->SetBroker(m_mqtt.get(), m_mqttAccounts.get());
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
     main->SwitchProjectorOnAtStart();

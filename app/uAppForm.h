@@ -15,6 +15,7 @@ class tCommBtns;
 class tGlobals;
 class tHttpsClient;
 class tMQTT_IO;
+class tMqttAccounts;
 class tPortIO;
 class tSerialIOForm;
 class tSerialPortNames;
@@ -116,13 +117,14 @@ private:
     tAppErrorReport &m_errorReport;
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
-    // the button interface, then the serial-control window, the main window and the projection window.
+    // its accounts, the button interface, then the serial-control window, the main window and the projection window.
     std::unique_ptr<tNetwork> m_network;
     std::unique_ptr<tSerialPortNames> m_portNames;
     std::unique_ptr<tPortIO> m_portIO;
     std::unique_ptr<tCommBtns> m_commBtns;
     std::unique_ptr<tSerialIOForm> m_serialIO;
     std::unique_ptr<tMQTT_IO> m_mqtt;
+    std::unique_ptr<tMqttAccounts> m_mqttAccounts;
     std::unique_ptr<QWidget> m_mainWindow;
     std::unique_ptr<tProjektedForm> m_projection;
 };

@@ -42,6 +42,7 @@ class tMainFormClose;
 class tMainFormCommands;
 class tMainFormMenus;
 class tMQTT_IO;
+class tMqttAccounts;
 class tSerialIOForm;
 class tSetupForm;
 class tVersszak;
@@ -70,7 +71,8 @@ public:
     void SetProjection(tProjektedForm *form);
     tProjektedForm *ProjektedForm() const { return m_projForm; }
     // The broker client of the run (created before the main window); handing it over starts the internet link.
-    void SetBroker(tMQTT_IO *broker);
+    // The run's broker client and the accounts kept on it, which the settings dialog's internet page uses.
+    void SetBroker(tMQTT_IO *broker, tMqttAccounts *accounts = nullptr);
     void FxxPanelResize();
     void ProjektPanelResize();
     // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
@@ -315,6 +317,7 @@ private:
     std::unique_ptr<tMainTabs> m_tabs;
     tProjektedForm *m_projForm = nullptr;
     tMQTT_IO *m_mqtt = nullptr;
+    tMqttAccounts *m_mqttAccounts = nullptr;
     std::unique_ptr<tProjektionView> m_projView;
     std::unique_ptr<tMainFormCommands> m_commands;
     std::unique_ptr<tMainFormMenus> m_menus;

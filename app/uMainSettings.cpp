@@ -8,6 +8,7 @@
 #include "display/uLmrLst.h"
 #include "links/uMQTT_IO.h"
 #include "setup/uSetupForm.h"
+#include "setup/uSetupFormLinks.h"
 #include "setup/uSetupFormStores.h"
 
 #include <QLabel>
@@ -95,9 +96,10 @@ void TMainForm::ApplySettings()
         hide();
 }
 
-void TMainForm::SetBroker(tMQTT_IO *broker)
+void TMainForm::SetBroker(tMQTT_IO *broker, tMqttAccounts *accounts)
 {
     m_mqtt = broker;
+    m_mqttAccounts = accounts;
     UpdateInternetLink();
 }
 
@@ -211,6 +213,8 @@ void TMainForm::RunSetup()
             fxx->SetSlideChooser([this](const tFxxItem &current, tFxxItem &chosen) {
                 return ChooseFxxItem(current, chosen);
             });
+        if (auto *internet = m_setupForm->findChild<tSetupPgMqtt *>("PgMqtt"))
+            internet->SetAccounts(m_mqttAccounts);
     }
     m_setupForm->SetBroker(m_mqtt);
     ShowProgress(25);

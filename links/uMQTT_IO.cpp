@@ -167,15 +167,15 @@ void tMQTT_IO::CloseAndRetry()
     m_reconnect = kReconnectMs;
 }
 
-// Ends an account operation or a login test: the client stops before the callback runs, so that a callback that
-// starts the next operation is not undone.
+// The client stops before the callback runs, so that a callback that starts the next operation is not undone.
 void tMQTT_IO::EndOperation(const std::string &error)
 {
     m_commandTimeout = 0;
     m_lastError = error;
     Stop();
-    if (OnFinish)
-        OnFinish();
+    // A copy runs: the callback's owner clears OnFinish from inside it.
+    if (const std::function<void()> finish = OnFinish)
+        finish();
 }
 
 void tMQTT_IO::ReportError(const std::string &text)

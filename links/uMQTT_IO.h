@@ -80,6 +80,13 @@ public:
 
     // An account command (JSON) on the control topic, not retained; the command time-out starts again.
     void SendControl(const std::string &json);
+    // Whether an account operation waits for its end (its time-out runs).
+    bool OperationPending() const { return m_commandTimeout > 0; }
+    // Ends an account operation or a login test with its error text (empty: success): the client stops, then
+    // OnFinish runs.
+    void EndOperation(const std::string &error);
+    // Shows a text in the main window's error panel.
+    void ReportError(const std::string &text);
 
     bool Connected() const { return m_connected; }
     bool Stopped() const { return m_stopped; }
@@ -95,8 +102,6 @@ private:
     void Connect();
     void Close();
     void CloseAndRetry();
-    void EndOperation(const std::string &error);
-    void ReportError(const std::string &text);
 
     void TcpConnected();
     void TcpDisconnected();

@@ -80,6 +80,8 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config)
     }
     if (m_index != 1)
         return; // one port, one controller
+    if (!CheckPort(config.RecPort))
+        return;
     m_server = std::make_unique<QTcpServer>();
     connect(m_server.get(), &QTcpServer::newConnection, this, &tNetIO::Accept);
     m_active = true;
@@ -102,7 +104,7 @@ void tNetIO::StartSending(const tNetLinkConfig &config)
         MarkConnected(); // no peer to wait for
         return;
     }
-    if (config.Address.empty())
+    if (config.Address.empty() || !CheckPort(config.Port))
         return;
     m_client = std::make_unique<QTcpSocket>();
     QTcpSocket *client = m_client.get();
@@ -124,6 +126,15 @@ bool tNetIO::StartFolder()
     m_folder = std::move(folder);
     m_active = true;
     return true;
+}
+
+// A port outside 1..65535 would wrap into another port (or 0, any port): it is refused with an error.
+bool tNetIO::CheckPort(int32_t port)
+{
+    if (port >= 1 && port <= 65535)
+        return true;
+    SetError(NetStatus::TcpError, std::to_string(m_index) + ".IP hiba: érvénytelen port: " + std::to_string(port));
+    return false;
 }
 
 void tNetIO::Connect()

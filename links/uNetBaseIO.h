@@ -113,6 +113,7 @@ private:
     void ServeTcp();
     void SetStatus(int32_t status);
     void SetError(int32_t status, const std::string &text);
+    bool CheckPort(int32_t port);
     void MarkDisconnected();
     void PostEvent(tEvent event);
     bool PeerAllowed(const QTcpSocket &socket) const;

@@ -90,3 +90,16 @@ std::unique_ptr<tPortIO> CreatePpdevPortIO()
 {
     return std::make_unique<tPpdevPortIO>();
 }
+
+bool ParallelPortsPresent()
+{
+    for (size_t i = 0; i < kParallelPortBases.size(); ++i) {
+        const std::string device = "/dev/parport" + std::to_string(i);
+        const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return true;
+        }
+    }
+    return false;
+}

@@ -27,6 +27,9 @@ public:
 // /dev/parport0, 1 and 2 behind the addresses 0x378, 0x278 and 0x3BC; a device is opened and claimed at its first
 // use and released at the end.
 std::unique_ptr<tPortIO> CreatePpdevPortIO();
+// Whether any of the parallel-port devices opens. It claims no port, so it never waits for (or disturbs) a port
+// that the button interface holds.
+bool ParallelPortsPresent();
 
 // Registers in memory, for tests. OnRead, when set, gives what a register reads (the wiring of a button matrix).
 class tFakePortIO final : public tPortIO {

@@ -1,6 +1,5 @@
 #pragma once
-// The one door through which model code asks the user something: message boxes now, input boxes and file
-// dialogs as they are needed. The program installs the Qt implementation; tests install a scripted one.
+// The one door through which model code asks the user something: message boxes, input boxes and file dialogs. The program installs the Qt implementation; tests install a scripted one.
 
 #include <string>
 #include <vector>
@@ -56,6 +55,14 @@ public:
     virtual std::vector<std::string> OpenFileDialog(const tFileDialogSpec &, bool /*multiple*/) { return {}; }
     // A save dialog that asks before an existing file is overwritten: the chosen name, empty when cancelled.
     virtual std::string SaveFileDialog(const tFileDialogSpec &) { return {}; }
+    // An input box with caption, prompt and a default: the text typed, the default when cancelled.
+    virtual std::string InputBox(const std::string & /*caption*/, const std::string & /*prompt*/,
+                                 const std::string &value)
+    {
+        return value;
+    }
+    // The same with a masked edit and no default: empty when cancelled.
+    virtual std::string PasswordBox(const std::string & /*caption*/, const std::string & /*prompt*/) { return {}; }
 };
 
 // The services in force. Before anything is installed, a silent stand-in logs the text and answers with the

@@ -6,8 +6,12 @@
 #include "setup/uSelectProfil.h"
 #include "setup/uSetupFormDia.h"
 #include "setup/uSetupFormDisplay.h"
+#include "setup/uSetupFormHardware.h"
 #include "setup/uSetupFormKeys.h"
+#include "setup/uSetupFormLinks.h"
 #include "setup/uSetupFormProfil.h"
+#include "setup/uSetupFormRot.h"
+#include "setup/uSetupFormScreens.h"
 #include "setup/uSetupFormStores.h"
 
 #include <QApplication>
@@ -42,16 +46,16 @@ const std::array<tPageDef, SetupPageCount> &PageDefs()
         {"Funkcióbillentyűk", 0, "PgFxx", [](tGlobals &g) { return new tSetupFxxPage(g); }},
         {"Lumoraak", 0, "PgLmr", [](tGlobals &g) { return new tSetupLmrPage(g); }},
         {"Több énekrend", 0, "PgDia", [](tGlobals &g) { return new tSetupDiaPage(g); }},
-        {"Távvezérlő és billentyű", -1, "PgPort", {}},
-        {"Gombok és jelek", 6, "PgSign", {}},
+        {"Távvezérlő és billentyű", -1, "PgPort", [](tGlobals &) { return new tSetupPgPort; }},
+        {"Gombok és jelek", 6, "PgSign", [](tGlobals &) { return new tSetupPgSign; }},
         {"Billentyűkódok", 6, "PgKeys", [](tGlobals &g) { return new tKeysPage(g); }},
-        {"Vetítés", -1, "PgMode", {}},
-        {"Helyi hálózat", 9, "PgNet", {}},
-        {"Internetes kapcsolat", 9, "PgMqtt", {}},
-        {"Képernyők", 9, "PgScr", {}},
-        {"Indulás és leállás", 9, "PgStart", {}},
-        {"Projektor vezérlés", 9, "PgSer", {}},
-        {"Margók és forgatás", 9, "PgRot", {}},
+        {"Vetítés", -1, "PgMode", [](tGlobals &) { return new tSetupPgMode; }},
+        {"Helyi hálózat", 9, "PgNet", [](tGlobals &) { return new tSetupPgNet; }},
+        {"Internetes kapcsolat", 9, "PgMqtt", [](tGlobals &) { return new tSetupPgMqtt; }},
+        {"Képernyők", 9, "PgScr", [](tGlobals &) { return new tSetupPgScr; }},
+        {"Indulás és leállás", 9, "PgStart", [](tGlobals &) { return new tSetupPgStart; }},
+        {"Projektor vezérlés", 9, "PgSer", [](tGlobals &g) { return new tSetupPgSer(g); }},
+        {"Margók és forgatás", 9, "PgRot", [](tGlobals &) { return new tSetupPgRot; }},
         {"Profilok", -1, "PgProfil", [](tGlobals &) { return new tProfilPage; }},
     }};
     return defs;

@@ -59,6 +59,8 @@ public:
     // The profile to start with, −1 to ask at start-up.
     int StartProfilIndex() const { return m_startProfilIndex; }
     void SetStartProfilIndex(int i) { m_startProfilIndex = i; }
+    // Whether the broker client was connected when the dialog opened.
+    bool LoginConnected() const { return m_login.Connected; }
     // Whether OK keeps the broker client's login for the next start.
     bool RememberLogin() const { return m_rememberLogin; }
     void SetRememberLogin(bool on) { m_rememberLogin = on; }

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -68,7 +70,35 @@ QStringList RunFileDialog(QFileDialog &dialog, const tFileDialogSpec &spec)
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
+// Runs an input box owned by the active window; the text typed, or nothing when cancelled.
+std::optional<QString> RunInputBox(const std::string &caption, const std::string &prompt, const QString &value,
+                                   QLineEdit::EchoMode echo)
+{
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(QString::fromStdString(caption));
+    // A lone CR breaks the line in the prompts, as it does in the message boxes.
+    box.setLabelText(QString::fromStdString(prompt).replace("\r\n", "\n").replace('\r', '\n'));
+    box.setCancelButtonText(QString::fromUtf8("Mégsem"));
+    box.setTextEchoMode(echo);
+    box.setTextValue(value);
+    if (box.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return box.textValue();
+}
+
 } // namespace
+
+std::string tQtUiServices::InputBox(const std::string &caption, const std::string &prompt, const std::string &value)
+{
+    return RunInputBox(caption, prompt, QString::fromStdString(value), QLineEdit::Normal)
+        .value_or(QString::fromStdString(value))
+        .toStdString();
+}
+
+std::string tQtUiServices::PasswordBox(const std::string &caption, const std::string &prompt)
+{
+    return RunInputBox(caption, prompt, {}, QLineEdit::Password).value_or(QString()).toStdString();
+}
 
 std::vector<std::string> tQtUiServices::OpenFileDialog(const tFileDialogSpec &spec, bool multiple)
 {

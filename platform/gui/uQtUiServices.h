@@ -9,4 +9,6 @@ public:
     // File dialogs open at the top-left corner of the window active at the moment (the main window).
     std::vector<std::string> OpenFileDialog(const tFileDialogSpec &spec, bool multiple) override;
     std::string SaveFileDialog(const tFileDialogSpec &spec) override;
+    std::string InputBox(const std::string &caption, const std::string &prompt, const std::string &value) override;
+    std::string PasswordBox(const std::string &caption, const std::string &prompt) override;
 };

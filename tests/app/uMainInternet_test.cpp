@@ -1,8 +1,12 @@
 // The main window starts the broker client from the remembered login and the machine's role.
 #include "links/uMQTT_IO.h"
+#include "links/uMQTT_IOAccounts.h"
 #include "tests/app/MainFormFixture.h"
+#include "tests/support/ScriptedDialogs.h"
 
+#include <QPushButton>
 #include <QTcpServer>
+#include <QTest>
 
 namespace {
 
@@ -67,5 +71,30 @@ TEST_F(MainInternetLink, ALoginMadeWithoutRememberingItIsKept)
     EXPECT_EQ(io.Mode(), tMqttMode::Send);
     EXPECT_FALSE(io.Stopped());
     EXPECT_EQ(io.Password, "Jelszo12");
+    form->SetBroker(nullptr);
+}
+
+// The internet page stops the link to fetch the account list; after the dialog the link runs again, whether it
+// was closed with OK or Cancel.
+TEST_F(MainInternetLink, TheLinkRunsAgainAfterTheSettingsDialog)
+{
+    globals.SetMqttId(123456);
+    globals.SetMqttHost("127.0.0.1");
+    tMQTT_IO io(globals);
+    tMqttAccounts accounts(io, globals);
+    io.UserName = "kantor";
+    io.Password = "Jelszo12";
+    form->SetBroker(&io, &accounts);
+    ScriptedDialogs dialogs;
+    for (const char *close : {"CancelBtn", "OkBtn"}) {
+        dialogs.steps.push_back([&](QDialog &d) {
+            EXPECT_EQ(io.Mode(), tMqttMode::ListUsers) << close;
+            ScriptedDialogs::Click(d, close);
+        });
+        QTest::mouseClick(form->findChild<QPushButton *>("SetupBtn"), Qt::LeftButton);
+        EXPECT_EQ(io.Mode(), tMqttMode::Send) << close;
+        EXPECT_FALSE(io.Stopped()) << close;
+        EXPECT_FALSE(io.OnFinish) << close;
+    }
     form->SetBroker(nullptr);
 }

@@ -341,3 +341,17 @@ TEST_P(uNetwork, ConnectsOfOneBurstShareOneSwitchOnAnswer)
 }
 
 } // namespace
+
+// A port outside 1..65535 would wrap into another port, or into 0 (any free port): the link refuses it.
+TEST_P(uNetwork, PortsOutsideTheTcpRangeAreRefusedWithAnErrorText)
+{
+    if (!GetParam())
+        GTEST_SKIP() << "ports only matter over TCP";
+    const Pc projector(PcRole::Projector, [](tGlobals &g) { g.SetRecIPport(70000); });
+    const Pc controller(PcRole::Controller, [](tGlobals &g) {
+        g.SetIPnum(1, "127.0.0.1");
+        g.SetIPport(1, 0);
+    });
+    EXPECT_EQ(projector.hub->GetLink(1).ErrorText(), "1.IP hiba: érvénytelen port: 70000");
+    EXPECT_EQ(controller.hub->GetLink(1).ErrorText(), "1.IP hiba: érvénytelen port: 0");
+}

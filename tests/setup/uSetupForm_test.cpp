@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QStackedWidget>
@@ -198,7 +199,7 @@ TEST_F(uSetupFormBroker, TheRememberedLoginIsInTheFileWrittenAtOk)
     EXPECT_EQ(tGlobals::UnscrambleStr(reread.GetMqttC()), "1");
 
     dialogs.steps.push_back([&](QDialog &d) {
-        form.Logic().SetRememberLogin(false);
+        d.findChild<QCheckBox *>("MqttAlwaysCk")->setChecked(false); // the internet page's box decides at OK
         ScriptedDialogs::Click(d, "OkBtn");
     });
     EXPECT_TRUE(form.Execute());

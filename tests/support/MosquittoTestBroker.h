@@ -101,13 +101,20 @@ public:
     // One dynamic-security command through mosquitto_ctrl as the administrator.
     bool Ctrl(const QStringList &args) const
     {
-        const QStringList common = {"-h", "127.0.0.1", "-p", QString::number(m_port), "-u", kAdmin, "-P", kAdminPsw,
-                                    "dynsec"};
         QProcess ctrl;
-        ctrl.start("mosquitto_ctrl", common + args);
+        ctrl.start("mosquitto_ctrl", CtrlArgs() + args);
         const bool ok = ctrl.waitForFinished(10000) && ctrl.exitCode() == 0;
         EXPECT_TRUE(ok) << args.join(' ').toStdString() << ": " << ctrl.readAll().toStdString();
         return ok;
+    }
+
+    // What mosquitto_ctrl prints for one dynamic-security command (getClient, getRole, ...).
+    QByteArray CtrlText(const QStringList &args) const
+    {
+        QProcess ctrl;
+        ctrl.start("mosquitto_ctrl", CtrlArgs() + args);
+        ctrl.waitForFinished(10000);
+        return ctrl.readAllStandardOutput();
     }
 
     // An account that may publish under "Lumora/<user>/#", as the registration makes it.
@@ -129,6 +136,11 @@ public:
     }
 
 private:
+    QStringList CtrlArgs() const
+    {
+        return {"-h", "127.0.0.1", "-p", QString::number(m_port), "-u", kAdmin, "-P", kAdminPsw, "dynsec"};
+    }
+
     static int FreePort()
     {
         QTcpServer probe;

@@ -5,8 +5,16 @@
 #include "platform/uUiServices.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct AskedInput {
+    std::string caption;
+    std::string prompt;
+    std::string value;
+    bool password = false;
+};
 
 struct ShownMessage {
     std::string text;
@@ -22,6 +30,15 @@ public:
     // File dialogs take their answers in order; when none is left they are cancelled.
     std::deque<std::vector<std::string>> fileAnswers;
     std::vector<tFileDialogSpec> fileDialogs;
+    // Input and password boxes take their answers in order, each made when the box opens (so an answer can be
+    // what the test learnt meanwhile); when none is left the box is cancelled.
+    std::deque<std::function<std::string()>> inputAnswers;
+    std::vector<AskedInput> inputs;
+
+    void AnswerInput(const std::string &text)
+    {
+        inputAnswers.push_back([text] { return text; });
+    }
 
     int MessageBox(const std::string &text, const std::string &caption, int flags) override
     {
@@ -39,7 +56,26 @@ public:
         return answer.empty() ? std::string() : answer.front();
     }
 
+    std::string InputBox(const std::string &caption, const std::string &prompt, const std::string &value) override
+    {
+        return InputAnswer({caption, prompt, value, false});
+    }
+    std::string PasswordBox(const std::string &caption, const std::string &prompt) override
+    {
+        return InputAnswer({caption, prompt, {}, true});
+    }
+
 private:
+    std::string InputAnswer(const AskedInput &asked)
+    {
+        inputs.push_back(asked);
+        if (inputAnswers.empty())
+            return asked.value;
+        const std::function<std::string()> answer = std::move(inputAnswers.front());
+        inputAnswers.pop_front();
+        return answer();
+    }
+
     std::vector<std::string> FileAnswer(const tFileDialogSpec &spec)
     {
         fileDialogs.push_back(spec);

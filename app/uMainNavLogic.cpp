@@ -14,6 +14,15 @@ const tVersszak *AsVerse(const tTxBase *tx) { return dynamic_cast<const tVerssza
 std::string StoreShortName(const tVersszak &verse) { return verse.Store() ? verse.Store()->ShortName : std::string(); }
 
 // The first line of row i when it is a text with lines; empty otherwise.
+std::string FirstLineOf(const tTxBase *tx);
+
+// The next line a text row is shown with: the first line of the text row after it.
+std::string NextLineOf(const tNavList &list, int n)
+{
+    const bool text = n < list.Count() - 1 && AsText(list.Tx(n)) && AsText(list.Tx(n + 1));
+    return text ? FirstLineOf(list.Tx(n + 1)) : std::string();
+}
+
 std::string FirstLineOf(const tTxBase *tx)
 {
     const tLiteralBase *text = AsText(tx);
@@ -74,6 +83,7 @@ void tMainNavigation::ShowDia(int n)
         m_jumpBudget = 0;
     }
     Present(*projection, list, n);
+    DrawAhead(*projection, list, n);
     if (n >= 0 && StartupFlag) {
         StartupFlag = false;
         m_host.StartupEnded();
@@ -105,6 +115,7 @@ void tMainNavigation::RepresentDia()
         return;
     }
     Present(*projection, list, n);
+    DrawAhead(*projection, list, n);
     m_host.QueuePreviewRepaint();
 }
 
@@ -138,9 +149,19 @@ void tMainNavigation::Present(tNavProjection &projection, tNavList &list, int n)
         PresentDouble(projection, list, n);
         return;
     }
-    if (n < count - 1 && AsText(list.Tx(n)) && AsText(list.Tx(n + 1)) && !FirstLineOf(list.Tx(n + 1)).empty())
-        projection.SetNextLine(FirstLineOf(list.Tx(n + 1)));
+    projection.SetNextLine(NextLineOf(list, n));
     projection.SetCurrentItem(list.Tx(n));
+}
+
+void tMainNavigation::DrawAhead(tNavProjection &projection, const tNavList &list, int n) const
+{
+    if (n < 0 || projection.Locked())
+        return;
+    std::vector<tNavComing> coming;
+    for (const int m : {n + StepWidth(list, n), n - 1})
+        if (m >= 0 && m < list.Count() && !list.IsDoubleSlide(m) && AsText(list.Tx(m)))
+            coming.push_back({list.Tx(m), ResolveProps(list, m), NextLineOf(list, m)});
+    projection.DrawAhead(coming);
 }
 
 void tMainNavigation::PresentDouble(tNavProjection &projection, tNavList &list, int n)

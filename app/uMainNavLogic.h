@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class tDiaSound;
 class tTxBase;
@@ -39,6 +40,13 @@ public:
     virtual int LstLimit2() const = 0;
 };
 
+// A slide a step may show next, with the properties and next line it would be shown with.
+struct tNavComing {
+    const tTxBase *Item;
+    tCommonProperties Props;
+    std::string NextLine;
+};
+
 // The projection window as navigation hands slides to it.
 class tNavProjection {
 public:
@@ -52,6 +60,8 @@ public:
     virtual bool Locked() const = 0;
     virtual int GetHighlightPos() const = 0;
     virtual void SetHighlightPos(int pos) = 0;
+    // The slides next to the shown one, to draw before a step asks for them; a projection may ignore them.
+    virtual void DrawAhead(const std::vector<tNavComing> &slides) { (void)slides; }
 };
 
 // What navigation needs from the main window around it.
@@ -131,6 +141,8 @@ private:
     // Resolves the properties and hands row n (or nothing) to the projection.
     void Present(tNavProjection &projection, tNavList &list, int n);
     void PresentDouble(tNavProjection &projection, tNavList &list, int n);
+    // Hands the rows a step from row n shows to the projection to draw ahead.
+    void DrawAhead(tNavProjection &projection, const tNavList &list, int n) const;
     tCommonProperties ResolveProps(const tNavList &list, int n) const;
     int StepWidth(const tNavList &list, int i) const { return list.IsDoubleSlide(i) ? 2 : 1; }
     void MoveTo(tNavList &list, int i);

@@ -44,6 +44,13 @@ public:
     bool Locked() const override { return m_logic.Locked(); }
     int GetHighlightPos() const override { return m_logic.GetHighlightPos(); }
     void SetHighlightPos(int pos) override { m_logic.SetHighlightPos(pos); }
+    void DrawAhead(const std::vector<tNavComing> &slides) override
+    {
+        std::vector<tProjektion::tComing> coming;
+        for (const tNavComing &s : slides)
+            coming.push_back({s.Item, s.Props, s.NextLine});
+        m_logic.DrawAhead(coming);
+    }
 
 private:
     tProjektion &m_logic;

@@ -2,8 +2,10 @@
 // verses with chords: the main window's navigation over the list logic, the projection and the layout engine.
 #include "app/uMainViews.h"
 
+#include "display/uSlideAhead.h"
 #include "display/uSound.h"
 #include "store/uTxTar.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QGuiApplication>
 #include <algorithm>
@@ -46,6 +48,11 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
     tLayoutTextPainter painter([&] { return settings; });
     tProjektedFrame frame;
     tProjektion projection(frame, painter, [&] { return settings; });
+    // With frames drawn ahead (argument 1) the worker gets the time a speaker takes between two key presses.
+    const bool drawnAhead = state.range(0) == 1;
+    tSlideAhead ahead([](const tProjectionSettings &s) { return std::make_unique<tLayoutTextPainter>([s] { return s; }); });
+    if (drawnAhead)
+        projection.Ahead = &ahead;
     projection.ApplySettings({1920, 1080});
     projection.SetProjecting(true);
 
@@ -73,6 +80,11 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
 
     std::vector<double> steps;
     for (auto _ : state) {
+        if (drawnAhead) {
+            state.PauseTiming();
+            ahead.WaitIdle();
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         if (list.ItemIndex() == list.Count() - 1)
             nav.ShowDia(0);
@@ -84,8 +96,14 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
     }
     std::sort(steps.begin(), steps.end());
     state.counters["median_ms"] = steps[steps.size() / 2];
+    state.counters["p90_ms"] = steps[steps.size() * 9 / 10];
     state.counters["worst_ms"] = steps.back();
+    const int ink = LeastSlideRowInk(frame.ComposedFrame(), *verses[size_t(list.ItemIndex())],
+                                     projection.ShownProps(), settings);
+    if (ink < 1000)
+        state.SkipWithError("the verse was not on the frame");
+    state.counters["least_row_ink"] = ink;
 }
-BENCHMARK(BM_NextSlideToComposedFrame1920x1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NextSlideToComposedFrame1920x1080)->ArgName("drawn_ahead")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/uGlobals.h"
 #include "store/uTxTar.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -44,16 +46,6 @@ struct BenchPc {
     }
     ~BenchPc() { hub->SetProjection(nullptr); }
 };
-
-// The frame shows the slide's white text somewhere.
-bool HasText(const QImage &frame)
-{
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if ((frame.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
-                return true;
-    return false;
-}
 
 void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
 {
@@ -94,7 +86,7 @@ void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
     const tCommonProperties props{0x400000, 0xFFFFFF, 0x00FFFF, 0, "DejaVu Sans", 72, 16, 1, 100, 1, 1, 2};
     std::vector<double> steps;
     size_t n = 0;
-    bool drawn = true;
+    int leastInk = std::numeric_limits<int>::max();
     for (auto _ : state) {
         const tLiteral &slide = *slides[n++ % slides.size()];
         frameReady = false;
@@ -107,10 +99,15 @@ void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
         steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        drawn = drawn && HasText(projector.frame.ComposedFrame());
+        state.PauseTiming();
+        leastInk = std::min(leastInk, LeastSlideRowInk(projector.frame.ComposedFrame(), slide,
+                                                       projector.projection->CurrentProps(),
+                                                       ProjectionSettingsOf(projector.globals)));
+        state.ResumeTiming();
     }
-    if (!drawn)
-        state.SkipWithError("a projector frame was empty");
+    if (leastInk < 1000)
+        state.SkipWithError("a projector frame lacked the verse text");
+    state.counters["least_row_ink"] = leastInk;
     std::sort(steps.begin(), steps.end());
     if (!steps.empty())
         state.counters["median_ms"] = steps[steps.size() / 2];

@@ -3,6 +3,7 @@
 
 #include "display/uCanvas.h"
 #include "tests/display/uPaintResizedTextSamples.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,16 +22,6 @@ void EnsureGuiApplication()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     new QGuiApplication(argc, argv);
-}
-
-bool IsBlank(const QImage &frame, QColor background)
-{
-    const QRgb bg = background.rgb();
-    for (int y = 0; y < frame.height(); y += 4)
-        for (int x = 0; x < frame.width(); x += 4)
-            if (frame.pixel(x, y) != bg)
-                return false;
-    return true;
 }
 
 void BM_FitAndPaintVerseWithChords(benchmark::State &state)
@@ -56,9 +47,17 @@ void BM_FitAndPaintVerseWithChords(benchmark::State &state)
         painter.FitAndPaint();
         painter.Canvas = nullptr;
     }
-    // A fast run that drew nothing is no result (glyph-cache settings have made text vanish before).
-    if (IsBlank(frame, painter.BackColor))
+    // A fast run that drew no verse is no result (glyph-cache settings have made text vanish before, and chords
+    // alone once hid a blank verse): every row of the verse itself must be on the frame.
+    const int ink = LeastTextRowInk(frame, painter.BackColor, [&](tCanvas &c) {
+        c.SetFont(QFont("Liberation Sans"));
+        painter.Canvas = &c;
+        painter.FitAndPaint();
+        painter.Canvas = nullptr;
+    });
+    if (ink < 1000)
         state.SkipWithError("the verse was not drawn");
+    state.counters["least_row_ink"] = ink;
     state.counters["size"] = -painter.FontSize;
 }
 BENCHMARK(BM_FitAndPaintVerseWithChords)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include "display/uProjektedForm.h"
 
 #include "store/uTxTar.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -48,6 +49,10 @@ void BM_RenderVerseSlide1920x1080(benchmark::State &state)
         projection.ComposeFrame();
         benchmark::DoNotOptimize(frame.ComposedFrame().constBits());
     }
+    const int ink = LeastSlideRowInk(frame.ComposedFrame(), verse, props, settings);
+    if (ink < 1000)
+        state.SkipWithError("the verse was not on the frame");
+    state.counters["least_row_ink"] = ink;
 }
 BENCHMARK(BM_RenderVerseSlide1920x1080)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include "display/uCanvas.h"
 
+#include "display/uGlyphCache.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
@@ -33,8 +35,20 @@ int tQtCanvas::FontDescent() const { return m_painter->fontMetrics().descent(); 
 
 void tQtCanvas::TextOut(int x, int y, const QString &text)
 {
+    const QPoint origin(x, y + m_painter->fontMetrics().ascent());
+    if (DrawsPlainlyOnImage() && tGlyphCache::DrawText(*static_cast<QImage *>(m_device), origin, text,
+                                                       m_painter->font(), m_fontColor))
+        return;
     m_painter->setPen(m_fontColor);
-    m_painter->drawText(QPoint(x, y + m_painter->fontMetrics().ascent()), text);
+    m_painter->drawText(origin, text);
+}
+
+// Text may bypass the painter only where the painter would put it unchanged: straight onto an image.
+bool tQtCanvas::DrawsPlainlyOnImage() const
+{
+    return m_device->devType() == QInternal::Image && m_painter->transform().isIdentity() &&
+           !m_painter->hasClipping() && m_painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+           m_painter->opacity() >= 1.0 && m_painter->testRenderHint(QPainter::TextAntialiasing);
 }
 
 void tQtCanvas::Line(int x1, int y1, int x2, int y2)

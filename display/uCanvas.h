@@ -77,6 +77,8 @@ public:
     void DrawImage(const QRect &target, const QImage &image) override;
 
 private:
+    bool DrawsPlainlyOnImage() const;
+
     QPaintDevice *m_device;
     std::unique_ptr<QPainter> m_painter;
 };

@@ -252,7 +252,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     m_lines = SplitLines(Lines);
     m_baseFont = Canvas->Font();
     m_top = TitleHeight;
-    // The size search steps down one point at a time, so it starts no higher than the largest size there is.
+    // The size search starts no higher than the largest size there is.
     int size = static_cast<int>(std::min<int64_t>(std::abs(static_cast<int64_t>(FontSize)), MaxFontPoints));
     m_akkord = ShowAkkord && HasMarkupCode('G');
     m_kotta = ShowKotta && HasMarkupCode('K');
@@ -267,23 +267,9 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     if (!m_kottazo)
         m_kottazo = std::make_unique<tKottazo>();
 
-    // Size search: a one-row-per-line estimate first, the measuring pass only when that fits.
     int available = 0;
     int used = 0;
-    for (;;) {
-        SetSize(size);
-        const int64_t estimate = static_cast<int64_t>(m_lines.size()) * m_rowH + m_top;
-        available = canvasSize.height() - (hasFooter ? m_rowH + 3 : 0);
-        used = static_cast<int>(std::min<int64_t>(estimate, std::numeric_limits<int>::max()));
-        if (FontSize < 0 || size < 11)
-            break;
-        if (estimate <= available) {
-            used = LayoutLines();
-            if (used <= available)
-                break;
-        }
-        --size;
-    }
+    size = SearchSize(size, hasFooter, canvasSize.height(), available, used);
 
     tScopedSurface<tDeferredRow> row(m_row, CenterH ? std::make_unique<tDeferredRow>(*Canvas) : nullptr);
     tScopedSurface<tNotationBand> band(
@@ -311,6 +297,58 @@ void tPaintResizedText::Paint(bool useCachedHeight)
         PaintFooter(canvasSize.height());
     m_painting = false;
     m_footerMode = false;
+}
+
+// The largest size from start down at which the text fits, as stepping down one size at a time would find it,
+// but narrowed by bisection: start is tried first (the usual case), then the size the last fit found, then the
+// middle of what is left. Below 11 nothing is measured: 10 is the smallest size the search gives.
+int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, int &available, int &used)
+{
+    const auto probe = [&](int size) {
+        SetSize(size);
+        const int64_t estimate = static_cast<int64_t>(m_lines.size()) * m_rowH + m_top;
+        available = canvasHeight - (hasFooter ? m_rowH + 3 : 0);
+        used = static_cast<int>(std::min<int64_t>(estimate, std::numeric_limits<int>::max()));
+        if (FontSize < 0 || size < 11)
+            return true;
+        if (estimate > available)
+            return false;
+        used = LayoutLines();
+        return used <= available;
+    };
+    if (probe(start))
+        return start;
+    int fits = 10; // the floor counts as fitting
+    int tooBig = start;
+    int fitsAvailable = 0;
+    int fitsUsed = 0;
+    bool fitsProbed = false;
+    const auto narrow = [&](int size) {
+        if (probe(size)) {
+            fits = size;
+            fitsAvailable = available;
+            fitsUsed = used;
+            fitsProbed = true;
+        } else {
+            tooBig = size;
+        }
+    };
+    // A slide of the same song mostly fits where the last one did, or one size above it.
+    if (m_lastSize > fits && m_lastSize < tooBig) {
+        narrow(m_lastSize);
+        if (fits == m_lastSize && fits + 1 < tooBig)
+            narrow(fits + 1);
+    }
+    while (tooBig - fits > 1)
+        narrow(fits + (tooBig - fits) / 2);
+    if (!fitsProbed)
+        probe(fits); // the floor, measured by its estimate only
+    else if (m_size != fits) {
+        SetSize(fits);
+        available = fitsAvailable;
+        used = fitsUsed;
+    }
+    return fits;
 }
 
 void tPaintResizedText::PaintFooter(int canvasHeight)

@@ -86,6 +86,7 @@ private:
     };
 
     void Paint(bool useCachedHeight);
+    int SearchSize(int start, bool hasFooter, int canvasHeight, int &available, int &used);
     void PaintFooter(int canvasHeight);
     void SetSize(int size);
     const QFont &FontFor(int style);

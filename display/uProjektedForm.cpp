@@ -1,5 +1,7 @@
 #include "display/uProjektedForm.h"
 
+#include "display/uSlideAhead.h"
+
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uFotoForm.h"
@@ -76,6 +78,12 @@ private:
 } // namespace
 
 tProjektedForm::~tProjektedForm() = default;
+
+void tProjektedForm::DrawSlidesAhead(std::unique_ptr<tSlideAhead> ahead)
+{
+    m_logic.Ahead = ahead.get();
+    m_ahead = std::move(ahead);
+}
 
 void tProjektedForm::SetFotoForm(tFotoForm *form)
 {

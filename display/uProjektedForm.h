@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QScreen;
 class tFotoForm;
@@ -114,6 +115,11 @@ tProjectionSettings ProjectionSettingsOf(const tGlobals &globals);
 class tCanvas;
 class tPaintResizedText;
 class tTxtLines;
+struct tAheadSlide;
+class tSlideAhead;
+
+// The title line of a text slide as it is drawn: a verse's with its store's short name.
+std::string TextSlideTitle(const tLiteralBase &item);
 
 // Draws a text slide's title and hands its lines to the layout engine (also the property editor's preview).
 // lines must outlive the painter's next repaint: the engine keeps a pointer to them.
@@ -156,6 +162,8 @@ public:
     std::function<void()> OnFrameReady;
     // The photo window while it exists.
     tPhotoView *Photo = nullptr;
+    // Draws the slides next to the shown one ahead; none: every slide is drawn when it is shown.
+    tSlideAhead *Ahead = nullptr;
 
     // Copies the settings; ApplySettings also renders and publishes again (after a change, and on showing).
     void ReadSettings();
@@ -188,6 +196,17 @@ public:
     int GetHighlightPos() const;
     void SetHighlightPos(int pos);
 
+    // The slides a step may show next, each with the properties and next line it would be shown with; a slide
+    // that is no text is not drawn ahead. Nothing is drawn ahead while locked.
+    struct tComing {
+        const tTxBase *Item;
+        tCommonProperties Props;
+        std::string NextLine;
+    };
+    void DrawAhead(const std::vector<tComing> &slides);
+    // Forgets the frames drawn ahead: something that shapes every frame changed.
+    void DropAhead();
+
     bool UpdateDrawArea(QSize windowSize);
     void RenderSlide();
     void RequestRepaint();
@@ -201,6 +220,9 @@ public:
 private:
     void Show(tTxBase *clone);
     void DrawTextSlide(const tLiteralBase &item, bool repaintOnly);
+    tAheadSlide AheadSlideOf(const tLiteralBase &item, const tCommonProperties &props,
+                             const std::string &nextLine) const;
+    bool CopyFrameDrawnAhead(const tLiteralBase &item);
     void PublishState();
     void PublishBlank();
     template <typename F> void Publish(F call);
@@ -226,6 +248,8 @@ private:
     bool m_showBlankPic = true;
     bool m_repaintQueued = false;
     bool m_layoutCached = false;
+    // The shown frame was drawn ahead: the painter has not laid this slide out (its word count is another's).
+    bool m_drawnAhead = false;
     bool m_locked = false;
     bool m_asking = false;
     // The photo window was already open when the projection was switched on, so blanking leaves it open.
@@ -243,6 +267,8 @@ public:
     ~tProjektedForm() override;
 
     tProjektion &Logic() { return m_logic; }
+    // Draws the slides next to the shown one ahead with this worker (kept by the window).
+    void DrawSlidesAhead(std::unique_ptr<tSlideAhead> ahead);
     // The photo window to drive; none when it is closed (it is watched and forgotten when it is destroyed).
     void SetFotoForm(tFotoForm *form);
     // Registers with the settings object so that every change is applied.
@@ -278,6 +304,7 @@ private:
 
     tProjectionHost *m_host;
     std::unique_ptr<tTextSlidePainter> m_painter;
+    std::unique_ptr<tSlideAhead> m_ahead; // before the logic, which points at it
     tProjektedFrame m_frame;
     tProjektion m_logic;
     std::unique_ptr<tPhotoView> m_photo;

@@ -3,6 +3,7 @@
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
+#include "display/uSlideAhead.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
 
@@ -89,6 +90,7 @@ bool tProjektion::WindowVisible() const
 
 void tProjektion::ReadSettings()
 {
+    DropAhead();
     m_settings = m_read();
     const tProjectionSettings &settings = m_settings;
     m_frame.Geometry = settings.Geometry;
@@ -128,6 +130,7 @@ void tProjektion::Show(tTxBase *clone)
     m_current = clone;
     m_painter.SetHighlightPos(0);
     m_layoutCached = false;
+    m_drawnAhead = false;
     UpdateDrawArea(m_windowSize);
     RenderSlide();
     if (m_contentShown)
@@ -143,6 +146,7 @@ void tProjektion::SetLocked(bool on)
 {
     if (on == m_locked)
         return;
+    DropAhead();
     if (on) {
         m_pendingProps = m_props;
         m_pendingNextLine = m_nextLine;
@@ -189,8 +193,15 @@ void tProjektion::SetHighlightPos(int pos)
     const int old = GetHighlightPos();
     if (pos == old)
         return;
-    m_painter.SetHighlightPos(pos);
     const tLiteralBase *text = ShownText();
+    if (text && m_drawnAhead) {
+        // Lay the slide out first, so that the position is clamped to its own words.
+        m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
+        DrawTextSlide(*text, false);
+        m_layoutCached = true;
+        m_drawnAhead = false;
+    }
+    m_painter.SetHighlightPos(pos);
     if (!text)
         return;
     DrawTextSlide(*text, m_layoutCached);
@@ -208,6 +219,7 @@ bool tProjektion::UpdateDrawArea(QSize windowSize)
     if (!m_frame.UpdateDrawArea(windowSize, IsController()))
         return false;
     m_layoutCached = false; // a fit made for the old size no longer fits
+    DropAhead();
     return true;
 }
 
@@ -226,8 +238,11 @@ void tProjektion::RenderSlide()
         const std::string name = m_current->Name;
         Publish([&](tProjectionPublisher &p) { p.SendPic(name); p.StateChanged(); });
     } else if (const auto *text = dynamic_cast<const tLiteralBase *>(m_current)) {
-        DrawTextSlide(*text, m_layoutCached);
-        m_layoutCached = true;
+        if (m_layoutCached || !CopyFrameDrawnAhead(*text)) {
+            DrawTextSlide(*text, m_layoutCached);
+            m_layoutCached = true;
+            m_drawnAhead = false;
+        }
         const std::string next = KorusOn() ? m_nextLine : std::string();
         Publish([&](tProjectionPublisher &p) { p.SendText(*text, next); p.StateChanged(); });
     } else if (dynamic_cast<const tText *>(m_current)) {
@@ -249,6 +264,49 @@ void tProjektion::DrawTextSlide(const tLiteralBase &item, bool repaintOnly)
         m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
     const std::string footer = ScholaOn() ? m_nextLine : std::string();
     m_painter.Draw(m_frame.BackBuffer(), item, m_props, footer, repaintOnly);
+}
+
+tAheadSlide tProjektion::AheadSlideOf(const tLiteralBase &item, const tCommonProperties &props,
+                                      const std::string &nextLine) const
+{
+    tAheadSlide slide;
+    slide.Title = TextSlideTitle(item);
+    slide.Lines = item.Lines;
+    slide.Props = props;
+    slide.Footer = ScholaOn() ? nextLine : std::string();
+    slide.Settings = m_read();
+    slide.Size = m_frame.BackBuffer().size();
+    return slide;
+}
+
+// A step to a slide whose frame is ready only copies it.
+bool tProjektion::CopyFrameDrawnAhead(const tLiteralBase &item)
+{
+    if (!Ahead)
+        return false;
+    QImage frame = Ahead->ReadyFrame(AheadSlideOf(item, m_props, m_nextLine));
+    if (frame.isNull())
+        return false;
+    m_frame.BackBuffer() = std::move(frame);
+    m_drawnAhead = true;
+    return true;
+}
+
+void tProjektion::DrawAhead(const std::vector<tComing> &slides)
+{
+    if (!Ahead || m_locked || m_frame.BackBuffer().isNull())
+        return;
+    std::vector<tAheadSlide> wanted;
+    for (const tComing &coming : slides)
+        if (const auto *text = dynamic_cast<const tLiteralBase *>(coming.Item))
+            wanted.push_back(AheadSlideOf(*text, coming.Props, coming.NextLine));
+    Ahead->DrawAhead(std::move(wanted));
+}
+
+void tProjektion::DropAhead()
+{
+    if (Ahead)
+        Ahead->Drop();
 }
 
 const tLiteralBase *tProjektion::ShownText() const

@@ -5,6 +5,7 @@
 #include "core/uRoutines.h"
 #include "display/uCanvas.h"
 #include "display/uPaintResizedText.h"
+#include "display/uSlideAhead.h"
 #include "store/uTxTar.h"
 
 namespace {
@@ -14,7 +15,9 @@ bool IsOn(uint8_t triState)
     return triState == static_cast<uint8_t>(tTriState::On);
 }
 
-std::string SlideTitle(const tLiteralBase &item)
+} // namespace
+
+std::string TextSlideTitle(const tLiteralBase &item)
 {
     const auto *verse = dynamic_cast<const tVersszak *>(&item);
     if (!verse)
@@ -22,8 +25,6 @@ std::string SlideTitle(const tLiteralBase &item)
     const tKotet *store = verse->Store();
     return (store ? store->ShortName : std::string()) + ": " + verse->Title();
 }
-
-} // namespace
 
 void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines, const tLiteralBase &item,
                    const tCommonProperties &props, const tProjectionSettings &settings, const std::string &footer,
@@ -37,7 +38,7 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
     canvas.SetBrushColor(ColorOf(props.BkColor));
     int titleHeight = 0;
     if (!settings.HideTitle) {
-        canvas.TextOut(0, 0, QStr(SlideTitle(item)));
+        canvas.TextOut(0, 0, QStr(TextSlideTitle(item)));
         titleHeight = canvas.TextHeight(QStringLiteral("Áy")) * 3 / 2;
     }
     painter.Canvas = &canvas;
@@ -101,6 +102,9 @@ std::unique_ptr<tProjektedForm> CreateProjektedForm(tGlobals &globals, tProjecti
 {
     const auto settings = [&globals] { return ProjectionSettingsOf(globals); };
     auto form = std::make_unique<tProjektedForm>(host, std::make_unique<tLayoutTextPainter>(settings), settings);
+    form->DrawSlidesAhead(std::make_unique<tSlideAhead>([](const tProjectionSettings &s) {
+        return std::make_unique<tLayoutTextPainter>([s] { return s; });
+    }));
     form->FollowSettings(globals);
     return form;
 }

@@ -52,8 +52,22 @@ public:
     bool Locked() const override { return locked; }
     int GetHighlightPos() const override { return highlight; }
     void SetHighlightPos(int pos) override { highlight = std::max(0, pos); }
+    // The slides handed over to draw ahead, by each call.
+    std::vector<std::vector<Shown>> ahead;
+    void DrawAhead(const std::vector<tNavComing> &slides) override
+    {
+        ahead.emplace_back();
+        for (const tNavComing &c : slides)
+            ahead.back().push_back({-1, "text", c.Item->Title(), AsLines(c.Item), c.NextLine, c.Props});
+    }
 
 private:
+    static std::vector<std::string> AsLines(const tTxBase *item)
+    {
+        const auto *text = dynamic_cast<const tLiteralBase *>(item);
+        return text ? text->Lines : std::vector<std::string>{};
+    }
+
     tCommonProperties m_props;
     std::string m_next;
 };
@@ -290,6 +304,31 @@ TEST_F(uMainNavLogicOrder, StepsThroughEveryRowKindInOrder)
     nav.StepBack(false);
     EXPECT_EQ(Take(), "1:ÉE: 12 Áldjad/2., 3.") << "back over the separator into the pair's head";
     EXPECT_TRUE(host.errors.empty());
+}
+
+// The rows next to the shown one are handed over to be drawn ahead exactly as a step would show them; rows
+// that are no plain text (pictures, pairs, jumps) are left to be drawn when shown.
+TEST_F(uMainNavLogicOrder, TheSlidesAStepShowsAreHandedOverAheadAsTheyWillBeShown)
+{
+    nav.ShowDia(4);
+    ASSERT_EQ(projection.ahead.size(), 1u);
+    const std::vector<Shown> coming = projection.ahead.back();
+    ASSERT_EQ(coming.size(), 1u) << "row 5 follows (a verse); row 3 before is a separator";
+    nav.ShowDia(5);
+    const Shown &shown = Last();
+    EXPECT_EQ(shown.name, "20 Jöjj/1.");
+    EXPECT_EQ(coming[0].name, shown.name);
+    EXPECT_EQ(coming[0].lines, shown.lines);
+    EXPECT_EQ(coming[0].next, shown.next);
+    EXPECT_EQ(coming[0].props, shown.props);
+    nav.ShowDia(8);
+    EXPECT_EQ(projection.ahead.back().size(), 0u) << "a picture before, a jump after";
+    nav.ShowDia(0);
+    EXPECT_EQ(projection.ahead.back().size(), 0u) << "a pair follows";
+    const size_t calls = projection.ahead.size();
+    projection.locked = true;
+    nav.ShowDia(4);
+    EXPECT_EQ(projection.ahead.size(), calls) << "nothing is drawn ahead while locked";
 }
 
 TEST_F(uMainNavLogicOrder, NotProjectingShowsSkippedRowsAndNeverForwards)

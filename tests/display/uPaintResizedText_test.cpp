@@ -4,6 +4,7 @@
 #include "display/uCanvas.h"
 #include "display/uKottazoGlyphs.h"
 #include "tests/display/uPaintResizedTextSamples.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,17 @@ QImage RenderPng(tPaintResizedText &painter, const char *name)
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
     return image;
+}
+
+// The fewest ink pixels in any row of the text the painter drew last (laid out again at its found size).
+int LeastRowInk(tPaintResizedText &painter, const QImage &image)
+{
+    return LeastTextRowInk(image, painter.BackColor, [&](tCanvas &c) {
+        c.SetFont(TestFont());
+        painter.Canvas = &c;
+        painter.FitAndPaint();
+        painter.Canvas = nullptr;
+    });
 }
 
 // Pixels that differ from the background, in the rows from top to bottom.
@@ -199,6 +211,66 @@ TEST_F(uPaintResizedTextTest, SizeLimitsOfTheSearch)
                "huszonegy", "huszonkettő", "huszonhárom", "huszonnégy", "huszonöt", "huszonhat", "huszonhét", "1", "2",
                "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20"});
         EXPECT_EQ(painter.FontSize, c.expected) << "start " << c.start;
+    }
+}
+
+// The search narrows by bisection and from the last fit, yet finds what stepping down one size at a time finds:
+// the first size from the start down that fits. Whether a size fits is asked of a fresh painter started at
+// that very size (it keeps the start exactly when the text fits there).
+TEST_F(uPaintResizedTextTest, SizeSearchFindsWhatSteppingDownOneSizeAtATimeFinds)
+{
+    struct Case {
+        const char *name;
+        tTxtLines lines;
+        QSize canvas;
+        int start;
+        bool akkord, footer, centerV;
+        int spacing;
+    };
+    const tTxtLines longText = MakeLines(
+        {"A nép, amely sötétségben jár, nagy világosságot lát, és a halál árnyékának országában lakókra "
+         "világosság ragyog. Megsokasítod ujjongásukat, megnöveled örömüket.",
+         "Mert egy gyermek születik nekünk, fiú adatik nekünk. Vállán a fejedelmi uralom."});
+    const tTxtLines shortVerse = MakeLines({"Áldjad, lelkem, az Urat", "és ne feledd el semmi jótéteményét"});
+    const Case cases[] = {
+        {"verse with chords", SampleVerseWithChords(), {1920, 1080}, 70, true, false, true, 100},
+        {"verse, chords off", SampleVerseWithChords(), {1920, 1080}, 70, false, false, false, 100},
+        {"verse with footer", SampleVerseWithChords(), {1024, 768}, 90, true, true, true, 120},
+        {"long text", longText, {1920, 1080}, 70, false, false, true, 100},
+        {"long text, small", longText, {640, 480}, 200, false, false, true, 150},
+        {"short verse fits at start", shortVerse, {1920, 1080}, 40, false, false, true, 100},
+        {"short verse, huge start", shortVerse, {1920, 1080}, 400, false, false, false, 100},
+        {"too long for any size", longText, {200, 120}, 60, false, false, false, 100},
+    };
+    const auto setUp = [](tPaintResizedText &p, const Case &c, tCanvas &target) {
+        p.Canvas = &target;
+        p.Lines = &c.lines;
+        p.ShowAkkord = c.akkord;
+        p.Footer = c.footer ? "\\GC;következő sor" : "";
+        p.CenterV = c.centerV;
+        p.Spacing = c.spacing;
+        p.Indent = 2;
+    };
+    for (int pass = 0; pass < 2; ++pass) { // the second pass starts each search from the previous case's fit
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " pass " + std::to_string(pass));
+            tStyledRecordingCanvas target(c.canvas);
+            target.SetFont(TestFont());
+            const auto fitsAt = [&](int size) {
+                tPaintResizedText fresh;
+                setUp(fresh, c, target);
+                fresh.FontSize = size;
+                fresh.FitAndPaint();
+                return fresh.FontSize == -size;
+            };
+            int stepped = c.start;
+            while (stepped >= 11 && !fitsAt(stepped))
+                --stepped;
+            setUp(painter, c, target);
+            painter.FontSize = c.start;
+            painter.FitAndPaint();
+            EXPECT_EQ(-painter.FontSize, std::max(stepped, 10));
+        }
     }
 }
 
@@ -671,6 +743,7 @@ TEST_F(uPaintResizedTextRender, VerseWithChords)
     EXPECT_LT(painter.FontSize, 0);
     EXPECT_GT(InkPixels(image, painter.BackColor, 0, 60), 2000) << "chords at the top";
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500) << "the last row reaches down";
+    EXPECT_GT(LeastRowInk(painter, image), 2000) << "every row of the verse itself";
 }
 
 TEST_F(uPaintResizedTextRender, VerseWithNotation)
@@ -687,6 +760,7 @@ TEST_F(uPaintResizedTextRender, VerseWithNotation)
     painter.BackColor = QColor(20, 30, 70);
     const QImage image = RenderPng(painter, "verse-with-notation");
     EXPECT_GT(InkPixels(image, painter.BackColor, 100, 250), 10000) << "the first staff";
+    EXPECT_GT(LeastRowInk(painter, image), 1000) << "every row of the verse itself";
     FreeNotationGlyphs();
 }
 
@@ -708,6 +782,7 @@ TEST_F(uPaintResizedTextRender, LongFreeText)
     const QImage image = RenderPng(painter, "long-free-text");
     EXPECT_LT(-painter.FontSize, 70);
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500);
+    EXPECT_GT(LeastRowInk(painter, image), 300) << "every row of the text";
 }
 
 // Switching tight spacing on and off ("Rt", "rt") is no note value: a wrapped row keeps the eighths of its line.

@@ -357,6 +357,8 @@ void tEditorForm::FormDestroy()
     const bool maximised = isMaximized();
     g_place.Max = maximised;
     g_place.Rect = FromQRect(maximised ? normalGeometry() : geometry());
+    // Hidden while the caret still lives: hiding takes the focus from the edit box, which tells the caret.
+    hide();
 }
 
 // ---- lines in and out

@@ -56,6 +56,12 @@ protected:
     tMainTabs tabs{host};
 
     uMainTabsTest() { host.tabs = &tabs; }
+    // As the main window ends: the records own the rows, so the visible list is handed to them first.
+    ~uMainTabsTest() override
+    {
+        tabs.SaveTabState();
+        host.view.rows.Clear();
+    }
     // Tab n holds a changed song order of one free text.
     void ChangeTab(int n, const std::string &text)
     {

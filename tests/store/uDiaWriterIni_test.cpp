@@ -3,8 +3,13 @@
 #include "core/uRoutines.h"
 #include "tests/support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <new>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(DiaWriterIni, SyntaxAsTheReaderTakesIt)
 {
@@ -152,3 +157,32 @@ TEST(DiaWriterIni, DamagedInputStaysCheap)
     EXPECT_TRUE(ini.HasSection(""));
     EXPECT_EQ(ini.ReadString("", ""), "v");
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A small song order is read with a small buffer: in a child whose address space leaves 8 MB free, reading it
+// still works (asking for the most a file may hold allocated 16 MB at once).
+TEST(DiaWriterIni, ASmallFileNeedsNoLargeBuffer)
+{
+    TempDir dir;
+    const std::string path = dir.write("small.dia", "[main]\r\ndiaszam=1\r\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 8 * 1024 * 1024;
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        try {
+            tDiaIni ini;
+            _exit(LoadDiaIni(path, ini) && ini.ReadInteger("main", "diaszam", 0) == 1 ? 0 : 1);
+        } catch (const std::bad_alloc &) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+#endif

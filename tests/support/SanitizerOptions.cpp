@@ -1,5 +1,13 @@
 // Options for the sanitizer builds of the tests. Qt comes from the distribution, not built for the thread
 // checker: its locks are futexes the checker cannot see, so what it reports from inside Qt is noise.
+#if defined(__SANITIZE_ADDRESS__)
+// The session bus library keeps a buffer to the end of a process that ran on a real X display.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
+
 #if defined(__SANITIZE_THREAD__)
 // The tests fork only to run a helper program (broker, socat, a second Lumora) at once.
 extern "C" const char *__tsan_default_options()

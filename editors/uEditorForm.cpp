@@ -232,7 +232,7 @@ void tEditorForm::CreateToolbar(QHBoxLayout *bar)
                                                                {CHyphBtn, tEditCode::SoftHyphen},
                                                                {PriorBtn, tEditCode::BreakHint}};
     for (const auto &[button, code] : codeButtons)
-        connect(button, &QToolButton::clicked, this, [this, code] { InsertCode(EditByte(code)); });
+        connect(button, &QToolButton::clicked, this, [this, byte = EditByte(code)] { InsertCode(byte); });
 
     UndoBtn = ToolButton("UndoBtn", "↶", "Vissza (Ctrl+Z)");
     RedoBtn = ToolButton("RedoBtn", "↷", "Mégis (Ctrl+R)");

@@ -172,7 +172,8 @@ bool tNetThread::ServeOne()
     auto next = m_slots.TakeNext();
     if (!next)
         return false;
-    auto &[kind, message] = *next;
+    const tNetKind kind = next->first;
+    tNetMessage &message = next->second;
     const std::shared_ptr<const tNetFolder> folder = Folder();
     if (!folder || Aborted(message))
         return true; // an inactive link drops what it is given

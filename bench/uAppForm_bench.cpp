@@ -1,6 +1,7 @@
 // The start-up path from the settings object to the windows: 20 song stores with 80,000 verses loaded behind
 // the splash, the command line applied, the windows created offscreen.
 #include "app/uAppForm.h"
+#include "bench/BenchApp.h"
 #include "app/uSplash.h"
 #include "core/uGlobals.h"
 #include "store/uTxTar.h"
@@ -17,17 +18,6 @@ namespace {
 constexpr int kStores = 20;
 constexpr int kSongsPerStore = 1000;
 constexpr int kVersesPerSong = 4;
-
-QApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "lumora_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Builds the stores through the model and saves them, ids given, so loading saves nothing back.
 void MakeStores(const std::string &folder)
@@ -85,7 +75,7 @@ std::unique_ptr<tGlobals> NewGlobals()
 // The whole start-up as the program runs it: splash, stores, command line, settings, windows.
 void BM_StartUp(benchmark::State &state)
 {
-    App();
+    BenchApp();
     StoreRoot();
     const tCommandLine cmd({"-dual"});
     tAppErrorReport errors;
@@ -108,7 +98,7 @@ BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
 // The same sequence without the splash and the windows: what the start-up itself costs.
 void BM_StartUpSequence(benchmark::State &state)
 {
-    App();
+    BenchApp();
     StoreRoot();
     const tCommandLine cmd({"-dual"});
     for (auto _ : state) {

@@ -2,6 +2,7 @@
 // the receiver has applied the record (goal: median below 20 ms). The broker is started here and stopped by its
 // process id.
 #include "core/uGlobals.h"
+#include "bench/BenchApp.h"
 #include "links/uMQTT_IO.h"
 #include "links/uNetBase.h"
 #include "links/uNetStateRec.h"
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "lumora_bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
 
 // A plain broker that takes any login: the timing is the client's, not the plugin's.
 class BenchBroker {
@@ -112,7 +102,7 @@ void UseBroker(tGlobals &g, int port)
 
 void BM_MqttStateToReceiver(benchmark::State &state)
 {
-    EnsureApplication();
+    BenchApp();
     BenchBroker broker;
     if (!broker.ready) {
         state.SkipWithError("mosquitto did not start");

@@ -1,6 +1,7 @@
 // From the next-slide command to the new frame composed in the projection's back buffer, at 1920 x 1080, for
 // verses with chords: the main window's navigation over the list logic, the projection and the layout engine.
 #include "app/uMainViews.h"
+#include "bench/BenchApp.h"
 
 #include "display/uSlideAhead.h"
 #include "display/uSound.h"
@@ -35,14 +36,7 @@ public:
 
 void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "lumora_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication app(argc, argv);
-    }
+    BenchApp();
     tProjectionSettings settings;
     settings.AkkordOn = true;
     tLayoutTextPainter painter([&] { return settings; });

@@ -1,6 +1,7 @@
 // From the controller's next slide to the frame composed on a projector PC, over a loopback TCP link: the
 // controller's projection and link hub, the frame on the wire, the projector's parser, hub, layout and frame.
 #include "links/uNetwork.h"
+#include "bench/BenchApp.h"
 
 #include "core/uGlobals.h"
 #include "store/uTxTar.h"
@@ -49,14 +50,7 @@ struct BenchPc {
 
 void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
 {
-    if (!QCoreApplication::instance()) {
-        static int argc = 1;
-        static char name[] = "lumora_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
+    BenchApp();
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     const uint16_t port = probe.serverPort();

@@ -1,5 +1,6 @@
 // Fitting and drawing a six-line verse with chords on a full-HD projection frame.
 #include "display/uPaintResizedText.h"
+#include "bench/BenchApp.h"
 
 #include "display/uCanvas.h"
 #include "tests/display/uPaintResizedTextSamples.h"
@@ -11,22 +12,9 @@
 
 namespace {
 
-// Fonts need a GUI application; one is made on first use and kept for the whole run (it keeps argc's address).
-void EnsureGuiApplication()
-{
-    static int argc = 1;
-    static char arg0[] = "lumora_bench";
-    static char *argv[] = {arg0, nullptr};
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(argc, argv);
-}
-
 void BM_FitAndPaintVerseWithChords(benchmark::State &state)
 {
-    EnsureGuiApplication();
+    BenchApp();
     const tTxtLines lines = SampleVerseWithChords();
     QImage frame(1920, 1080, QImage::Format_RGB32);
     tPaintResizedText painter;

@@ -1,5 +1,6 @@
 // A verse slide rendered by the projection at 1920 x 1080: layout, painting and the composed frame.
 #include "display/uProjektedForm.h"
+#include "bench/BenchApp.h"
 
 #include "store/uTxTar.h"
 #include "tests/display/uTextRowInk.h"
@@ -9,22 +10,9 @@
 
 namespace {
 
-// Fonts need a GUI application; the benchmark main has none.
-void EnsureGuiApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "lumora_bench";
-    static char *argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-}
-
 void BM_RenderVerseSlide1920x1080(benchmark::State &state)
 {
-    EnsureGuiApplication();
+    BenchApp();
     tProjectionSettings settings;
     settings.AkkordOn = true;
     tLayoutTextPainter painter([&] { return settings; });

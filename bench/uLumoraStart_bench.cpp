@@ -4,7 +4,7 @@
 //
 // Each run launches a copy of the built program from a temporary folder that holds its "lumora.ini", the stores
 // and a settings file with a stored broker id (so no request leaves the machine); HOME and the configuration
-// folders point into the temporary folder. The benchmark watches the X server on its own connection: the main
+// folders point into the temporary folder. LUMORA_PROGRAM names another build of the program to measure. The benchmark watches the X server on its own connection: the main
 // window's MapNotify (found by its title), then its damage reports until its pixels are more than one colour.
 #include "bench/StoreKit.h"
 #include "platform/uRegistry.h"
@@ -122,7 +122,8 @@ public:
         fs::create_directories(m_root + "/home/.config");
         fs::create_directories(m_root + "/run");
         fs::permissions(m_root + "/run", fs::perms::owner_all);
-        fs::copy_file(LUMORA_PROGRAM, Program());
+        const char *program = getenv("LUMORA_PROGRAM"); // another build, to compare
+        fs::copy_file(program ? program : LUMORA_PROGRAM, Program());
         std::ofstream(m_root + "/bin/lumora.ini") << "LmrDir=../stores/\n";
         MakeStores(m_root + "/stores/", stores);
         tRegistry settings(m_root + "/config/registry.reg");

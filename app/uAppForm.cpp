@@ -62,12 +62,13 @@ bool tStartUp::Run()
     LoadNotationGlyphs();
 
     m_env.Progress(10, "Hálózat...");
-    LoadTls();
+    StartTlsCheck();
     if (m_env.CreateLinks)
         m_env.CreateLinks();
 
     m_env.Progress(20, "Kötetek...");
     LoadStores();
+    FinishTlsCheck();
 
     m_env.Progress(80, "Parancssor...");
     ApplyCommandLine();
@@ -81,10 +82,16 @@ bool tStartUp::Run()
     return true;
 }
 
-void tStartUp::LoadTls()
+void tStartUp::StartTlsCheck()
 {
+    // Loading the TLS library takes a while: it loads on a worker thread while the stores load.
     // A second attempt, as a first load can fail while the system is still busy starting.
-    m_tlsLoaded = m_env.LoadTls() || m_env.LoadTls();
+    m_tlsCheck = std::async(std::launch::async, [load = m_env.LoadTls] { return load() || load(); });
+}
+
+void tStartUp::FinishTlsCheck()
+{
+    m_tlsLoaded = m_tlsCheck.get();
     if (!m_tlsLoaded)
         ErrorBox("Internet SSL kapcsolat sikertelen!");
 }

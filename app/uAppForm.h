@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -54,7 +55,7 @@ private:
 // What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
 struct tStartUpEnv {
     tProgressFn Progress;
-    // One attempt to load the TLS library.
+    // One attempt to load the TLS library; called on a worker thread.
     std::function<bool()> LoadTls;
     // The profile selection: the start profile in, the chosen index or -1 (cancelled) out.
     std::function<int(int)> SelectProfil;
@@ -85,7 +86,8 @@ public:
     static int MqttIdFromAnswer(const tHttpsResult &answer);
 
 private:
-    void LoadTls();
+    void StartTlsCheck();
+    void FinishTlsCheck();
     void LoadStores();
     void ApplyCommandLine();
     bool LoadSettings();
@@ -95,6 +97,7 @@ private:
     const tCommandLine &m_commandLine;
     tStartUpEnv m_env;
     bool m_tlsLoaded = false;
+    std::future<bool> m_tlsCheck;
 };
 
 // The hidden anchor form: it runs the start-up behind the splash window and owns, for the whole run, what the

@@ -17,6 +17,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -29,6 +30,7 @@ public:
     std::vector<std::string> events;
     std::deque<bool> tlsAnswers{true};
     int tlsAttempts = 0;
+    std::thread::id tlsThread;
     int profileAnswer = 0;
     std::vector<int> profileAsked;
 
@@ -48,6 +50,7 @@ public:
         };
         env.LoadTls = [this] {
             ++tlsAttempts;
+            tlsThread = std::this_thread::get_id();
             const bool ok = tlsAnswers.empty() ? true : tlsAnswers.front();
             if (!tlsAnswers.empty())
                 tlsAnswers.pop_front();
@@ -185,6 +188,7 @@ TEST_P(StartUpTls, TriesTwiceAndWarnsOnce)
     tStartUp startUp(run.globals, cmd, run.Env());
     ASSERT_TRUE(startUp.Run());
     EXPECT_EQ(run.tlsAttempts, c.attempts);
+    EXPECT_NE(run.tlsThread, std::this_thread::get_id()); // the library loads off the GUI thread
     EXPECT_EQ(startUp.TlsLoaded(), c.loaded);
     if (c.loaded) {
         EXPECT_TRUE(run.ui.ui.shown.empty());

@@ -1,6 +1,6 @@
 // Start-up of the real program in a new process, as a user meets it: from launching the binary to the first paint
 // of the main window on an X server of its own (Xvfb), with 0, 20,000 and 80,000 verses in the song-store folder.
-// Reports the time and the process's resident memory (peak, and at the moment the window shows).
+// Reports the time, the program's CPU time, and its resident memory (peak, and at the moment the window shows).
 //
 // Each run launches a copy of the built program from a temporary folder that holds its "lumora.ini", the stores
 // and a settings file with a stored broker id (so no request leaves the machine); HOME and the configuration
@@ -76,6 +76,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0); // not the benchmark's output
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e)
             env.emplace_back(*e);
@@ -240,8 +242,25 @@ long StatusKiB(pid_t pid, const std::string &field)
     return -1;
 }
 
+// The CPU time all the process's threads have run, in milliseconds (the scheduler's nanosecond count): a figure
+// that a busy machine disturbs less than the wall-clock time.
+double CpuMs(pid_t pid)
+{
+    double ns = 0;
+    std::error_code error; // threads come and go while the folder is read
+    for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end; !error && task != end;
+         task.increment(error)) {
+        std::ifstream schedstat(task->path() / "schedstat");
+        double runNs = 0;
+        if (schedstat >> runNs)
+            ns += runNs;
+    }
+    return ns / 1e6;
+}
+
 struct tStartResult {
     double Seconds = 0;
+    double CpuMs = 0;
     double PeakRssMiB = 0;
     double RssMiB = 0;
 };
@@ -299,7 +318,8 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
         }
         if (check && WindowColours(dpy, main) >= kMinColours) {
             const double seconds = std::chrono::duration<double>(tClock::now() - start).count();
-            result = tStartResult{seconds, StatusKiB(pid, "VmHWM") / 1024.0, StatusKiB(pid, "VmRSS") / 1024.0};
+            result = tStartResult{seconds, CpuMs(pid), StatusKiB(pid, "VmHWM") / 1024.0,
+                                  StatusKiB(pid, "VmRSS") / 1024.0};
         }
     }
     KillAndReap(pid);
@@ -342,6 +362,7 @@ void BM_LaunchToMainWindow(benchmark::State &state)
         last = *run;
     }
     state.counters["verses"] = stores * kKitSongsPerStore * kKitVersesPerSong;
+    state.counters["cpu_ms"] = last.CpuMs;
     state.counters["peak_rss_MiB"] = last.PeakRssMiB;
     state.counters["rss_at_window_MiB"] = last.RssMiB;
 }

@@ -6,6 +6,7 @@
 // and a settings file with a stored broker id (so no request leaves the machine); HOME and the configuration
 // folders point into the temporary folder. LUMORA_PROGRAM names another build of the program to measure. The benchmark watches the X server on its own connection: the main
 // window's MapNotify (found by its title), then its damage reports until its pixels are more than one colour.
+#include "bench/BenchApp.h"
 #include "bench/StoreKit.h"
 #include "platform/uRegistry.h"
 
@@ -344,6 +345,7 @@ tStartFolder &FolderFor(int stores)
 // Arg: the number of stores (1000 songs x 4 verses each).
 void BM_LaunchToMainWindow(benchmark::State &state)
 {
+    BenchApp(); // the store generator's model code runs, as everywhere else, inside an application
     const int stores = int(state.range(0));
     if (Xvfb().Display().empty()) {
         state.SkipWithError("Xvfb did not start");

@@ -7,6 +7,9 @@
 #include <QFontInfo>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,30 @@ TEST_F(uSlideAhead, AStepToASlideDrawnAheadOnlyCopiesItsFrame)
     // A highlight lays the slide out first, so that it counts the slide's own words.
     projection.SetHighlightPos(1000);
     EXPECT_EQ(projection.GetHighlightPos(), 10);
+}
+
+// Pages this thread touched for the first time (minor page faults) while it ran call.
+long FreshPagesTouched(const std::function<void()> &call)
+{
+    rusage before{};
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &before);
+    call();
+    getrusage(RUSAGE_THREAD, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+// A fresh frame-sized buffer costs a page fault per page it fills, and on some machines that is tens of
+// milliseconds: a step to a frame drawn ahead must take that frame, not fill a new buffer only to drop it.
+TEST_F(uSlideAhead, AStepToAFrameDrawnAheadFillsNoNewBuffer)
+{
+    DrawSecondAhead();
+    projection.ComposeFrame(); // the shown frame holds the back buffer, as after a repaint
+    malloc_trim(0);            // memory freed before comes back as fresh pages, as after a jump
+    const long pages = FreshPagesTouched([&] { Step(*second, Props(), "Győzelmet vett"); });
+    const long framePages = long(frame.BackBuffer().sizeInBytes()) / sysconf(_SC_PAGESIZE);
+    EXPECT_LT(pages, framePages / 10) << "of " << framePages << " pages in a frame";
+    EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, Props(), "Győzelmet vett"));
 }
 
 // Whatever changes what a frame would look like either drops the frames drawn ahead or makes the step miss

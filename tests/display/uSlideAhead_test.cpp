@@ -3,13 +3,11 @@
 #include "display/uProjektedForm.h"
 #include "store/uTxTar.h"
 #include "tests/display/uTextRowInk.h"
+#include "tests/support/FreshPages.h"
 
 #include <QFontInfo>
 #include <functional>
 #include <gtest/gtest.h>
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
@@ -112,26 +110,14 @@ TEST_F(uSlideAhead, AStepToASlideDrawnAheadOnlyCopiesItsFrame)
     EXPECT_EQ(projection.GetHighlightPos(), 10);
 }
 
-// Pages this thread touched for the first time (minor page faults) while it ran call.
-long FreshPagesTouched(const std::function<void()> &call)
-{
-    rusage before{};
-    rusage after{};
-    getrusage(RUSAGE_THREAD, &before);
-    call();
-    getrusage(RUSAGE_THREAD, &after);
-    return after.ru_minflt - before.ru_minflt;
-}
-
-// A fresh frame-sized buffer costs a page fault per page it fills, and on some machines that is tens of
-// milliseconds: a step to a frame drawn ahead must take that frame, not fill a new buffer only to drop it.
+// A step to a frame drawn ahead takes that frame; it does not fill a new buffer (fresh pages) only to drop it.
 TEST_F(uSlideAhead, AStepToAFrameDrawnAheadFillsNoNewBuffer)
 {
     DrawSecondAhead();
     projection.ComposeFrame(); // the shown frame holds the back buffer, as after a repaint
-    malloc_trim(0);            // memory freed before comes back as fresh pages, as after a jump
+    ReturnFreedMemory();
     const long pages = FreshPagesTouched([&] { Step(*second, Props(), "Győzelmet vett"); });
-    const long framePages = long(frame.BackBuffer().sizeInBytes()) / sysconf(_SC_PAGESIZE);
+    const long framePages = PagesOf(long(frame.BackBuffer().sizeInBytes()));
     EXPECT_LT(pages, framePages / 10) << "of " << framePages << " pages in a frame";
     EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, Props(), "Győzelmet vett"));
 }

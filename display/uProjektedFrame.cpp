@@ -389,25 +389,10 @@ bool tProjektedFrame::UpdateDrawArea(QSize windowSize, bool controller)
         return false;
     if (target.isEmpty() && m_back.isNull())
         return false;
-    m_spare = QImage();
     m_back = target.isEmpty() ? QImage() : QImage(target, QImage::Format_RGB32);
     if (!m_back.isNull())
         m_back.fill(Qt::black);
     return true;
-}
-
-void tProjektedFrame::FillBackBuffer(const QColor &colour)
-{
-    // The composed frame shares the buffer it was built from: the fill goes to another buffer rather than
-    // copying pixels that it overwrites anyway.
-    if (!m_back.isDetached()) {
-        const bool spareFits =
-            m_spare.isDetached() && m_spare.size() == m_back.size() && m_spare.format() == m_back.format();
-        QImage next = spareFits ? std::move(m_spare) : QImage(m_back.size(), m_back.format());
-        m_spare = std::move(m_back);
-        m_back = std::move(next);
-    }
-    m_back.fill(colour);
 }
 
 void tProjektedFrame::DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode)

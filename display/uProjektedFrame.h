@@ -86,7 +86,14 @@ public:
     // size changed, and then the back buffer must be drawn again.
     bool UpdateDrawArea(QSize windowSize, bool controller);
     QImage &BackBuffer() { return m_back; }
-    void FillBackBuffer(const QColor &colour);
+    void FillBackBuffer(const QColor &colour)
+    {
+        // The composed frame shares the buffer it was built from; a fresh buffer spares copying pixels that the
+        // fill overwrites anyway.
+        if (!m_back.isDetached())
+            m_back = QImage(m_back.size(), m_back.format());
+        m_back.fill(colour);
+    }
     // Draws a picture file onto canvas; a missing or undecodable file draws nothing.
     void DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode);
 
@@ -118,9 +125,6 @@ private:
 
     const tFrameClock &m_clock;
     QImage m_back;
-    // The back buffer before, kept for the next fill once no frame shares it: a new buffer's pages are
-    // touched for the first time by the fill, and those page faults can cost a frame's time.
-    QImage m_spare;
     QImage m_composed;
     tFrameBuffer m_old;
     tFrameBuffer m_new;

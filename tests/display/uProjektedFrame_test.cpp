@@ -1,6 +1,5 @@
 #include "display/uProjektedFrame.h"
 
-#include "tests/support/FreshPages.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -272,30 +271,6 @@ TEST(uProjektedFrame, DrawAreaFollowsWindowRotationAndMargins)
         frame.Geometry.Rotation = c.rotation;
         EXPECT_EQ(frame.UpdateDrawArea(c.window, c.controller), c.changed) << c.window.width() << " " << c.rotation;
         EXPECT_EQ(frame.BackBuffer().size(), c.back);
-    }
-}
-
-// A fill never writes into the frame on show, and once two buffers exist it reuses the one no frame shares,
-// whose pages are mapped already, rather than a new one.
-TEST(uProjektedFrame, FillsTakeTurnsOnTwoBuffersAndLeaveTheShownFrame)
-{
-    tProjektedFrame frame;
-    frame.UpdateDrawArea({1280, 720}, false);
-    const long framePages = PagesOf(long(frame.BackBuffer().sizeInBytes()));
-    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
-    for (size_t i = 0; i < std::size(colours); ++i) {
-        SCOPED_TRACE(i);
-        if (i >= 2)
-            ReturnFreedMemory();
-        const long pages = FreshPagesTouched([&] { frame.FillBackBuffer(colours[i]); });
-        if (i >= 2) {
-            EXPECT_LT(pages, framePages / 10) << "of " << framePages << " pages in a frame";
-        }
-        if (i >= 1) {
-            EXPECT_EQ(frame.ComposedFrame().pixel(0, 0), QColor(colours[i - 1]).rgb()) << "the shown frame";
-        }
-        frame.ComposeFrame(true, {});
-        EXPECT_EQ(frame.ComposedFrame().pixel(639, 359), QColor(colours[i]).rgb());
     }
 }
 

@@ -178,6 +178,17 @@ TEST_F(uSlideAhead, ChangesThatAlterAFrameDropItOrMissIt)
     }
 }
 
+TEST_F(uSlideAhead, EqualNeighboursAreDrawnOnce)
+{
+    auto refrain = Text("Ének/2.", second->Lines); // the same slide again, as a refrain between verses
+    projection.DrawAhead({{second.get(), Props(), "Győzelmet vett"}, {refrain.get(), Props(), "Győzelmet vett"}});
+    ahead.WaitIdle();
+    EXPECT_EQ(ahead.ReadyCount(), 1);
+    const int before = painter.draws;
+    Step(*refrain, Props(), "Győzelmet vett");
+    EXPECT_EQ(painter.draws, before) << "the step used the frame drawn ahead";
+}
+
 TEST_F(uSlideAhead, NothingIsDrawnAheadWhileLocked)
 {
     projection.SetLocked(true);

@@ -6,9 +6,11 @@
 #include "display/uSlideAhead.h"
 #include "display/uSound.h"
 #include "store/uTxTar.h"
+#include "tests/display/uTextRowInk.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QWidget>
@@ -60,7 +62,8 @@ struct ProjectionHost final : tProjectionHost {
     int SearchCaret() const override { return 0; }
 };
 
-// The main window's part here: a key steps to the next slide, from the last back to the first.
+// The main window's part here: a key steps to the next slide, from the last back to the first (a jump to a
+// slide that was not drawn ahead, as when the operator picks a row; the steps after it count as well).
 class MainStandIn final : public QWidget {
 public:
     tMainNavigation *nav = nullptr;
@@ -87,24 +90,41 @@ namespace {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-// Sends key presses to the main window and waits for the projection's pixels to change, on its own connection.
-std::vector<double> Measure(unsigned long mainWindow, QRect band, int steps, double &grabMs)
+// What one run found: the milliseconds of each step (-1: the pixels never changed), the cost of one poll, and
+// the projection as the X server showed it at the end.
+struct tRun {
+    std::vector<double> Steps;
+    double GrabMs = 0;
+    QImage Shown;
+};
+
+// The screen's pixels in rect, as the X server holds them (32-bit ZPixmap on a depth-24 screen).
+QImage Grab(Display *dpy, QRect rect)
 {
-    std::vector<double> result;
+    XImage *img = XGetImage(dpy, DefaultRootWindow(dpy), rect.x(), rect.y(), unsigned(rect.width()),
+                            unsigned(rect.height()), AllPlanes, ZPixmap);
+    if (!img)
+        return {};
+    QImage copy = QImage(reinterpret_cast<const uchar *>(img->data), img->width, img->height, img->bytes_per_line,
+                         QImage::Format_RGB32)
+                      .copy();
+    XDestroyImage(img);
+    return copy;
+}
+
+// Sends key presses to the main window and waits for the projection's pixels to change, on its own connection.
+tRun Measure(unsigned long mainWindow, QRect shown, QRect band, int steps)
+{
+    tRun run;
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy)
-        return result;
+        return run;
     const Window root = DefaultRootWindow(dpy);
-    const auto grab = [&] {
-        XImage *img = XGetImage(dpy, root, band.x(), band.y(), band.width(), band.height(), AllPlanes, ZPixmap);
-        std::vector<char> bytes(img->data, img->data + img->bytes_per_line * img->height);
-        XDestroyImage(img);
-        return bytes;
-    };
+    const auto grab = [&] { return Grab(dpy, band); };
     const auto grabStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 20; ++i)
         grab();
-    grabMs = Ms(std::chrono::steady_clock::now() - grabStart) / 20;
+    run.GrabMs = Ms(std::chrono::steady_clock::now() - grabStart) / 20;
     XKeyEvent key{};
     key.display = dpy;
     key.window = mainWindow;
@@ -113,7 +133,7 @@ std::vector<double> Measure(unsigned long mainWindow, QRect band, int steps, dou
     key.keycode = XKeysymToKeycode(dpy, XK_Right);
     for (int i = 0; i < steps; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400)); // a speaker's pace
-        const std::vector<char> before = grab();
+        const QImage before = grab();
         key.type = KeyPress;
         const auto start = std::chrono::steady_clock::now();
         XSendEvent(dpy, mainWindow, True, KeyPressMask, reinterpret_cast<XEvent *>(&key));
@@ -121,13 +141,15 @@ std::vector<double> Measure(unsigned long mainWindow, QRect band, int steps, dou
         bool changed = false;
         while (!changed && Ms(std::chrono::steady_clock::now() - start) < 2000)
             changed = grab() != before;
-        result.push_back(changed ? Ms(std::chrono::steady_clock::now() - start) : -1);
+        run.Steps.push_back(changed ? Ms(std::chrono::steady_clock::now() - start) : -1);
         key.type = KeyRelease;
         XSendEvent(dpy, mainWindow, True, KeyReleaseMask, reinterpret_cast<XEvent *>(&key));
         XFlush(dpy);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the last step's frame is on the screen
+    run.Shown = Grab(dpy, shown);
     XCloseDisplay(dpy);
-    return result;
+    return run;
 }
 
 } // namespace
@@ -143,6 +165,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    // Two verses in turn, so that every step changes the rows the band watches.
     std::vector<std::unique_ptr<tLiteral>> verses;
     tDiaLstLogic listLogic;
     const std::vector<std::vector<std::string>> texts = {
@@ -194,27 +217,34 @@ int main(int argc, char *argv[])
     const QRect band(shown.x(), shown.y() + shown.height() / 2 - 8, shown.width(), 16);
     const unsigned long mainWindow = main.winId();
     // The measuring side runs on a thread with its own X connection, so it never waits on the GUI's.
-    int code = 1;
+    tRun run;
     std::thread measuring([&] {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        double grabMs = 0;
-        std::vector<double> result = Measure(mainWindow, band, steps, grabMs);
-        result.erase(std::remove_if(result.begin(), result.end(), [](double v) { return v < 0; }), result.end());
-        std::sort(result.begin(), result.end());
-        if (result.empty()) {
-            std::fprintf(stderr, "no step changed the projection's pixels\n");
-        } else {
-            std::printf("two monitors of %dx%d, drawn ahead %s: n=%zu (of %d), median %.1f ms, p90 %.1f ms, "
-                        "max %.1f ms (one grab %.2f ms)\n",
-                        shown.width(), shown.height(), drawAhead ? "on" : "off", result.size(), steps,
-                        result[result.size() / 2], result[result.size() * 9 / 10], result.back(), grabMs);
-            std::fflush(stdout);
-            code = 0;
-        }
+        run = Measure(mainWindow, shown, band, steps);
         // exit, not quit: quit asks the windows first, and the projection window refuses to close.
         QMetaObject::invokeMethod(&app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     app.exec();
     measuring.join();
-    return code;
+
+    // Changed pixels alone could be chords over a blank verse: the verse's own rows must hold text.
+    const auto *last = dynamic_cast<const tLiteralBase *>(form.Logic().CurrentItem());
+    const int ink = last && !run.Shown.isNull() ? LeastSlideRowInk(run.Shown, *last, form.Logic().ShownProps(), settings)
+                                                : 0;
+    if (ink < 500) {
+        std::fprintf(stderr, "the verse is not on the projection (%d text pixels in its thinnest row)\n", ink);
+        return 1;
+    }
+    std::vector<double> &result = run.Steps;
+    result.erase(std::remove_if(result.begin(), result.end(), [](double v) { return v < 0; }), result.end());
+    if (result.empty()) {
+        std::fprintf(stderr, "no step changed the projection's pixels\n");
+        return 1;
+    }
+    std::sort(result.begin(), result.end());
+    std::printf("two monitors of %dx%d, drawn ahead %s: n=%zu (of %d), median %.1f ms, p90 %.1f ms, "
+                "max %.1f ms (one grab %.2f ms)\n",
+                shown.width(), shown.height(), drawAhead ? "on" : "off", result.size(), steps,
+                result[result.size() / 2], result[result.size() * 9 / 10], result.back(), run.GrabMs);
+    return 0;
 }

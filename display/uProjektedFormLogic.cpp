@@ -230,8 +230,13 @@ bool tProjektion::UpdateDrawArea(QSize windowSize)
 
 void tProjektion::RenderSlide()
 {
+    const auto *text = dynamic_cast<const tLiteralBase *>(m_current);
+    // A frame drawn ahead replaces the whole back buffer. Filling one first would, when the shown frame holds
+    // the old buffer, fill a new buffer only to drop it: a frame's worth of fresh pages inside the key press.
+    const bool drawnAhead = text && !m_layoutCached && CopyFrameDrawnAhead(*text);
     // The shown slide's own background, also while later properties wait behind the lock.
-    m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
+    if (!drawnAhead)
+        m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
     m_converted.reset();
     if (!m_current) {
         if (IsProjectorPc() && ReceivedPicture)
@@ -242,8 +247,8 @@ void tProjektion::RenderSlide()
         m_frame.DrawPictureFile(m_frame.BackBuffer(), m_current->Name, static_cast<int32_t>(tDrawMode::Fit));
         const std::string name = m_current->Name;
         Publish([&](tProjectionPublisher &p) { p.SendPic(name); p.StateChanged(); });
-    } else if (const auto *text = dynamic_cast<const tLiteralBase *>(m_current)) {
-        if (m_layoutCached || !CopyFrameDrawnAhead(*text)) {
+    } else if (text) {
+        if (!drawnAhead) {
             DrawTextSlide(*text, m_layoutCached);
             m_layoutCached = true;
             m_drawnAhead = false;

@@ -37,8 +37,11 @@ void tSlideAhead::DrawAhead(std::vector<tAheadSlide> slides)
         std::vector<std::shared_ptr<tJob>> jobs;
         m_queue.clear();
         for (tAheadSlide &slide : slides) {
-            const auto known = std::find_if(m_jobs.begin(), m_jobs.end(),
-                                            [&](const auto &job) { return job->Slide.SameAs(slide); });
+            const auto same = [&](const auto &job) { return job->Slide.SameAs(slide); };
+            // Both neighbours may be the same slide (a refrain between verses): one frame serves both.
+            if (std::any_of(jobs.begin(), jobs.end(), same))
+                continue;
+            const auto known = std::find_if(m_jobs.begin(), m_jobs.end(), same);
             if (known != m_jobs.end()) {
                 jobs.push_back(*known);
                 if ((*known)->Frame.isNull())

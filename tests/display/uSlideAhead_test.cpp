@@ -3,6 +3,7 @@
 #include "display/uProjektedForm.h"
 #include "store/uTxTar.h"
 #include "tests/display/uTextRowInk.h"
+#include "tests/support/FreshPages.h"
 
 #include <QFontInfo>
 #include <functional>
@@ -109,6 +110,18 @@ TEST_F(uSlideAhead, AStepToASlideDrawnAheadOnlyCopiesItsFrame)
     EXPECT_EQ(projection.GetHighlightPos(), 10);
 }
 
+// A step to a frame drawn ahead takes that frame; it does not fill a new buffer (fresh pages) only to drop it.
+TEST_F(uSlideAhead, AStepToAFrameDrawnAheadFillsNoNewBuffer)
+{
+    DrawSecondAhead();
+    projection.ComposeFrame(); // the shown frame holds the back buffer, as after a repaint
+    ReturnFreedMemory();
+    const long pages = FreshPagesTouched([&] { Step(*second, Props(), "Győzelmet vett"); });
+    const long framePages = PagesOf(long(frame.BackBuffer().sizeInBytes()));
+    EXPECT_LT(pages, framePages / 10) << "of " << framePages << " pages in a frame";
+    EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, Props(), "Győzelmet vett"));
+}
+
 // Whatever changes what a frame would look like either drops the frames drawn ahead or makes the step miss
 // them; a step that misses draws as it always did.
 TEST_F(uSlideAhead, ChangesThatAlterAFrameDropItOrMissIt)
@@ -163,6 +176,17 @@ TEST_F(uSlideAhead, ChangesThatAlterAFrameDropItOrMissIt)
         EXPECT_EQ(painter.draws == before, c.copied);
         EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, props, next));
     }
+}
+
+TEST_F(uSlideAhead, EqualNeighboursAreDrawnOnce)
+{
+    auto refrain = Text("Ének/2.", second->Lines); // the same slide again, as a refrain between verses
+    projection.DrawAhead({{second.get(), Props(), "Győzelmet vett"}, {refrain.get(), Props(), "Győzelmet vett"}});
+    ahead.WaitIdle();
+    EXPECT_EQ(ahead.ReadyCount(), 1);
+    const int before = painter.draws;
+    Step(*refrain, Props(), "Győzelmet vett");
+    EXPECT_EQ(painter.draws, before) << "the step used the frame drawn ahead";
 }
 
 TEST_F(uSlideAhead, NothingIsDrawnAheadWhileLocked)

@@ -141,7 +141,7 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
     // Buffers kept between verses: a search asks for a few hundred thousand lines.
     thread_local std::string plain;
     thread_local std::string folded[2]; // [0] upper-cased, [1] case kept
-    for (const std::string &raw : verse.Lines) {
+    for (const std::string_view raw : verse.Lines) {
         StripEscapes(raw, plain);
         bool done[2] = {false, false};
         for (size_t i = 0; i < 4; ++i) {

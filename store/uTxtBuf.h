@@ -99,14 +99,14 @@ private:
         uint32_t textSize;
         uint32_t textCap;
     };
-    uint32_t *Ends() const { return reinterpret_cast<uint32_t *>(m_block + 1); }
-    char *Text() const { return reinterpret_cast<char *>(Ends() + m_block->lineCap); }
-    size_t Start(size_t i) const { return i == 0 ? 0 : Ends()[i - 1]; }
-    static tHead *Allocate(size_t lineCap, size_t textCap);
+    uint32_t *ends() const { return reinterpret_cast<uint32_t *>(m_block + 1); }
+    char *text() const { return reinterpret_cast<char *>(ends() + m_block->lineCap); }
+    size_t line_start(size_t i) const { return i == 0 ? 0 : ends()[i - 1]; }
+    static tHead *allocate(size_t lineCap, size_t textCap);
     // Moves the lines into a new block with these capacities, with line put in at index: replacing the line
     // there, or inserted before it. The old block is freed last, so line may lie in it.
-    void Rebuild(size_t index, std::string_view line, bool replace, size_t lineCap, size_t textCap);
-    template <typename Range> void AssignRange(const Range &lines);
+    void rebuild(size_t index, std::string_view line, bool replace, size_t lineCap, size_t textCap);
+    template <typename Range> void assign_range(const Range &lines);
 
     tHead *m_block = nullptr;
 };

@@ -62,12 +62,13 @@ bool tStartUp::Run()
     LoadNotationGlyphs();
 
     m_env.Progress(10, "Hálózat...");
-    LoadTls();
+    StartTlsCheck();
     if (m_env.CreateLinks)
         m_env.CreateLinks();
 
     m_env.Progress(20, "Kötetek...");
     LoadStores();
+    FinishTlsCheck();
 
     m_env.Progress(80, "Parancssor...");
     ApplyCommandLine();
@@ -81,10 +82,16 @@ bool tStartUp::Run()
     return true;
 }
 
-void tStartUp::LoadTls()
+void tStartUp::StartTlsCheck()
 {
+    // Loading the TLS library takes a while: it loads on a worker thread while the stores load.
     // A second attempt, as a first load can fail while the system is still busy starting.
-    m_tlsLoaded = m_env.LoadTls() || m_env.LoadTls();
+    m_tlsCheck = std::async(std::launch::async, [load = m_env.LoadTls] { return load() || load(); });
+}
+
+void tStartUp::FinishTlsCheck()
+{
+    m_tlsLoaded = m_tlsCheck.get();
     if (!m_tlsLoaded)
         ErrorBox("Internet SSL kapcsolat sikertelen!");
 }
@@ -134,15 +141,8 @@ bool tStartUp::LoadSettings()
 
 void tStartUp::ObtainMqttId()
 {
-    if (!m_tlsLoaded || !m_env.Https)
-        return;
-    qDebug("HTTP Client create");
-    qDebug("HTTP Client GET");
-    const tHttpsResult answer = m_env.Https->Get(QUrl(QStr(m_globals.GetWebService()) + "/mqtt/generate_id.php"));
-    qDebug("HTTP Client finished.");
-    // Any failure is silent: the id stays 0 and the next start asks again.
-    if (const int id = MqttIdFromAnswer(answer))
-        m_globals.SetMqttId(id);
+    if (m_tlsLoaded && m_env.NewHttps)
+        m_mqttIdRequest = std::make_unique<tMqttIdRequest>(m_globals, m_env.NewHttps);
 }
 
 int tStartUp::MqttIdFromAnswer(const tHttpsResult &answer)
@@ -152,6 +152,44 @@ int tStartUp::MqttIdFromAnswer(const tHttpsResult &answer)
     bool isNumber = false;
     const int id = answer.Body.trimmed().toInt(&isNumber, 10);
     return isNumber && InRange(id, kMinMqttId, kMaxMqttId) ? id : 0;
+}
+
+// ---- the broker-id request
+
+tMqttIdRequest::tMqttIdRequest(tGlobals &globals, std::function<std::unique_ptr<tHttpsClient>()> newHttps)
+    : m_globals(globals)
+{
+    const QString url = QStr(globals.GetWebService()) + "/mqtt/generate_id.php";
+    m_thread = std::thread([this, url, newHttps = std::move(newHttps)] { Request(url, newHttps); });
+}
+
+tMqttIdRequest::~tMqttIdRequest()
+{
+    Wait();
+}
+
+void tMqttIdRequest::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void tMqttIdRequest::Request(const QString &url, const std::function<std::unique_ptr<tHttpsClient>()> &newHttps)
+{
+    qDebug("HTTP Client create");
+    const std::unique_ptr<tHttpsClient> https = newHttps();
+    qDebug("HTTP Client GET");
+    const tHttpsResult answer = https->Get(QUrl(url));
+    qDebug("HTTP Client finished.");
+    // Any failure is silent: the id stays 0 and the next start asks again.
+    if (const int id = tStartUp::MqttIdFromAnswer(answer))
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [this, id] {
+                if (m_globals.Vars().MqttId == 0)
+                    m_globals.SetMqttId(id);
+            },
+            Qt::QueuedConnection);
 }
 
 // ---- the anchor form
@@ -187,16 +225,17 @@ bool tAppForm::FormCreate()
     m_splash = std::make_unique<TSplashForm>();
     m_splash->show();
 
-    tHttpsClient https;
     tStartUpEnv env;
     env.Progress = TSplashForm::SetProgress;
     env.LoadTls = tHttpsClient::TlsAvailable;
     env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
-    env.Https = &https;
+    env.NewHttps = [] { return std::make_unique<tHttpsClient>(); };
     env.CreateLinks = [this] { CreateLinks(); };
     env.StartSymbThread = StartSymbThread;
     env.CreateWindows = [this] { CreateWindows(); };
-    const bool started = tStartUp(m_globals, m_commandLine, std::move(env)).Run();
+    tStartUp startUp(m_globals, m_commandLine, std::move(env));
+    const bool started = startUp.Run();
+    m_mqttIdRequest = startUp.TakeMqttIdRequest();
 
     if (started && m_mainWindow)
         m_mainWindow->show();

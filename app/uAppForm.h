@@ -8,8 +8,10 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 class tCommBtns;
 class tGlobals;
@@ -54,18 +56,40 @@ private:
 // What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
 struct tStartUpEnv {
     tProgressFn Progress;
-    // One attempt to load the TLS library.
+    // One attempt to load the TLS library; called on a worker thread.
     std::function<bool()> LoadTls;
     // The profile selection: the start profile in, the chosen index or -1 (cancelled) out.
     std::function<int(int)> SelectProfil;
-    // The broker-id request goes through this client to the maker's web service (the setting WebService).
-    tHttpsClient *Https = nullptr;
+    // Makes the client of the broker-id request to the maker's web service (the setting WebService); called on the
+    // request's worker thread, which owns the client.
+    std::function<std::unique_ptr<tHttpsClient>()> NewHttps;
     // Creates the link hub, the broker client and the button interface, in that order.
     std::function<void()> CreateLinks;
     // Starts the symbol picker's scan thread.
     std::function<void()> StartSymbThread;
     // Creates the serial-control, main and projection windows, in that order.
     std::function<void()> CreateWindows;
+};
+
+// The broker-id request of a start without a stored id: it runs on a worker thread, so that the windows do not
+// wait for the web service, and an id found in the answer is stored from the GUI thread's event loop. Freeing it
+// waits for the request (which has its time limits) and drops an id not yet stored.
+class tMqttIdRequest {
+public:
+    tMqttIdRequest(tGlobals &globals, std::function<std::unique_ptr<tHttpsClient>()> newHttps);
+    ~tMqttIdRequest();
+    tMqttIdRequest(const tMqttIdRequest &) = delete;
+    tMqttIdRequest &operator=(const tMqttIdRequest &) = delete;
+
+    // Waits until the answer is in; the id, if any, is then waiting in the event queue.
+    void Wait();
+
+private:
+    void Request(const QString &url, const std::function<std::unique_ptr<tHttpsClient>()> &newHttps);
+
+    tGlobals &m_globals;
+    QObject m_receiver; // lives on the GUI thread; the stored id is delivered through its event queue
+    std::thread m_thread;
 };
 
 // The start-up sequence, without windows of its own.
@@ -81,11 +105,15 @@ public:
     bool Run();
 
     bool TlsLoaded() const { return m_tlsLoaded; }
+    // The broker-id request the sequence started (none when an id was stored or TLS is missing); the caller keeps
+    // it as long as the program runs.
+    std::unique_ptr<tMqttIdRequest> TakeMqttIdRequest() { return std::move(m_mqttIdRequest); }
     // The broker id in a web-service answer, or 0 when the answer holds none.
     static int MqttIdFromAnswer(const tHttpsResult &answer);
 
 private:
-    void LoadTls();
+    void StartTlsCheck();
+    void FinishTlsCheck();
     void LoadStores();
     void ApplyCommandLine();
     bool LoadSettings();
@@ -95,6 +123,8 @@ private:
     const tCommandLine &m_commandLine;
     tStartUpEnv m_env;
     bool m_tlsLoaded = false;
+    std::future<bool> m_tlsCheck;
+    std::unique_ptr<tMqttIdRequest> m_mqttIdRequest;
 };
 
 // The hidden anchor form: it runs the start-up behind the splash window and owns, for the whole run, what the
@@ -116,6 +146,7 @@ private:
     const tCommandLine &m_commandLine;
     tAppErrorReport &m_errorReport;
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
+    std::unique_ptr<tMqttIdRequest> m_mqttIdRequest;
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // its accounts, the button interface, then the serial-control window, the main window and the projection window.
     std::unique_ptr<tNetwork> m_network;

@@ -3,12 +3,49 @@
 #include "core/uRoutines.h"
 #include "store/uTxTarLib.h"
 
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
 
 bool IsGap(char c) { return c == ' ' || c == '\t'; }
-bool WordStart(const std::string &line, size_t at) { return at == 0 || IsGap(line[at - 1]); }
+bool WordStart(std::string_view line, size_t at) { return at == 0 || IsGap(line[at - 1]); }
+
+// Whether the bytes at p after the first equal the term's; terms are a few letters, too short for a call.
+bool SameRest(const char *p, std::string_view term)
+{
+    for (size_t k = 1; k < term.size(); ++k)
+        if (p[k] != term[k])
+            return false;
+    return true;
+}
+
+// The first place at or after from where term (not empty) starts in line, or npos. Lines are short, so the
+// library's find spends most of its time starting memchr; this tests eight places a step by the term's first
+// and last byte and compares the rest only there.
+size_t FindTerm(std::string_view line, std::string_view term, size_t from)
+{
+    const size_t size = term.size();
+    if (line.size() < size)
+        return std::string_view::npos;
+    const size_t lastStart = line.size() - size;
+    const char *h = line.data();
+    size_t at = from;
+    for (; at + 7 <= lastStart; at += 8) {
+        uint64_t hits = EqualBytes8(LoadBytes8(h + at), term.front()) &
+                        EqualBytes8(LoadBytes8(h + at + size - 1), term.back());
+        for (; hits != 0; hits &= hits - 1) {
+            const size_t start = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
+            if (SameRest(h + start, term))
+                return start;
+        }
+    }
+    for (; at <= lastStart; ++at)
+        if (h[at] == term.front() && SameRest(h + at, term))
+            return at;
+    return std::string_view::npos;
+}
 
 // Moves the whole term (text and its two boxes) into an empty place.
 void MoveTerm(tSearchTerm &to, tSearchTerm &from)
@@ -83,11 +120,11 @@ tSearchMatcher::tSearchMatcher(const tSearchQuery &query)
     m_between = query.Mode >= 2 ? query.Between : tSearchJoin::Or;
 }
 
-bool tSearchMatcher::TermTest(const std::string &line, const std::string &term, bool word)
+bool tSearchMatcher::TermTest(std::string_view line, std::string_view term, bool word)
 {
     if (term.empty())
         return true;
-    for (size_t at = line.find(term); at != std::string::npos; at = line.find(term, at + 1)) {
+    for (size_t at = FindTerm(line, term, 0); at != std::string_view::npos; at = FindTerm(line, term, at + 1)) {
         if (!word)
             return true;
         const size_t end = at + term.size();
@@ -97,7 +134,7 @@ bool tSearchMatcher::TermTest(const std::string &line, const std::string &term, 
     return false;
 }
 
-bool tSearchMatcher::RangeTest(const std::string &line, const std::string &low, const std::string &high)
+bool tSearchMatcher::RangeTest(std::string_view line, std::string_view low, std::string_view high)
 {
     for (size_t at = 0; at < line.size(); ++at) {
         if (!WordStart(line, at) || IsGap(line[at]))
@@ -138,24 +175,32 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
     for (int p = 0; p < 2; ++p)
         if (m_pairs[static_cast<size_t>(p)] == tSearchJoin::Between)
             found[static_cast<size_t>(2 * p + 1)] = true;
-    // Buffers kept between verses: a search asks for a few hundred thousand lines.
-    thread_local std::string plain;
-    thread_local std::string folded[2]; // [0] upper-cased, [1] case kept
+    // Buffers kept between verses and only grown: a search asks for a few hundred thousand lines.
+    thread_local std::array<std::string, 3> buffers; // plain text, folded upper-cased, folded with case kept
+    std::string &plain = buffers[0];
+    std::string &upper = buffers[1];
+    std::string &kept = buffers[2];
     for (const std::string_view raw : verse.Lines) {
-        StripEscapes(raw, plain);
-        bool done[2] = {false, false};
+        if (plain.size() < raw.size())
+            for (std::string &buffer : buffers)
+                buffer.resize(raw.size());
+        bool need[2] = {false, false};
+        for (size_t i = 0; i < 4; ++i)
+            if (!found[i])
+                need[m_terms[i].Case ? 1 : 0] = true;
+        const std::string_view text(plain.data(), StripEscapes(raw, plain.data()));
+        const size_t size = need[0] && need[1] ? FoldAccents(text, kept.data(), upper.data())
+                            : need[0]          ? FoldAccents(text, true, upper.data())
+                                               : FoldAccents(text, false, kept.data());
+        const std::string_view folded[2] = {{upper.data(), size}, {kept.data(), size}};
         for (size_t i = 0; i < 4; ++i) {
             if (found[i])
                 continue;
             const Term &term = m_terms[i];
-            const size_t kind = term.Case ? 1 : 0;
-            if (!done[kind]) {
-                FoldAccents(plain, kind == 0, folded[kind]);
-                done[kind] = true;
-            }
+            const std::string_view line = folded[term.Case ? 1 : 0];
             const bool between = i % 2 == 0 && m_pairs[i / 2] == tSearchJoin::Between;
-            found[i] = between ? RangeTest(folded[kind], term.Folded, m_terms[i + 1].Folded)
-                               : TermTest(folded[kind], term.Folded, term.Word);
+            found[i] = between ? RangeTest(line, term.Folded, m_terms[i + 1].Folded)
+                               : TermTest(line, term.Folded, term.Word);
         }
         if (Value(found))
             return true;

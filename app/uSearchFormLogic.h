@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How the two terms of a pair (or the two pairs) combine; "között" only inside a pair.
@@ -39,9 +40,9 @@ public:
     bool Matches(const tLiteralBase &verse) const;
 
     // One folded line against one folded term; exposed for the table of cases.
-    static bool TermTest(const std::string &line, const std::string &term, bool word);
+    static bool TermTest(std::string_view line, std::string_view term, bool word);
     // Some word start of the line lies between low and high (each compared over its own length).
-    static bool RangeTest(const std::string &line, const std::string &low, const std::string &high);
+    static bool RangeTest(std::string_view line, std::string_view low, std::string_view high);
 
 private:
     struct Term {

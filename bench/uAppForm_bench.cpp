@@ -2,54 +2,19 @@
 // the splash, the command line applied, the windows created offscreen.
 #include "app/uAppForm.h"
 #include "bench/BenchApp.h"
+#include "bench/PeakRss.h"
 #include "app/uSplash.h"
 #include "core/uGlobals.h"
-#include "store/uTxTar.h"
+#include "bench/StoreKit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr int kStores = 20;
-constexpr int kSongsPerStore = 1000;
-constexpr int kVersesPerSong = 4;
-
-// Builds the stores through the model and saves them, ids given, so loading saves nothing back.
-void MakeStores(const std::string &folder)
-{
-    uint32_t id = 0x20000;
-    for (int k = 0; k < kStores; ++k) {
-        tKotet store;
-        store.Name = "Énektár " + std::to_string(k);
-        store.FileName = folder + "tar" + std::to_string(k) + ".lmr";
-        for (int s = 0; s < kSongsPerStore; ++s) {
-            auto song = std::make_unique<tVers>();
-            song->Name = std::to_string(s + 1) + ". Áldjad, lelkem, az Urat";
-            for (int v = 0; v < kVersesPerSong; ++v) {
-                auto verse = std::make_unique<tVersszak>();
-                verse->Name = std::to_string(v + 1) + ".";
-                verse->SetId(id++);
-                verse->Lines = {"\\GD;Áldjad, lelkem, az \\GA;Urat,", "és ne feledd el jó\\GG;téteményeit,",
-                                "\\BŐ megbocsátja minden bűnödet,\\b", "meggyógyítja minden betegségedet."};
-                song->AddVersszak(std::move(verse));
-            }
-            store.AddVers(std::move(song));
-        }
-        store.Save();
-    }
-}
-
-double PeakRssMB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 // The stores are made once per process, in a folder that lives as long as it.
 const std::string &StoreRoot()
@@ -58,7 +23,7 @@ const std::string &StoreRoot()
     static const std::string root = [] {
         const std::string r = dir.path().toStdString() + "/";
         QDir().mkpath(QString::fromStdString(r + "stores/"));
-        MakeStores(r + "stores/");
+        MakeStores(r + "stores/", kStores);
         return r;
     }();
     return root;

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <array>
+#include <bit>
 #include <cstring>
 
 // ---- tTxtLines -------------------------------------------------------------------------------------------
@@ -258,7 +259,7 @@ std::string UTF8ToAnsi(const std::string &text)
 
 namespace {
 
-char FoldCodePoint(char32_t cp)
+constexpr char FoldCodePoint(char32_t cp)
 {
     switch (cp) {
     case 0xC1: return 'A';
@@ -279,14 +280,24 @@ char FoldCodePoint(char32_t cp)
 
 std::string FoldAccents(const std::string &text, bool upper)
 {
-    std::string out;
-    FoldAccents(text, upper, out);
+    std::string out(text.size(), '\0');
+    out.resize(FoldAccents(text, upper, out.data()));
     return out;
 }
 
 namespace {
 
 constexpr uint64_t kBytes = 0x0101010101010101ULL;
+
+// How many of the eight bytes of w, from the first in memory on, are ASCII.
+size_t AsciiRun8(uint64_t w)
+{
+    const uint64_t high = w & (0x80 * kBytes);
+    if (high == 0)
+        return 8;
+    return static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                         : std::countl_zero(high)) / 8;
+}
 
 // Eight ASCII bytes with a..z upper-cased (every byte below 0x80).
 uint64_t UpperAscii8(uint64_t w)
@@ -296,77 +307,97 @@ uint64_t UpperAscii8(uint64_t w)
     return w ^ (((fromA & ~pastZ) & (0x80 * kBytes)) >> 2);
 }
 
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // What each ASCII byte and each two-byte code point folds to, case kept [0] and upper-cased [1].
 struct tFoldTables {
     std::array<std::array<char, 0x80>, 2> Ascii;
     std::array<std::array<char, 0x800>, 2> TwoByte;
 };
 
-const tFoldTables &FoldTables()
+constexpr tFoldTables MakeFoldTables()
 {
-    static const tFoldTables tables = [] {
-        tFoldTables t;
-        auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        for (int c = 0; c < 0x80; ++c) {
-            t.Ascii[0][static_cast<size_t>(c)] = static_cast<char>(c);
-            t.Ascii[1][static_cast<size_t>(c)] = up(static_cast<char>(c));
-        }
-        for (char32_t cp = 0; cp < 0x800; ++cp) {
-            t.TwoByte[0][cp] = FoldCodePoint(cp);
-            t.TwoByte[1][cp] = up(FoldCodePoint(cp));
-        }
-        return t;
-    }();
-    return tables;
+    tFoldTables t{};
+    for (int c = 0; c < 0x80; ++c) {
+        t.Ascii[0][static_cast<size_t>(c)] = static_cast<char>(c);
+        t.Ascii[1][static_cast<size_t>(c)] = UpperAscii(static_cast<char>(c));
+    }
+    for (char32_t cp = 0; cp < 0x800; ++cp) {
+        t.TwoByte[0][cp] = FoldCodePoint(cp);
+        t.TwoByte[1][cp] = UpperAscii(FoldCodePoint(cp));
+    }
+    return t;
 }
 
-template <bool Upper> void FoldInto(const std::string &text, std::string &out)
+constexpr tFoldTables kFoldTables = MakeFoldTables();
+
+// What the folding writes: the text with its case kept, upper-cased, or both (the upper-cased copy made from
+// the kept one, which is ASCII).
+enum class tFoldOut { Kept, Upper, Both };
+
+template <tFoldOut Out> size_t FoldInto(std::string_view text, char *out, char *upper)
 {
-    // Searching folds every line of every store: table look-ups, and runs of ASCII eight bytes at a time.
-    const tFoldTables &tables = FoldTables();
-    const auto &ascii = tables.Ascii[Upper ? 1 : 0];
-    const auto &twoByte = tables.TwoByte[Upper ? 1 : 0];
-    out.resize(text.size());
+    // Searching folds every line of every store: table look-ups, and the ASCII bytes eight at a time. A step
+    // writes all eight bytes but keeps only those before the first non-ASCII one; out never runs ahead of the
+    // text, so the eight fit.
+    constexpr bool up = Out == tFoldOut::Upper;
+    const auto &ascii = kFoldTables.Ascii[up ? 1 : 0];
+    const auto &twoByte = kFoldTables.TwoByte[up ? 1 : 0];
     const auto *in = reinterpret_cast<const unsigned char *>(text.data());
     const size_t size = text.size();
-    char *o = out.data();
     size_t i = 0;
+    size_t o = 0;
+    auto put = [&](char c) {
+        out[o] = c;
+        if constexpr (Out == tFoldOut::Both)
+            upper[o] = UpperAscii(c);
+        ++o;
+    };
     while (i < size) {
         const unsigned char lead = in[i];
         if (lead < 0x80) {
-            uint64_t w;
-            if (i + 8 <= size && (std::memcpy(&w, in + i, 8), (w & (0x80 * kBytes)) == 0)) {
-                if constexpr (Upper)
-                    w = UpperAscii8(w);
-                std::memcpy(o, &w, 8);
-                o += 8;
-                i += 8;
-            } else {
-                *o++ = ascii[lead];
+            if (i + 8 > size) {
+                put(ascii[lead]);
                 ++i;
+                continue;
             }
+            uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            const size_t run = AsciiRun8(w);
+            w &= 0x7F * kBytes; // the bytes past the run are dropped: keep them from carrying into the run
+            if constexpr (up)
+                w = UpperAscii8(w);
+            std::memcpy(out + o, &w, 8);
+            if constexpr (Out == tFoldOut::Both) {
+                w = UpperAscii8(w);
+                std::memcpy(upper + o, &w, 8);
+            }
+            o += run;
+            i += run;
             continue;
         }
-        const size_t len = static_cast<size_t>(Utf8CharLen(lead));
-        if (len == 2 && i + 2 <= size) {
-            *o++ = twoByte[((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu)];
+        if ((lead & 0xE0) == 0xC0 && i + 2 <= size) {
+            put(twoByte[((lead & 0x1Fu) << 6) | (in[i + 1] & 0x3Fu)]);
             i += 2;
         } else {
-            *o++ = '?'; // longer or cut-off sequences
+            const size_t len = static_cast<size_t>(Utf8CharLen(lead));
+            put('?'); // longer or cut-off sequences
             i += i + len > size ? 1 : len;
         }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return o;
 }
 
 } // namespace
 
-void FoldAccents(const std::string &text, bool upper, std::string &out)
+size_t FoldAccents(std::string_view text, bool upper, char *out)
 {
-    if (upper)
-        FoldInto<true>(text, out);
-    else
-        FoldInto<false>(text, out);
+    return upper ? FoldInto<tFoldOut::Upper>(text, out, nullptr) : FoldInto<tFoldOut::Kept>(text, out, nullptr);
+}
+
+size_t FoldAccents(std::string_view text, char *kept, char *upper)
+{
+    return FoldInto<tFoldOut::Both>(text, kept, upper);
 }
 
 // ---- files and strings -----------------------------------------------------------------------------------

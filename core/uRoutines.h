@@ -3,7 +3,9 @@
 // old code-page conversions used when reading files, accent folding for search and sort, and the message boxes.
 
 #include <QString>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,8 +56,29 @@ std::string UTF8ToAnsi(const std::string &text);
 
 // One ASCII byte per character: Hungarian accents removed, other non-ASCII characters "?"; upper folds a-z.
 std::string FoldAccents(const std::string &text, bool upper);
-// The same into out, reusing its buffer (the song search folds every line).
-void FoldAccents(const std::string &text, bool upper, std::string &out);
+// The same into out, which has room for text.size() bytes; returns the folded length (the song search folds
+// every line into one buffer).
+size_t FoldAccents(std::string_view text, bool upper, char *out);
+// Both foldings at once, each into room for text.size() bytes: kept with its case, upper with a-z upper-cased.
+size_t FoldAccents(std::string_view text, char *kept, char *upper);
+
+// Scanning eight bytes a step (the song search reads every line of every store). LoadBytes8: the eight bytes
+// at p with the first one lowest, whatever the machine's byte order. EqualBytes8: the top bit of each byte of
+// w that equals c, exactly (no borrow runs from byte to byte); std::countr_zero / 8 gives the first one.
+inline uint64_t LoadBytes8(const char *p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        w = __builtin_bswap64(w);
+    return w;
+}
+inline uint64_t EqualBytes8(uint64_t w, char c)
+{
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = w ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
+    return ~(((x & low7) + low7) | x | low7);
+}
 
 // Byte length of the UTF-8 character that starts with lead (1 for a malformed lead byte).
 int Utf8CharLen(unsigned char lead);

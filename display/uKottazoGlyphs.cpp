@@ -6,6 +6,7 @@
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -36,7 +37,13 @@ constexpr std::array<tGlyphInfo, GlyphCount> Infos{{
     {"double trill", 160, 76}, {"tuplet 3", 39, 84},        {"tuplet 5", 38, 85},
 }};
 
-std::unique_ptr<std::array<QImage, GlyphCount>> LoadedGlyphs;
+// Each picture is drawn the first time it is asked for, so that a start-up without notation draws none; the
+// slide-ahead worker may ask at the same time as the GUI thread.
+struct tGlyphSet {
+    std::array<QImage, GlyphCount> images;
+    std::array<std::once_flag, GlyphCount> drawn;
+};
+std::unique_ptr<tGlyphSet> LoadedGlyphs;
 const QImage NoGlyph;
 
 QPainterPath Stroke(const QPainterPath &centre, qreal width, Qt::PenCapStyle cap = Qt::RoundCap,
@@ -447,15 +454,16 @@ QPainterPath GlyphOutline(tGlyph glyph)
 
 void LoadNotationGlyphs()
 {
-    auto glyphs = std::make_unique<std::array<QImage, GlyphCount>>();
-    for (int i = 0; i < GlyphCount; ++i)
-        (*glyphs)[static_cast<size_t>(i)] = Render(static_cast<tGlyph>(i));
-    LoadedGlyphs = std::move(glyphs);
+    LoadedGlyphs = std::make_unique<tGlyphSet>();
 }
 
 void FreeNotationGlyphs() { LoadedGlyphs.reset(); }
 
 const QImage &NotationGlyph(tGlyph glyph)
 {
-    return LoadedGlyphs ? (*LoadedGlyphs)[static_cast<size_t>(glyph)] : NoGlyph;
+    if (!LoadedGlyphs)
+        return NoGlyph;
+    const auto i = static_cast<size_t>(glyph);
+    std::call_once(LoadedGlyphs->drawn[i], [i] { LoadedGlyphs->images[i] = Render(static_cast<tGlyph>(i)); });
+    return LoadedGlyphs->images[i];
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The 45 notation glyph pictures: outlines of our own, drawn once at start-up into black-on-transparent images
-// at their reference sizes (one unit = one pixel); the renderer stretches them onto the staff.
+// The 45 notation glyph pictures: outlines of our own, drawn into black-on-transparent images at their reference
+// sizes (one unit = one pixel) when first asked for; the renderer stretches them onto the staff.
 
 #include <QImage>
 #include <QPainterPath>
@@ -26,7 +26,8 @@ const char *GlyphName(tGlyph glyph);
 // The outline inside the glyph's reference box.
 QPainterPath GlyphOutline(tGlyph glyph);
 
-// Renders every picture; until then, and after FreeNotationGlyphs, NotationGlyph gives a null image.
+// Makes the pictures available; each one is drawn at its first NotationGlyph call (from any thread). Before
+// LoadNotationGlyphs, and after FreeNotationGlyphs, NotationGlyph gives a null image.
 void LoadNotationGlyphs();
 void FreeNotationGlyphs();
 const QImage &NotationGlyph(tGlyph glyph);

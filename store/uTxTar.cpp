@@ -1,6 +1,7 @@
 #include "store/uTxTar.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -238,27 +239,33 @@ void FreeItem(tTxBase *item)
 
 std::string StripEscapes(std::string_view line)
 {
-    std::string out;
-    StripEscapes(line, out);
+    std::string out(line.size(), '\0');
+    out.resize(StripEscapes(line, out.data()));
     return out;
 }
 
-void StripEscapes(std::string_view line, std::string &out)
+size_t StripEscapes(std::string_view line, char *out)
 {
-    // Searching strips every line of every store: the text between codes is copied in whole runs.
-    out.resize(line.size());
-    char *o = out.data();
+    // Searching strips every line of every store: the text between codes is copied eight bytes a step, each
+    // step writing all eight and keeping those before a backslash (out never runs ahead of the line).
+    char *o = out;
     const char *p = line.data();
     const char *end = p + line.size();
     while (p < end) {
-        const char *code = static_cast<const char *>(std::memchr(p, '\\', static_cast<size_t>(end - p)));
-        const char *runEnd = code ? code : end;
-        std::memcpy(o, p, static_cast<size_t>(runEnd - p));
-        o += runEnd - p;
-        if (!code)
-            break;
-        p = code + 1;
-        if (p >= end)
+        size_t run = 0;
+        if (end - p >= 8) {
+            std::memcpy(o, p, 8);
+            const uint64_t codes = EqualBytes8(LoadBytes8(p), '\\');
+            run = codes == 0 ? 8 : static_cast<size_t>(std::countr_zero(codes)) / 8;
+        } else {
+            for (; p + run < end && p[run] != '\\'; ++run)
+                o[run] = p[run];
+        }
+        o += run;
+        p += run;
+        if (p == end || *p != '\\')
+            continue;
+        if (++p == end)
             break; // a backslash at the end of the line
         const char c = *p++;
         switch (c) {
@@ -271,13 +278,13 @@ void StripEscapes(std::string_view line, std::string &out)
             *o++ = '-';
             break;
         case 'G': case 'K': case '?': {
-            const char *semi = static_cast<const char *>(std::memchr(p - 1, ';', static_cast<size_t>(end - (p - 1))));
-            p = semi ? semi + 1 : end;
+            const char *semi = std::find(p - 1, end, ';');
+            p = semi == end ? end : semi + 1;
             break;
         }
         default:
             *o++ = c;
         }
     }
-    out.resize(static_cast<size_t>(o - out.data()));
+    return static_cast<size_t>(o - out);
 }

@@ -253,8 +253,9 @@ void FreeItem(tTxBase *item);
 
 // The plain text of a line in verse markup.
 std::string StripEscapes(std::string_view line);
-// The same into out, reusing its buffer.
-void StripEscapes(std::string_view line, std::string &out);
+// The same into out, which has room for line.size() bytes; returns the plain text's length (the song search
+// strips every line into one buffer).
+size_t StripEscapes(std::string_view line, char *out);
 
 // The bytes after a UTF-8 byte-order mark, or all of them when there is none.
 std::string_view SkipBOM(std::string_view bytes);

@@ -16,7 +16,9 @@
 #include <QListWidget>
 #include <deque>
 #include <gtest/gtest.h>
+#include <future>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -29,6 +31,7 @@ public:
     std::vector<std::string> events;
     std::deque<bool> tlsAnswers{true};
     int tlsAttempts = 0;
+    std::thread::id tlsThread;
     int profileAnswer = 0;
     std::vector<int> profileAsked;
 
@@ -40,7 +43,9 @@ public:
         globals.SetDirectories(dir.path("program/"), dir.path("stores/"), dir.path("dia/"), dir.path("breviar/"));
     }
 
-    tStartUpEnv Env(tHttpsClient *https = nullptr)
+    using tNewHttps = std::function<std::unique_ptr<tHttpsClient>()>;
+
+    tStartUpEnv Env(tNewHttps newHttps = {})
     {
         tStartUpEnv env;
         env.Progress = [this](int position, const std::string &text) {
@@ -48,6 +53,7 @@ public:
         };
         env.LoadTls = [this] {
             ++tlsAttempts;
+            tlsThread = std::this_thread::get_id();
             const bool ok = tlsAnswers.empty() ? true : tlsAnswers.front();
             if (!tlsAnswers.empty())
                 tlsAnswers.pop_front();
@@ -61,17 +67,23 @@ public:
         env.CreateLinks = [this] { events.push_back("links"); };
         env.StartSymbThread = [this] { events.push_back("symbols"); };
         env.CreateWindows = [this] { events.push_back("windows"); };
-        env.Https = https;
+        env.NewHttps = std::move(newHttps);
         return env;
     }
 
-    bool Run(const std::vector<std::string> &args, tHttpsClient *https = nullptr, const QString &webService = {})
+    // Runs the sequence, then waits for the broker-id request it started and lets the event loop store the id.
+    bool Run(const std::vector<std::string> &args, tNewHttps newHttps = {}, const QString &webService = {})
     {
         const tCommandLine cmd(args);
         if (!webService.isEmpty())
             globals.SetWebService(StdStr(webService));
-        tStartUp startUp(globals, cmd, Env(https));
-        return startUp.Run();
+        tStartUp startUp(globals, cmd, Env(std::move(newHttps)));
+        const bool started = startUp.Run();
+        if (const std::unique_ptr<tMqttIdRequest> request = startUp.TakeMqttIdRequest()) {
+            request->Wait();
+            QCoreApplication::sendPostedEvents();
+        }
+        return started;
     }
 };
 
@@ -185,6 +197,7 @@ TEST_P(StartUpTls, TriesTwiceAndWarnsOnce)
     tStartUp startUp(run.globals, cmd, run.Env());
     ASSERT_TRUE(startUp.Run());
     EXPECT_EQ(run.tlsAttempts, c.attempts);
+    EXPECT_NE(run.tlsThread, std::this_thread::get_id()); // the library loads off the GUI thread
     EXPECT_EQ(startUp.TlsLoaded(), c.loaded);
     if (c.loaded) {
         EXPECT_TRUE(run.ui.ui.shown.empty());
@@ -207,15 +220,17 @@ INSTANTIATE_TEST_SUITE_P(uAppForm, StartUpTls,
 class StartUpMqttId : public ::testing::Test {
 protected:
     HttpsTestServer server;
-    tHttpsClient https;
     StartUpRun run;
 
-    void SetUp() override
+    void SetUp() override { ASSERT_GT(server.Port(), 0); }
+    // A client that trusts the test server's CA.
+    std::unique_ptr<tHttpsClient> Trusting()
     {
-        ASSERT_GT(server.Port(), 0);
-        https.AddCaCertificates(server.Ca());
+        auto https = std::make_unique<tHttpsClient>();
+        https->AddCaCertificates(server.Ca());
+        return https;
     }
-    bool Start() { return run.Run({}, &https, server.BaseUrl()); }
+    bool Start() { return run.Run({}, [this] { return Trusting(); }, server.BaseUrl()); }
 };
 
 TEST_F(StartUpMqttId, StoresTheIdTheWebServiceGives)
@@ -244,10 +259,50 @@ TEST_F(StartUpMqttId, AnswersThatHoldNoIdStoreNothingAndSayNothing)
 TEST_F(StartUpMqttId, UntrustedServerStoresNothing)
 {
     server.Serve("/mqtt/generate_id.php", "123456");
-    tHttpsClient untrusting;
-    ASSERT_TRUE(run.Run({}, &untrusting, server.BaseUrl()));
+    ASSERT_TRUE(run.Run({}, [] { return std::make_unique<tHttpsClient>(); }, server.BaseUrl()));
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
     EXPECT_TRUE(run.ui.ui.shown.empty());
+}
+
+// The windows come up before the web service answers: the request runs on a worker thread and the id reaches the
+// settings through the event loop afterwards.
+TEST_F(StartUpMqttId, TheWindowsDoNotWaitForTheAnswer)
+{
+    server.Serve("/mqtt/generate_id.php", "345678");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id requestThread;
+    const tCommandLine cmd({});
+    run.globals.SetWebService(StdStr(server.BaseUrl()));
+    tStartUp startUp(run.globals, cmd, run.Env([&] {
+        requestThread = std::this_thread::get_id();
+        released.wait(); // the answer is held back until the sequence has ended
+        return Trusting();
+    }));
+    ASSERT_TRUE(startUp.Run());
+    EXPECT_EQ(run.events.back(), "100 Főablak...");
+    EXPECT_EQ(run.globals.Vars().MqttId, 0);
+    release.set_value();
+    const std::unique_ptr<tMqttIdRequest> request = startUp.TakeMqttIdRequest();
+    ASSERT_TRUE(request);
+    request->Wait();
+    EXPECT_NE(requestThread, std::this_thread::get_id());
+    EXPECT_EQ(run.globals.Vars().MqttId, 0); // stored from the GUI thread's event loop, not from the worker
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(run.globals.Vars().MqttId, 345678);
+}
+
+// An id that arrives after the request was dropped (the program is ending) is not stored.
+TEST_F(StartUpMqttId, ADroppedRequestStoresNothing)
+{
+    server.Serve("/mqtt/generate_id.php", "345678");
+    const tCommandLine cmd({});
+    run.globals.SetWebService(StdStr(server.BaseUrl()));
+    tStartUp startUp(run.globals, cmd, run.Env([this] { return Trusting(); }));
+    ASSERT_TRUE(startUp.Run());
+    startUp.TakeMqttIdRequest().reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(run.globals.Vars().MqttId, 0);
 }
 
 TEST_F(StartUpMqttId, AStoredIdIsKept)

@@ -1,5 +1,6 @@
 #include "app/uSearchFormLogic.h"
 
+#include "core/uRoutines.h"
 #include "store/uTxTar.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,18 @@ struct MatchCase {
 using O = tSearchJoin;
 const tSearchTerm T(const char *text, bool word = false, bool kase = false) { return {text, word, kase}; }
 
+// The plain definition of one term: found in the line stripped and folded, on word edges when asked.
+bool PlainTermHit(const std::string &line, const tSearchTerm &term)
+{
+    const std::string text = FoldAccents(StripEscapes(line), !term.Case);
+    const std::string folded = FoldAccents(term.Text, !term.Case);
+    const auto gap = [&](size_t at) { return at == text.size() || text[at] == ' ' || text[at] == '\t'; };
+    for (size_t at = text.find(folded); at != std::string::npos; at = text.find(folded, at + 1))
+        if (!term.Word || ((at == 0 || gap(at - 1)) && gap(at + folded.size())))
+            return true;
+    return false;
+}
+
 } // namespace
 
 TEST(SearchFormLogic, MatcherTable)
@@ -78,6 +91,31 @@ TEST(SearchFormLogic, MatcherTable)
     };
     for (const MatchCase &c : cases)
         EXPECT_EQ(Matches(c.query, c.lines), c.hit) << c.what;
+}
+
+TEST(SearchFormLogic, FastSearchAgreesWithThePlainDefinition)
+{
+    // Tricky lines with 0 to 17 bytes put in front, so every place falls on each byte of an eight-byte step and
+    // on the short rest at the end.
+    const std::string lines[] = {
+        "\\GD;Mint a szép \\GA;híves pa\\GHm;takra",
+        "Lelkem ÚGY óhajt\\.Uramra,\\b lelkem",
+        "sz\\Barvas\\b\tszarvas\\_szarvasok szarva",
+        "ÁRVÍZTŰRŐ tükörfúrógép – 🎵 ä lelkemlelkem",
+        "a\\\\b ab\\ aab",
+    };
+    const tSearchTerm terms[] = {
+        {"szarvas"}, {"szarvas", true}, {"Lelkem", false, true}, {"lelkem", true, true}, {"LELKEM", true},
+        {"uramra,"}, {"ohajt", true}, {"y uramra"}, {"tukorfurogep ? ?"}, {"Arvizturo", false, true},
+        {"a"}, {"a", true}, {"b", true}, {"\\b"}, {"szarvas-szarvasok"}, {"pa takra"}, {"takra"}, {"s"},
+    };
+    for (const std::string &line : lines)
+        for (size_t n = 0; n <= 17; ++n) {
+            const std::string padded = std::string(n, 'x') + (n % 2 ? " " : "") + line;
+            for (const tSearchTerm &term : terms)
+                EXPECT_EQ(Matches(Query({term}, O::And, O::And, O::Or, 0), {padded}), PlainTermHit(padded, term))
+                    << padded << " / " << term.Text << " word " << term.Word << " case " << term.Case;
+        }
 }
 
 TEST(SearchFormLogic, TidyMovesTermsAndPairs)

@@ -57,6 +57,34 @@ TEST(Routines, FoldAccents)
               "abcdefghijklmnopqrstuvwxyz ARVIZTURO tukorfurogep?");
 }
 
+TEST(Routines, FoldAccentsAtEveryOffsetAgreesCharByChar)
+{
+    // The eight-at-a-time path against folding each character alone, with every kind of character after 0 to
+    // 17 ASCII bytes: runs cut by an accent, a three- and a four-byte character, bytes that would carry (0xE1 and
+    // up) and cut-off sequences at the end.
+    const std::string tails[] = {"ő", "Ű", "é", "–x", "🎵y", "\xFF", "\xE1\xBF", "ä", "\xC3", "\xF0\x9F",
+                                 "zZ~`{@["};
+    for (const std::string &tail : tails)
+        for (size_t n = 0; n <= 17; ++n) {
+            const std::string text = std::string(n, 'a').replace(0, n / 2, n / 2, 'Q') + tail + "abcdefghXYZ";
+            for (bool upper : {false, true}) {
+                std::string byChar;
+                for (size_t i = 0; i < text.size();) {
+                    const auto lead = static_cast<unsigned char>(text[i]);
+                    const size_t len = std::min(static_cast<size_t>(Utf8CharLen(lead)), text.size() - i);
+                    byChar += FoldAccents(text.substr(i, len), upper);
+                    i += len;
+                }
+                EXPECT_EQ(FoldAccents(text, upper), byChar) << text << " upper " << upper;
+            }
+            std::string kept(text.size(), '\0');
+            std::string upper(text.size(), '\0');
+            const size_t size = FoldAccents(text, kept.data(), upper.data());
+            EXPECT_EQ(kept.substr(0, size), FoldAccents(text, false)) << text;
+            EXPECT_EQ(upper.substr(0, size), FoldAccents(text, true)) << text;
+        }
+}
+
 TEST(Routines, HexToInt)
 {
     EXPECT_EQ(HexToInt("0x1F"), 31u);

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -58,5 +60,32 @@ TEST(uKottazoGlyphs, SheetOfEveryGlyph)
     }
     p.end();
     EXPECT_TRUE(sheet.save(RenderPath("glyph-sheet.png")));
+    FreeNotationGlyphs();
+}
+
+// The pictures are drawn at first use, possibly by the slide-ahead worker and the GUI thread at once: every
+// thread gets the whole picture, the same as a single caller does.
+TEST(uKottazoGlyphs, FirstUseFromSeveralThreadsGivesTheSamePictures)
+{
+    LoadNotationGlyphs();
+    std::vector<std::vector<QImage>> seen(4);
+    std::vector<std::thread> threads;
+    for (auto &pictures : seen)
+        threads.emplace_back([&pictures] {
+            for (int i = 0; i < GlyphCount; ++i)
+                pictures.push_back(NotationGlyph(static_cast<tGlyph>(i)));
+        });
+    for (std::thread &t : threads)
+        t.join();
+    FreeNotationGlyphs();
+    LoadNotationGlyphs();
+    for (int i = 0; i < GlyphCount; ++i) {
+        const auto g = static_cast<tGlyph>(i);
+        SCOPED_TRACE(GlyphName(g));
+        const QImage &alone = NotationGlyph(g);
+        ASSERT_FALSE(alone.isNull());
+        for (const auto &pictures : seen)
+            EXPECT_EQ(pictures[size_t(i)], alone);
+    }
     FreeNotationGlyphs();
 }

@@ -202,3 +202,19 @@ TEST(Markup, StripEscapesAgreesWithTheCodes)
     // Every kind of code in one line, an unfinished chord last.
     EXPECT_EQ(StripEscapes("\\GD;Mint a sz\\bép\\B hí\\.ves\\_x\\\\y\\é\\GA"), "Mint a szép hí ves-x\\yé");
 }
+
+TEST(Markup, StripEscapesAtEveryOffset)
+{
+    // Text is copied eight bytes a step: each code after 0 to 17 bytes of text, followed by more text.
+    struct Code { std::string code; std::string plain; };
+    const Code codes[] = {{"\\GD;", ""}, {"\\GDm/F", ""}, {"\\.", " "}, {"\\_", "-"}, {"\\\\", "\\"},
+                          {"\\B", ""}, {"\\é", "é"}, {"\\", ""}, {"ű\\K;", "ű"}};
+    for (const Code &c : codes)
+        for (size_t n = 0; n <= 17; ++n) {
+            const std::string text = std::string(n, 'x');
+            const bool last = c.code == "\\" || c.code == "\\GDm/F"; // these eat the rest of the line
+            const std::string after = last ? "" : "szép \\B\\bvége";
+            EXPECT_EQ(StripEscapes(text + c.code + after), text + c.plain + (last ? "" : "szép vége"))
+                << text + c.code + after;
+        }
+}

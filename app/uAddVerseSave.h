@@ -24,7 +24,7 @@ enum class tSaveMode : int {
 // What the verse editor handed back: the verse's name and lines and the song's title.
 struct tEditedVerse {
     std::string Name;
-    std::vector<std::string> Lines;
+    tTxtBuf Lines;
     std::string SongTitle;
 };
 

@@ -26,7 +26,7 @@ std::string NextLineOf(const tNavList &list, int n)
 std::string FirstLineOf(const tTxBase *tx)
 {
     const tLiteralBase *text = AsText(tx);
-    return text && !text->Lines.empty() ? text->Lines.front() : std::string();
+    return text && !text->Lines.empty() ? std::string(text->Lines.front()) : std::string();
 }
 
 // The name of a pair's joined slide: the first half's, then what tells the second half apart from it.
@@ -174,8 +174,9 @@ void tMainNavigation::PresentDouble(tNavProjection &projection, tNavList &list, 
         joined.Lines = text->Lines;
     if (const tLiteralBase *text = AsText(b)) {
         if (!joined.Lines.empty())
-            joined.Lines.emplace_back();
-        joined.Lines.insert(joined.Lines.end(), text->Lines.begin(), text->Lines.end());
+            joined.Lines.push_back({});
+        for (const std::string_view line : text->Lines)
+            joined.Lines.push_back(line);
     }
     if (n < list.Count() - 2 && !FirstLineOf(list.Tx(n + 2)).empty())
         projection.SetNextLine(FirstLineOf(list.Tx(n + 2)));

@@ -78,6 +78,7 @@ void BM_LoadAllStores(benchmark::State &state)
     state.counters["verses"] = static_cast<double>(verses);
     // Heap held by the loaded list, and how far loading raised the process's peak resident size.
     state.counters["retained_MB"] = MegaBytes(retained);
+    state.counters["bytes_per_verse"] = verses ? static_cast<double>(retained) / static_cast<double>(verses) : 0.0;
     state.counters["peak_growth_MB"] = PeakRssMB() - rssBefore;
 }
 BENCHMARK(BM_LoadAllStores)->Unit(benchmark::kMillisecond);

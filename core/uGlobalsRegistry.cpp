@@ -163,7 +163,7 @@ void WriteFxxItem(tKeyWriter &slot, const tTxBase *item)
         slot.Str("caption", literal->Name);
         slot.Int("lines", int32_t(literal->Lines.size()));
         for (size_t i = 0; i < literal->Lines.size(); ++i)
-            slot.Str("line" + std::to_string(i), literal->Lines[i]);
+            slot.Str("line" + std::to_string(i), std::string(literal->Lines[i]));
     }
 }
 

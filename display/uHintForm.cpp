@@ -62,7 +62,7 @@ tHintContent HintContentOf(const tTxBase *item, QSize panel)
     tHintContent content;
     if (const auto *text = dynamic_cast<const tLiteralBase *>(item)) {
         content.Kind = tHintContent::tKind::Text;
-        content.Text = PlainLines(text->Lines);
+        content.Text = PlainLines(text->Lines.to_vector());
     } else if (dynamic_cast<const tText *>(item)) {
         content.Kind = tHintContent::tKind::Text;
         content.Text = PlainLines(ReadTextHead(item->Name));

@@ -47,8 +47,8 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
         return;
     }
     lines.Clear();
-    for (const std::string &line : item.Lines)
-        lines.Add(line);
+    for (const std::string_view line : item.Lines)
+        lines.Add(std::string(line));
     painter.Lines = &lines;
     painter.Indent = props.Indent;
     painter.Spacing = props.Spacing;

@@ -20,7 +20,7 @@
 // used only for a slide equal in all of them.
 struct tAheadSlide {
     std::string Title; // as drawn
-    std::vector<std::string> Lines;
+    tTxtBuf Lines;
     tCommonProperties Props;
     std::string Footer;
     tProjectionSettings Settings;

@@ -381,8 +381,8 @@ void tEditorForm::Load(const tLiteralBase &item)
     VsNamEd->setVisible(verse != nullptr);
     std::vector<std::string> lines;
     lines.reserve(item.Lines.size());
-    for (const std::string &line : item.Lines)
-        lines.push_back(DecodeMarkup(line));
+    for (const std::string_view line : item.Lines)
+        lines.push_back(DecodeMarkup(std::string(line)));
     m_logic.SetLines(std::move(lines));
     m_focusedOnce = false;
     UpdateScrollBars();

@@ -120,16 +120,20 @@ QImage ReadNetPicture(QIODevice &stream, const std::string &formatHint)
 QByteArray EncodeText(const tLiteralBase &item, const std::string &nextLine)
 {
     std::string out = nextLine + '\r' + NetTitle(item) + '\r';
-    for (const std::string &line : item.Lines)
-        out += line + "\r\n";
+    for (const std::string_view line : item.Lines) {
+        out += line;
+        out += "\r\n";
+    }
     return QByteArray::fromStdString(out);
 }
 
 QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLine)
 {
     std::string out = nextLine + '\r' + item.Title();
-    for (const std::string &line : item.Lines)
-        out += '\r' + line;
+    for (const std::string_view line : item.Lines) {
+        out += '\r';
+        out += line;
+    }
     return QByteArray::fromStdString(out);
 }
 
@@ -138,8 +142,7 @@ std::string DecodeText(const char *data, qsizetype size, tLiteral &text)
     std::vector<std::string> lines = SplitLines(data, size);
     std::string nextLine = lines.empty() ? std::string() : std::move(lines[0]);
     text.Name = lines.size() > 1 ? std::move(lines[1]) : std::string();
-    text.Lines.assign(std::make_move_iterator(lines.begin() + std::min<size_t>(lines.size(), 2)),
-                      std::make_move_iterator(lines.end()));
+    text.Lines.assign(lines.begin() + std::min<size_t>(lines.size(), 2), lines.end());
     return nextLine;
 }
 

@@ -54,12 +54,12 @@ std::string DiaRelative(const std::string &path, const std::string &diaFile)
     return RelativePath(path, ExtractFilePath(ExpandFileName(diaFile, {})));
 }
 
-void WriteLines(tDiaIniWriter &out, const std::string &caption, const std::vector<std::string> &lines)
+void WriteLines(tDiaIniWriter &out, const std::string &caption, const tTxtBuf &lines)
 {
     out.SpacedValue("caption", caption);
     out.Integer("lines", static_cast<long long>(lines.size()));
     for (size_t j = 0; j < lines.size(); ++j)
-        out.SpacedValue("line" + std::to_string(j), lines[j]);
+        out.SpacedValue("line" + std::to_string(j), std::string(lines[j]));
 }
 
 std::string IdText(uint32_t id)
@@ -115,7 +115,7 @@ void WriteDiaItem(tDiaIniWriter &out, const tTxList &list, int row, const std::s
     const auto *verse = options.Export ? nullptr : dynamic_cast<const tVersszak *>(tx);
     if (!verse || p.SoundFile != verse->GetSoundFile())
         out.Value("soundfile", DiaRelative(p.SoundFile, diaFile));
-    if (!verse || p.FotoFile != verse->FotoFile)
+    if (!verse || p.FotoFile != verse->FotoFile())
         out.Value("fotofile", DiaRelative(p.FotoFile, diaFile));
     if (options.SoundColumns && list.GetSoundMode(row) == tSoundMode::Play)
         out.Integer("sound", 1);

@@ -137,7 +137,7 @@ void ReadDiaItemProps(const tDiaIni &ini, const std::string &section, const tDia
     tTxListItemProperties p = list.GetProperties(row);
     if (const auto *verse = dynamic_cast<const tVersszak *>(list.GetTx(row))) {
         p.SoundFile = verse->GetSoundFile();
-        p.FotoFile = verse->FotoFile;
+        p.FotoFile = verse->FotoFile();
     }
     ReadPathOption(ini, section, "soundfile", ctx, p.SoundFile);
     ReadPathOption(ini, section, "fotofile", ctx, p.FotoFile);

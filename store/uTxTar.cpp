@@ -62,7 +62,10 @@ std::string tLiteralBase::PlainLine(int i) const
 
 void tLiteralBase::DropTrailingEmptyLines()
 {
-    while (!Lines.empty() && Trim(Lines.back()).empty())
+    const auto blank = [](std::string_view line) {
+        return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 33; });
+    };
+    while (!Lines.empty() && blank(Lines.back()))
         Lines.pop_back();
 }
 
@@ -111,12 +114,48 @@ void tVersszak::ClearId()
 
 std::string tVersszak::GetSoundFile() const
 {
-    return !SoundFile.empty() || !Song ? SoundFile : Song->SoundFile;
+    return !SoundFile().empty() || !Song ? SoundFile() : Song->SoundFile;
 }
 
 std::string tVersszak::GetFotoFile() const
 {
-    return !FotoFile.empty() || !Song ? FotoFile : Song->FotoFile;
+    return !FotoFile().empty() || !Song ? FotoFile() : Song->FotoFile;
+}
+
+void tVersszak::SetSoundFile(const std::string &file)
+{
+    if (file.empty() && !m_extra)
+        return;
+    Extra().SoundFile = file;
+    DropEmptyExtra();
+}
+
+void tVersszak::SetFotoFile(const std::string &file)
+{
+    if (file.empty() && !m_extra)
+        return;
+    Extra().FotoFile = file;
+    DropEmptyExtra();
+}
+
+const std::string &tVersszak::NoText()
+{
+    static const std::string none;
+    return none;
+}
+
+tVersszak::tExtra &tVersszak::Extra()
+{
+    if (!m_extra)
+        m_extra = std::make_unique<tExtra>();
+    return *m_extra;
+}
+
+void tVersszak::DropEmptyExtra()
+{
+    const tExtra &e = *m_extra;
+    if (!e.OrigLines && !e.OrigComments && e.OrigName.empty() && e.SoundFile.empty() && e.FotoFile.empty())
+        m_extra.reset();
 }
 
 // ---- tVers -----------------------------------------------------------------------------------------------
@@ -198,7 +237,7 @@ void FreeItem(tTxBase *item)
 
 // ---- plain text ------------------------------------------------------------------------------------------
 
-std::string StripEscapes(const std::string &line)
+std::string StripEscapes(std::string_view line)
 {
     std::string out(line.size(), '\0');
     out.resize(StripEscapes(line, out.data()));

@@ -4,9 +4,11 @@
 
 #include "core/uResult.h"
 #include "core/uRoutines.h"
+#include "store/uTxtBuf.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -95,7 +97,7 @@ public:
     tLiteralBase() = default;
     ~tLiteralBase() override;
 
-    std::vector<std::string> Lines;
+    tTxtBuf Lines;
 
     std::string PlainLine(int i) const;
     // Deletes the trailing lines that are blank after trimming.
@@ -116,14 +118,20 @@ public:
     ~tVersszak() override;
 
     tVers *Song = nullptr;
-    // Kept unedited text of an edited verse of a public store; null / empty when none is kept. (Pointers keep
-    // the many unedited verses small.)
-    std::unique_ptr<std::vector<std::string>> OrigLines;
-    std::unique_ptr<tTxtLines> OrigComments;
-    std::string OrigName;
-    std::string SoundFile;
-    std::string FotoFile;
     int32_t ForwardMSec = 0;
+
+    // Kept unedited text of an edited verse of a public store: null / empty when none is kept.
+    const tTxtBuf *OrigLines() const { return m_extra && m_extra->OrigLines ? &*m_extra->OrigLines : nullptr; }
+    const tTxtLines *OrigComments() const
+    {
+        return m_extra && m_extra->OrigComments ? &*m_extra->OrigComments : nullptr;
+    }
+    const std::string &OrigName() const { return m_extra ? m_extra->OrigName : NoText(); }
+    // The verse's own sound file and background picture (absolute paths; empty = the song's).
+    const std::string &SoundFile() const { return m_extra ? m_extra->SoundFile : NoText(); }
+    const std::string &FotoFile() const { return m_extra ? m_extra->FotoFile : NoText(); }
+    void SetSoundFile(const std::string &file);
+    void SetFotoFile(const std::string &file);
 
     std::string Title() const override;
     std::string LongTitle() const override;
@@ -146,11 +154,25 @@ public:
     void RestoreOriginal();
     void DropOriginal();
     // The verse holds a local variant: its public store's file keeps the unedited text.
-    bool HasLocalVariant() const { return OrigLines != nullptr; }
+    bool HasLocalVariant() const { return OrigLines() != nullptr; }
 
 private:
+    // What few verses carry, behind one pointer so that the many others stay small.
+    struct tExtra {
+        std::optional<tTxtBuf> OrigLines;
+        std::optional<tTxtLines> OrigComments;
+        std::string OrigName;
+        std::string SoundFile;
+        std::string FotoFile;
+    };
+    static const std::string &NoText();
+    tExtra &Extra();
+    // Frees the extra data once it holds nothing.
+    void DropEmptyExtra();
     std::string StoreShortName() const;
     std::string SongName() const;
+
+    std::unique_ptr<tExtra> m_extra;
 };
 
 // One song; Name is its title. Owns its verses.
@@ -230,7 +252,7 @@ tTxBase *CloneItem(const tTxBase *item);
 void FreeItem(tTxBase *item);
 
 // The plain text of a line in verse markup.
-std::string StripEscapes(const std::string &line);
+std::string StripEscapes(std::string_view line);
 // The same into out, which has room for line.size() bytes; returns the plain text's length (the song search
 // strips every line into one buffer).
 size_t StripEscapes(std::string_view line, char *out);
@@ -240,7 +262,7 @@ std::string_view SkipBOM(std::string_view bytes);
 
 // The lines of a text file read by the song-store rules: byte-order mark skipped, trailing blanks removed,
 // Latin-2 lines converted. The lines are empty when the file cannot be read.
-tResult ReadTextLines(const std::string &path, std::vector<std::string> &lines);
+tResult ReadTextLines(const std::string &path, tTxtBuf &lines);
 
 // A typed text holding the lines of a text file, titled with the file name unless noTitle (the profile's
 // NoTxtTitle). A file that cannot be read gives no lines.

@@ -116,7 +116,17 @@ public:
         }
     }
 
+    // Hands the last verse its lines.
+    void Finish() { EndVerse(); }
+
 private:
+    void EndVerse()
+    {
+        if (m_verse)
+            m_verse->Lines = m_lines;
+        m_lines.clear();
+    }
+
     void HeaderField(std::string &field, std::string_view value)
     {
         PendingToStore();
@@ -155,6 +165,7 @@ private:
 
     void NewSong(const std::string &title)
     {
+        EndVerse();
         auto song = std::make_unique<tVers>(title);
         TakePending(*song);
         m_song = m_store.AddVers(std::move(song));
@@ -165,6 +176,7 @@ private:
     {
         if (!m_song)
             NewSong({});
+        EndVerse();
         auto verse = std::make_unique<tVersszak>();
         verse->Name = name;
         TakePending(*verse);
@@ -182,9 +194,9 @@ private:
         }
         if (!m_verse)
             NewVerse({});
-        m_verse->Lines.insert(m_verse->Lines.end(), static_cast<size_t>(m_heldEmpty), std::string());
-        m_heldEmpty = 0;
-        m_verse->Lines.emplace_back(text);
+        for (; m_heldEmpty > 0; --m_heldEmpty)
+            m_lines.push_back({});
+        m_lines.push_back(text);
         for (int i = 0; i < m_pending.GetCount(); ++i)
             m_verse->Comments.Add(m_pending.GetLine(i));
         m_pending.Clear();
@@ -195,17 +207,22 @@ private:
     {
         if (!m_verse || text.empty())
             return;
-        if (m_verse->Lines.empty()) {
-            m_verse->Lines.emplace_back(text); // nothing to continue: keep the text as the first line
-        } else {
-            m_verse->Lines.back() += ' ';
-            m_verse->Lines.back() += text;
+        if (m_lines.empty()) {
+            m_lines.push_back(text); // nothing to continue: keep the text as the first line
+            return;
         }
+        std::string joined(m_lines.back());
+        joined += ' ';
+        joined += text;
+        m_lines.set(m_lines.size() - 1, joined);
     }
 
     tKotet &m_store;
     tVers *m_song = nullptr;
     tVersszak *m_verse = nullptr;
+    // The current verse's lines, gathered in one reused buffer and copied once into the verse when it ends, so
+    // that each verse gets one block of the exact size.
+    tTxtBuf m_lines;
     int m_heldEmpty = 0;
     tTxtLines m_pending;
     bool m_storeComments = true;
@@ -237,8 +254,8 @@ public:
         switch (tag) {
         case 'Z': verse->Song->SoundFile = ResolveFilePath(m_soundBase, value); break;
         case 'F': verse->Song->FotoFile = ResolveFilePath(m_fotoBase, value); break;
-        case 'z': verse->SoundFile = ResolveFilePath(m_soundBase, value); break;
-        case 'f': verse->FotoFile = ResolveFilePath(m_fotoBase, value); break;
+        case 'z': verse->SetSoundFile(ResolveFilePath(m_soundBase, value)); break;
+        case 'f': verse->SetFotoFile(ResolveFilePath(m_fotoBase, value)); break;
         case 'i': ParseInt32(TrimView(value), verse->ForwardMSec); break;
         default: break;
         }
@@ -268,7 +285,7 @@ std::string SideFilePath(const std::string &storePath)
 // ---- writing ---------------------------------------------------------------------------------------------
 
 // Appends tag + value + CR LF; a line break inside the value would start a new tagged line, so it becomes a space.
-void Put(std::string &out, char tag, const std::string &value = {})
+void Put(std::string &out, char tag, std::string_view value = {})
 {
     out += tag;
     const size_t start = out.size();
@@ -314,12 +331,12 @@ std::string StoreText(const tKotet &store)
         Put(out, '>', keptCopies && !song.OrigName.empty() ? song.OrigName : song.Name);
         for (int v = 0; v < song.VersszakCount(); ++v) {
             const tVersszak &verse = *song.GetVersszak(v);
-            PutComments(out, keptCopies && verse.OrigComments ? *verse.OrigComments : verse.Comments);
-            const std::string &name = keptCopies && !verse.OrigName.empty() ? verse.OrigName : verse.Name;
+            PutComments(out, keptCopies && verse.OrigComments() ? *verse.OrigComments() : verse.Comments);
+            const std::string &name = keptCopies && !verse.OrigName().empty() ? verse.OrigName() : verse.Name;
             if (!name.empty())
                 Put(out, '/', name);
             Put(out, '#', Hex8(verse.Id));
-            for (const std::string &line : keptCopies && verse.OrigLines ? *verse.OrigLines : verse.Lines)
+            for (const std::string_view line : keptCopies && verse.OrigLines() ? *verse.OrigLines() : verse.Lines)
                 Put(out, ' ', line);
         }
     }
@@ -356,8 +373,8 @@ std::string SideText(const tKotet &store, const std::string &sideDir)
         const tVers &song = *store.GetVers(s);
         for (int v = 0; v < song.VersszakCount(); ++v) {
             const tVersszak &verse = *song.GetVersszak(v);
-            putFile('z', verse.Id, verse.SoundFile, soundBase);
-            putFile('f', verse.Id, verse.FotoFile, fotoBase);
+            putFile('z', verse.Id, verse.SoundFile(), soundBase);
+            putFile('f', verse.Id, verse.FotoFile(), fotoBase);
             if (verse.ForwardMSec > 0)
                 Put(out, 'i', Hex8(verse.Id) + " " + std::to_string(verse.ForwardMSec));
         }
@@ -374,13 +391,13 @@ std::string_view SkipBOM(std::string_view bytes)
     return bytes.substr(0, 3) == "\xEF\xBB\xBF" ? bytes.substr(3) : bytes;
 }
 
-tResult ReadTextLines(const std::string &path, std::vector<std::string> &lines)
+tResult ReadTextLines(const std::string &path, tTxtBuf &lines)
 {
     lines.clear();
     QByteArray bytes;
     tResult result = ReadFileBytes(path, bytes);
     if (result)
-        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { lines.emplace_back(line); });
+        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { lines.push_back(line); });
     return result;
 }
 
@@ -404,6 +421,7 @@ tResult tKotet::Load(const std::string &path)
         return result;
     tStoreReader reader(*this);
     ForEachTextLine(BytesView(bytes), [&](std::string_view line) { reader.Line(line); });
+    reader.Finish();
     // A missing or unreadable side file only means no links.
     if (ReadFileBytes(SideFilePath(path), bytes)) {
         tSideReader side(*this);

@@ -122,33 +122,40 @@ void tVersszak::SaveOriginal()
 {
     if (Store() && Store()->Private)
         return;
-    if (!OrigLines)
-        OrigLines = std::make_unique<std::vector<std::string>>(Lines);
-    if (!OrigComments)
-        OrigComments = std::make_unique<tTxtLines>(Comments);
-    if (OrigName.empty())
-        OrigName = Name;
+    tExtra &kept = Extra();
+    if (!kept.OrigLines)
+        kept.OrigLines = Lines;
+    if (!kept.OrigComments)
+        kept.OrigComments = Comments;
+    if (kept.OrigName.empty())
+        kept.OrigName = Name;
 }
 
 void tVersszak::RestoreOriginal()
 {
-    if (OrigLines) {
-        Lines = std::move(*OrigLines);
-        OrigLines.reset();
-        Name = OrigName;
-        OrigName.clear();
+    if (!m_extra)
+        return;
+    if (m_extra->OrigLines) {
+        Lines = std::move(*m_extra->OrigLines);
+        m_extra->OrigLines.reset();
+        Name = m_extra->OrigName;
+        m_extra->OrigName.clear();
     }
-    if (OrigComments) {
-        Comments = *OrigComments;
-        OrigComments.reset();
+    if (m_extra->OrigComments) {
+        Comments = *m_extra->OrigComments;
+        m_extra->OrigComments.reset();
     }
+    DropEmptyExtra();
 }
 
 void tVersszak::DropOriginal()
 {
-    OrigLines.reset();
-    OrigComments.reset();
-    OrigName.clear();
+    if (!m_extra)
+        return;
+    m_extra->OrigLines.reset();
+    m_extra->OrigComments.reset();
+    m_extra->OrigName.clear();
+    DropEmptyExtra();
 }
 
 void tVers::SaveOriginal()

@@ -73,7 +73,7 @@ inline std::string SlideText(const tLiterals &slides)
     for (const auto &s : slides) {
         out += (out.empty() ? "" : "\n") + s->Name + ":";
         for (size_t i = 0; i < s->Lines.size(); ++i)
-            out += (i ? "|" : " ") + s->Lines[i];
+            out += (i ? "|" : " ") + std::string(s->Lines[i]);
     }
     return out;
 }

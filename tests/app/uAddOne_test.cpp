@@ -35,7 +35,7 @@ protected:
             verse->ForwardMSec = 1000 * v;
             song->AddVersszak(std::move(verse));
         }
-        song->GetVersszak(2)->SoundFile = "harmadik.wav";
+        song->GetVersszak(2)->SetSoundFile("harmadik.wav");
         store->AddVers(std::make_unique<tVers>("2 Üres ének")); // no verses: a separator row
         tVers *quiet = store->AddVers(std::make_unique<tVers>("3 Csendes ének"));
         auto verse = std::make_unique<tVersszak>();

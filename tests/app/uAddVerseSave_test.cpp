@@ -85,7 +85,7 @@ TEST_P(AddVerseSaveModes, WritesExactlyTheExpectedFilesAndARestartShowsTheEdit)
     const tVersszak &verse = f.Verse(c.id);
     EXPECT_EQ(verse.Name, c.nameAfter);
     EXPECT_EQ(verse.Lines, c.linesAfter);
-    EXPECT_EQ(verse.HasLocalVariant() ? verse.OrigName : "", c.keptNameAfter);
+    EXPECT_EQ(verse.HasLocalVariant() ? verse.OrigName() : "", c.keptNameAfter);
     EXPECT_EQ(verse.Song->Name, c.titleAfter);
     EXPECT_TRUE(ui.ui.shown.empty());
 }
@@ -122,7 +122,7 @@ TEST(AddVerseSave, FreeTextReplacesOnlyTheRow)
     for (const std::string verseName : {"2.", ""}) {
         StoreFolder f;
         f.Verse(2).Name = verseName;
-        const std::vector<std::string> before = f.Verse(2).Lines;
+        const tTxtBuf before = f.Verse(2).Lines;
         ASSERT_TRUE(f.Save(2, {verseName, {"own text"}, "Dal edited"}, tSaveMode::FreeText));
         const auto *text = dynamic_cast<const tLiteral *>(f.rows.GetTx(0));
         ASSERT_NE(text, nullptr);

@@ -69,7 +69,7 @@ protected:
             verse->Name = std::to_string(v);
             verse->Lines = {name + " dal " + std::to_string(v) + ". versszaka", "második sora"};
             if (sound)
-                verse->SoundFile = name + std::to_string(v) + ".mp3";
+                verse->SetSoundFile(name + std::to_string(v) + ".mp3");
             verse->ForwardMSec = 100 * v;
             song->AddVersszak(std::move(verse));
         }
@@ -291,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AddFormTest, AddedVersesTakeTheirSoundForwardingDelayAndPhoto)
 {
-    Verse("A/2")->FotoFile = "a2.jpg";
+    Verse("A/2")->SetFotoFile("a2.jpg");
     (*stores)[0]->GetVers(1)->SoundFile = "b.mp3";
-    Verse("B/1")->SoundFile.clear();
+    Verse("B/1")->SetSoundFile("");
     SetOrder({});
     SelectInStore({"A/2", "B/1"});
     Click("AddBtn");
@@ -400,7 +400,7 @@ TEST_F(AddFormTest, EditingAVerseRowAsksHowToSave)
 {
     SetOrder({"A/2 @*S"});
     tVersszak *verse = Verse("A/2");
-    const std::vector<std::string> before = verse->Lines;
+    const tTxtBuf before = verse->Lines;
     std::string titleSeen;
     form->EditVerse = [&](tLiteralBase &item, std::string &title) {
         EXPECT_NE(&item, verse) << "the editor works on a copy";

@@ -131,7 +131,7 @@ TEST(uDecodeBreviar, APageWithoutHeadingGivesNoSlides)
 }
 
 // Characters, not bytes: a text of accented letters is cut by its character count, between two characters.
-int Chars(const std::string &s)
+int Chars(std::string_view s)
 {
     int n = 0;
     for (unsigned char c : s)
@@ -155,7 +155,7 @@ TEST(uDecodeBreviar, AReadingOfSevenHundredCharactersBecomesThreeSlides)
     for (size_t i = 0; i < slides.size(); ++i) {
         EXPECT_EQ(slides[i]->Name, "Olvasmány/" + std::to_string(i + 1));
         ASSERT_EQ(slides[i]->Lines.size(), 1u);
-        const std::string &line = slides[i]->Lines[0];
+        const std::string line(slides[i]->Lines[0]);
         EXPECT_TRUE(IsValidUTF8(line)) << line;
         EXPECT_LE(Chars(line), tBreviarDecoder::kSplitLimit);
         EXPECT_NEAR(Chars(line), 233, 50) << line;
@@ -192,7 +192,7 @@ TEST(uDecodeBreviar, TheLordsPrayerWithoutMindennapiIsCutAfterOneHundredFiftyCha
     const tLiterals slides = DecodePage(Page("<p>" + x + "</p>"));
     ASSERT_EQ(slides.size(), 2u);
     EXPECT_EQ(Chars(slides[0]->Lines[0]), 149) << "150 characters, the trailing space trimmed";
-    EXPECT_EQ(slides[0]->Lines[0] + " " + slides[1]->Lines[0], x);
+    EXPECT_EQ(std::string(slides[0]->Lines[0]) + " " + std::string(slides[1]->Lines[0]), x);
 }
 
 // A page nested 100,000 deep inside a prayer text: the reader stops at its depth limit and the decoder still

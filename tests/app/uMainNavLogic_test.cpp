@@ -41,7 +41,7 @@ public:
             s.name = item->Title();
             if (auto *text = dynamic_cast<const tLiteralBase *>(item)) {
                 s.kind = "text";
-                s.lines = text->Lines;
+                s.lines = text->Lines.to_vector();
             } else {
                 s.kind = dynamic_cast<const tTxGoto *>(item) ? "jump" : "picture";
             }
@@ -65,7 +65,7 @@ private:
     static std::vector<std::string> AsLines(const tTxBase *item)
     {
         const auto *text = dynamic_cast<const tLiteralBase *>(item);
-        return text ? text->Lines : std::vector<std::string>{};
+        return text ? text->Lines.to_vector() : std::vector<std::string>{};
     }
 
     tCommonProperties m_props;

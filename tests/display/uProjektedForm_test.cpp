@@ -31,7 +31,7 @@ struct FakeTextPainter final : tTextSlidePainter {
     void Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props, const std::string &footer,
               bool repaintOnly) override
     {
-        calls.push_back({item.Lines.empty() ? "" : item.Lines[0], footer, repaintOnly});
+        calls.push_back({item.Lines.empty() ? std::string() : std::string(item.Lines[0]), footer, repaintOnly});
         QPainter(&canvas).fillRect(0, 0, 4, 4, Qt::white); // a mark where the text starts
     }
     int HighlightPos() const override { return pos; }
@@ -45,7 +45,7 @@ struct RecordingPublisher final : tProjectionPublisher {
     void SendText(const tLiteralBase &item, const std::string &nextLine) override
     {
         titles.push_back(item.Name);
-        log.push_back("text " + (item.Lines.empty() ? std::string() : item.Lines[0]) + " | " + nextLine);
+        log.push_back("text " + (item.Lines.empty() ? std::string() : std::string(item.Lines[0])) + " | " + nextLine);
     }
     void StateChanged() override { log.push_back("state"); }
     void BlankChanged() override { log.push_back("blank"); }

@@ -155,7 +155,7 @@ TEST_F(uSlideAhead, ChangesThatAlterAFrameDropItOrMissIt)
              next = "Más sor";
          },
          false, false},
-        {"slide's lines edited", [](uSlideAhead &t, auto &, auto &) { t.second->Lines[0] = "Új sor"; }, false, false},
+        {"slide's lines edited", [](uSlideAhead &t, auto &, auto &) { t.second->Lines.set(0, "Új sor"); }, false, false},
         {"slide's title", [](uSlideAhead &t, auto &, auto &) { t.second->Name = "Ének/3."; }, false, false},
     };
     for (const Case &c : cases) {

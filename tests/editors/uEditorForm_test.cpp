@@ -74,7 +74,7 @@ protected:
     {
         tLiteral text;
         form->Store(text);
-        return text.Lines;
+        return text.Lines.to_vector();
     }
 };
 

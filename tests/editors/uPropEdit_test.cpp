@@ -153,7 +153,7 @@ TEST_F(PropEditTest, UntouchedOkLeavesRowAndCommonAsTheyWere)
     oddCommon.Indent = 1;
     oddCommon.OffColor = 0x00FF00;
     oddCommon.VCenter = 2;
-    Verse()->SoundFile = songSound;
+    Verse()->SetSoundFile(songSound);
     struct Case {
         const char *what;
         tTxBase *tx;
@@ -183,8 +183,8 @@ TEST_F(PropEditTest, UntouchedOkLeavesRowAndCommonAsTheyWere)
 
 TEST_F(PropEditTest, EachControlChangesItsValue)
 {
-    Verse()->SoundFile = songSound;
-    Verse()->FotoFile = "/f/enek.jpg";
+    Verse()->SetSoundFile(songSound);
+    Verse()->SetFotoFile("/f/enek.jpg");
     struct Case {
         const char *what;
         std::function<tTxBase *()> row;
@@ -377,7 +377,7 @@ TEST_F(PropEditTest, SoundTestBorrowsThePlayerAndGivesItBack)
     diaSound->OnEnd = [&](tDiaSound *) { ++mainEnds; };
     diaSound->FileName = songSound;
     diaSound->Play(); // the main program plays
-    Verse()->SoundFile = songSound;
+    Verse()->SetSoundFile(songSound);
     Row(Verse());
     ui.ui.answers = {MsgResult::No};
     dialogs.steps.push_back([&](QDialog &d) {
@@ -428,7 +428,7 @@ TEST_F(PropEditTest, PreviewReadsRegularSmallFilesOnce)
 
 TEST_F(PropEditTest, ClickEveryControlOnce)
 {
-    Verse()->SoundFile = songSound;
+    Verse()->SetSoundFile(songSound);
     Row(Verse());
     for (int swatch = 0; swatch < 7; ++swatch)
         dialogs.steps.push_back([](QDialog &colours) { colours.reject(); });

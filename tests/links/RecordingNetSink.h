@@ -32,8 +32,8 @@ struct RecordingNetSink : tNetMessageSink {
     void OnText(const tLiteral &text, const std::string &nextLine) override
     {
         std::string line = "text [" + nextLine + "] [" + text.Name + "]";
-        for (const auto &l : text.Lines)
-            line += " [" + l + "]";
+        for (const std::string_view l : text.Lines)
+            line += " [" + std::string(l) + "]";
         Add(line);
     }
     void OnAskSize() override { Add("asksize"); }

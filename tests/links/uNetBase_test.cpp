@@ -238,8 +238,8 @@ TEST(uNetBase, TextPayloadsSplitAtCrLfOrCrLf)
         tLiteral text;
         const std::string next = DecodeText(c.payload, qsizetype(strlen(c.payload)), text);
         std::string event = "text [" + next + "] [" + text.Name + "]";
-        for (const auto &l : text.Lines)
-            event += " [" + l + "]";
+        for (const std::string_view l : text.Lines)
+            event += " [" + std::string(l) + "]";
         EXPECT_EQ(event, c.event) << c.payload;
     }
 }

@@ -42,7 +42,7 @@ struct tFixture {
         ave1 = AddVerse(ave, "1.", 0x11, {"\\BAve\\b Maria", "\\GC;gratia \\KG2n4;plena"});
         ave2 = AddVerse(ave, "2.", 0x12);
         aveNoName = AddVerse(ave, "", 0x13);
-        ave1->SoundFile = dir.write("hang/ave.mp3", "mp3");
+        ave1->SetSoundFile(dir.write("hang/ave.mp3", "mp3"));
         ee.Name = "Éneklő Egyház";
         ee.ShortName = "ÉE";
         aldas = ee.AddVers(std::make_unique<tVers>("Áldás"));
@@ -93,8 +93,8 @@ std::vector<std::string> Rows(const tTxList &list)
         if (const auto *jump = dynamic_cast<const tTxGoto *>(tx))
             row += "#" + std::to_string(jump->RepeatCount);
         if (const auto *literal = dynamic_cast<const tLiteralBase *>(tx))
-            for (const auto &line : literal->Lines)
-                row += "|" + line;
+            for (const std::string_view line : literal->Lines)
+                row += "|" + std::string(line);
         rows.push_back(row);
     }
     return rows;
@@ -276,9 +276,9 @@ TEST(DiaWriter, RowOptionsAsRead)
                "[3]\r\nseparator=S\r\nskipped=1\r\nsound=1\r\ndbldia=1\r\n"
                "[4]\r\ncaption=x\r\nskipped=1\r\nsoundfile=hang/other.mp3\r\nforwardmsec=-5\r\nindent=1\r\n");
     ASSERT_EQ(f.list.GetCount(), 4);
-    EXPECT_EQ(f.list.GetSoundFile(0), f.ave1->SoundFile);
+    EXPECT_EQ(f.list.GetSoundFile(0), f.ave1->SoundFile());
     EXPECT_EQ(f.list.GetSoundMode(0), tSoundMode::Off); // a sound file but "sound" not set
-    EXPECT_EQ(f.list.GetSoundFile(1), f.ave1->SoundFile);
+    EXPECT_EQ(f.list.GetSoundFile(1), f.ave1->SoundFile());
     EXPECT_FALSE(f.list.GetSkipped(2));                 // a separator cannot be skipped
     EXPECT_EQ(f.list.GetSoundMode(2), tSoundMode::Play);
     EXPECT_TRUE(f.list.GetDblDia(2));

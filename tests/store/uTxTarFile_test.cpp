@@ -34,7 +34,7 @@ struct LoadedStore {
 
 std::vector<std::string> VerseLines(const tKotet &store, int song, int verse)
 {
-    return store.GetVers(song)->GetVersszak(verse)->Lines;
+    return store.GetVers(song)->GetVersszak(verse)->Lines.to_vector();
 }
 
 } // namespace
@@ -79,8 +79,8 @@ TEST(TxTarFile, ReadsEveryTag)
     EXPECT_EQ(k.FotoDir, "Kepek/");
     EXPECT_EQ(first.SoundFile, s.Path("Hangok/ének.mp3"));
     EXPECT_EQ(first.FotoFile, s.Path("Kepek/háttér.jpg"));
-    EXPECT_EQ(v2.SoundFile, s.Path("Hangok/sub/v2.mp3"));
-    EXPECT_EQ(v2.FotoFile, "C:/Foreign/pic.jpg");
+    EXPECT_EQ(v2.SoundFile(), s.Path("Hangok/sub/v2.mp3"));
+    EXPECT_EQ(v2.FotoFile(), "C:/Foreign/pic.jpg");
     EXPECT_EQ(v2.ForwardMSec, 5000);
     EXPECT_EQ(second.GetVersszak(0)->ForwardMSec, 0); // "abc" is no number
 }
@@ -186,7 +186,7 @@ TEST(TxTarFile, AStoreThatCannotBeOpenedIsAFailedResult)
 TEST(TxTarFile, SideFileEntriesWithoutVerseAreDropped)
 {
     LoadedStore s(">A\n#1\n x\n", "z00000002 nincs.mp3\r\nz00000001 van.mp3\r\n");
-    EXPECT_EQ(s.Verse(0, 0)->SoundFile, s.Path("van.mp3"));
+    EXPECT_EQ(s.Verse(0, 0)->SoundFile(), s.Path("van.mp3"));
     ASSERT_TRUE(s.store.Save().Ok());
     EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 van.mp3\r\n");
 }
@@ -206,7 +206,7 @@ TEST(TxTarFile, LinkedFilesFoundInAnotherCase)
     s.dir.write("Hangok/Ének.MP3", "x");
     tKotet again;
     ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
-    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, s.Path("Hangok/Ének.MP3"));
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile(), s.Path("Hangok/Ének.MP3"));
 }
 
 // ---- writing ---------------------------------------------------------------------------------------------
@@ -280,16 +280,14 @@ TEST(TxTarFile, PublicStoreWritesKeptCopiesPrivateStoreTheCurrentText)
 {
     for (const bool isPrivate : {false, true}) {
         LoadedStore s(";c\n>Dal\n/1.\n#5\n régi\n");
-        s.store.Private = isPrivate;
         tVers *song = s.store.GetVers(0);
         tVersszak *verse = s.Verse(0, 0);
         song->OrigName = song->Name;
         song->OrigComments = std::make_unique<tTxtLines>(song->Comments);
         song->Name = "Új dal";
         song->Comments.Add("új megjegyzés");
-        verse->OrigLines = std::make_unique<std::vector<std::string>>(verse->Lines);
-        verse->OrigName = verse->Name;
-        verse->OrigComments = std::make_unique<tTxtLines>(verse->Comments);
+        verse->SaveOriginal(); // kept while the store is public
+        s.store.Private = isPrivate;
         verse->Lines = {"új"};
         verse->Name = "1a.";
         ASSERT_TRUE(s.store.Save().Ok());
@@ -307,26 +305,26 @@ TEST(TxTarFile, SoundFolderBesideTheStore)
     store.SoundDir = dir.path("Hangok") + "/";
     tVersszak *verse = store.AddVers(std::make_unique<tVers>("A"))->AddVersszak(std::make_unique<tVersszak>());
     verse->SetId(0x1A);
-    verse->SoundFile = dir.path("Hangok/ének.mp3");
+    verse->SetSoundFile(dir.path("Hangok/ének.mp3"));
     store.GetVers(0)->FotoFile = dir.path("kep.jpg");
     ASSERT_TRUE(store.Save().Ok());
     EXPECT_EQ(TempDir::read(dir.path("k.lmz")),
               "BHangok\\\r\nF0000001A kep.jpg\r\nz0000001A ének.mp3\r\n");
     tKotet again;
     ASSERT_TRUE(again.Load(store.FileName).Ok());
-    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, dir.path("Hangok/ének.mp3"));
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile(), dir.path("Hangok/ének.mp3"));
 }
 
 TEST(TxTarFile, RemovedLinksDoNotComeBack)
 {
     LoadedStore s(">A\n#1\n x\n", "z00000001 a.mp3\r\n");
-    s.Verse(0, 0)->SoundFile.clear();
+    s.Verse(0, 0)->SetSoundFile("");
     ASSERT_TRUE(s.store.Save().Ok());
     EXPECT_FALSE(TempDir::exists(s.Path("kotet.lmz")));
     EXPECT_EQ(TempDir::read(s.Path("kotet.zbk")), "z00000001 a.mp3\r\n");
     tKotet again;
     ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
-    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile, "");
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->SoundFile(), "");
 }
 
 TEST(TxTarFile, StoreWithoutFileNameIsNotSaved)
@@ -422,7 +420,7 @@ TEST(TxTarFile, SideFileFailureKeepsTheStoreModified)
             return to.ends_with(".lmz") && from.ends_with(".$$$") ? false : tSaveFileOps::Rename(from, to);
         }
     } ops;
-    s.Verse(0, 0)->SoundFile = s.Path("b.mp3");
+    s.Verse(0, 0)->SetSoundFile(s.Path("b.mp3"));
     EXPECT_FALSE(s.store.Save(ops).Ok());
     EXPECT_TRUE(s.store.Modified);
     EXPECT_EQ(TempDir::read(s.Path("kotet.lmz")), "z00000001 a.mp3\r\n");
@@ -492,8 +490,8 @@ std::string Dump(const tKotet &k)
             const tVersszak &verse = *song.GetVersszak(v);
             out += "\n /" + verse.Name + " C[" + verse.Comments.Text() + "]#" +
                    std::to_string(verse.Comments.GetCount()) + " L";
-            for (const std::string &line : verse.Lines)
-                out += "[" + line + "]";
+            for (const std::string_view line : verse.Lines)
+                out += "[" + std::string(line) + "]";
         }
     }
     return out;
@@ -530,4 +528,26 @@ TEST(TxTarFile, HandEditedFilesSurviveASave)
         ASSERT_TRUE(again.Load(s.Path("kotet.lmr")).Ok());
         EXPECT_EQ(Dump(again), c.read) << s.Saved();
     }
+}
+
+// The reader gathers each verse's lines in one buffer: verses of every shape read back and write out unchanged.
+TEST(TxTarFile, VerseShapesWriteBackByteForByte)
+{
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += " sor " + std::to_string(i) + "\r\n";
+    const std::string text = "NK\r\n"
+                             "\r\n>Dal\r\n/1.\r\n#00000001\r\n a\r\n \r\n \r\n b\r\n"   // empty lines inside
+                             "/2.\r\n#00000002\r\n"                                     // a verse without lines
+                             "/3.\r\n#00000003\r\n \r\n x\r\n"                          // an empty first line
+                             "/4.\r\n#00000004\r\n " + std::string(70000, 'h') + "\r\n v\r\n" // a line past 64 KiB
+                             "\r\n>Hosszú\r\n/1.\r\n#00000005\r\n" + many;
+    LoadedStore s(text);
+    ASSERT_TRUE(s.result.Ok());
+    EXPECT_EQ(VerseLines(s.store, 0, 0), (std::vector<std::string>{"a", "", "", "b"}));
+    EXPECT_TRUE(s.Verse(0, 1)->Lines.empty());
+    EXPECT_EQ(s.Verse(0, 3)->Lines[0].size(), 70000u);
+    EXPECT_EQ(s.Verse(1, 0)->Lines.size(), 300u);
+    ASSERT_TRUE(s.store.Save().Ok());
+    EXPECT_EQ(s.Saved(), text);
 }

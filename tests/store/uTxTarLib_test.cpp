@@ -79,8 +79,8 @@ TEST(TxTarLib, LoadsTheFoldersInOrderWithTheCorrections)
     EXPECT_EQ(edited->Name, "2a.");
     EXPECT_EQ(edited->Lines, (std::vector<std::string>{"z2 edited"}));
     ASSERT_TRUE(edited->HasLocalVariant());
-    EXPECT_EQ(*edited->OrigLines, (std::vector<std::string>{"z2 unedited", "second line"}));
-    EXPECT_EQ(edited->OrigName, "2.");
+    EXPECT_EQ(*edited->OrigLines(), (std::vector<std::string>{"z2 unedited", "second line"}));
+    EXPECT_EQ(edited->OrigName(), "2.");
     EXPECT_EQ(FindVerseById(loaded.List, 0xA01)->Lines[0], "a1"); // the program folder's corrections are not used
     EXPECT_TRUE(ui.ui.shown.empty());
 }
@@ -274,13 +274,13 @@ TEST(TxTarLib, KeptCopies)
     v->Lines = {"új"};
     v->Name = "1a.";
     v->SaveOriginal(); // the first call kept the unedited state; later ones keep nothing more
-    EXPECT_EQ(*v->OrigLines, (std::vector<std::string>{"régi"}));
-    EXPECT_EQ(v->OrigName, "1.");
+    EXPECT_EQ(*v->OrigLines(), (std::vector<std::string>{"régi"}));
+    EXPECT_EQ(v->OrigName(), "1.");
     v->RestoreOriginal();
     EXPECT_EQ(v->Lines, (std::vector<std::string>{"régi"}));
     EXPECT_EQ(v->Name, "1.");
     EXPECT_FALSE(v->HasLocalVariant());
-    EXPECT_EQ(v->OrigComments, nullptr);
+    EXPECT_EQ(v->OrigComments(), nullptr);
 
     v->SaveOriginal();
     v->Lines = {"új"};
@@ -307,7 +307,7 @@ TEST(TxTarLib, BuildCorrectionsStoreHoldsOnlyLocalVariantsOfPublicStores)
     edited->SaveOriginal();
     edited->Lines = {"új"};
     tVersszak *privateVerse = AddVerse(*list[1], "Dal", "1.", {"p"});
-    privateVerse->OrigLines = std::make_unique<std::vector<std::string>>(privateVerse->Lines); // a private store never counts
+    privateVerse->SaveOriginal(); // kept while public: a private store never counts
     list[1]->Private = true;
 
     SetCorrectionsDir({});

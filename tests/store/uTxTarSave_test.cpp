@@ -145,7 +145,7 @@ TEST(TxTarSave, AStoreReopensWholeAfterAKillAtAnyStep)
         auto store = std::make_unique<tKotet>();
         EXPECT_TRUE(store->Load(dir.write("kotet.lmr", ">A\r\n#00000001\r\n regi\r\n")).Ok());
         store->GetVers(0)->GetVersszak(0)->Lines = {"uj"};
-        store->GetVers(0)->GetVersszak(0)->SoundFile = dir.path("uj.mp3");
+        store->GetVers(0)->GetVersszak(0)->SetSoundFile(dir.path("uj.mp3"));
         return store;
     };
     int steps = 0;
@@ -168,8 +168,8 @@ TEST(TxTarSave, AStoreReopensWholeAfterAKillAtAnyStep)
             const tVersszak &verse = *reopened.GetVers(0)->GetVersszak(0);
             ASSERT_EQ(verse.Lines.size(), 1u);
             EXPECT_TRUE(verse.Lines[0] == "regi" || verse.Lines[0] == "uj") << verse.Lines[0];
-            EXPECT_TRUE(verse.SoundFile == dir.path("regi.mp3") || verse.SoundFile == dir.path("uj.mp3"))
-                << verse.SoundFile;
+            EXPECT_TRUE(verse.SoundFile() == dir.path("regi.mp3") || verse.SoundFile() == dir.path("uj.mp3"))
+                << verse.SoundFile();
         }
     }
 }

@@ -160,10 +160,33 @@ TEST(TxTar, VerseMediaFallBackToTheSong)
     f.song->FotoFile = "/s/song.jpg";
     EXPECT_EQ(f.verse->GetSoundFile(), "/s/song.mp3");
     EXPECT_EQ(f.verse->GetFotoFile(), "/s/song.jpg");
-    f.verse->SoundFile = "/s/verse.mp3";
-    f.verse->FotoFile = "/s/verse.jpg";
+    f.verse->SetSoundFile("/s/verse.mp3");
+    f.verse->SetFotoFile("/s/verse.jpg");
     EXPECT_EQ(f.verse->GetSoundFile(), "/s/verse.mp3");
     EXPECT_EQ(f.verse->GetFotoFile(), "/s/verse.jpg");
+}
+
+// A verse's media links and kept copies share one record: clearing one must not lose the other.
+TEST(TxTar, VerseMediaAndKeptCopiesAreIndependent)
+{
+    SongFixture f("Ave", "", {});
+    f.verse->SaveOriginal(); // an empty verse without a name is still a local variant once kept
+    f.verse->SetSoundFile("/s/verse.mp3");
+    f.verse->SetSoundFile("");
+    EXPECT_TRUE(f.verse->HasLocalVariant());
+    ASSERT_NE(f.verse->OrigLines(), nullptr);
+    EXPECT_TRUE(f.verse->OrigLines()->empty());
+
+    f.verse->SetFotoFile("/s/verse.jpg");
+    f.verse->Lines = {"új"};
+    f.verse->Name = "1.";
+    f.verse->RestoreOriginal();
+    EXPECT_FALSE(f.verse->HasLocalVariant());
+    EXPECT_TRUE(f.verse->Lines.empty());
+    EXPECT_EQ(f.verse->Name, "");
+    EXPECT_EQ(f.verse->FotoFile(), "/s/verse.jpg");
+    f.verse->SetFotoFile("");
+    EXPECT_EQ(f.verse->GetFotoFile(), "");
 }
 
 TEST(TxTar, AddingSetsOwnersAndIndexes)

@@ -1,9 +1,18 @@
-// Loading every song store at start-up: 20 generated stores with 80,000 verses in all.
+// Loading every song store at start-up: 20 generated stores with 80,000 verses in all, in this process and cold
+// in a new one.
 #include "store/uTxTarLib.h"
 
+#include "bench/BenchApp.h"
+
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -82,5 +91,61 @@ void BM_LoadAllStores(benchmark::State &state)
     state.counters["peak_growth_MB"] = PeakRssMB() - rssBefore;
 }
 BENCHMARK(BM_LoadAllStores)->Unit(benchmark::kMillisecond);
+
+// One run of the probe: a new process loads the stores as start-up does and reports its time and peak memory.
+struct ProbeRun {
+    double loadMs = 0;
+    double verses = 0;
+    double peakMB = 0;
+    bool ok = false;
+};
+
+ProbeRun RunProbe(const QString &programDir, const QString &storeDir)
+{
+    QProcess probe;
+    probe.start(LUMORA_STORE_PROBE, {programDir + "/", storeDir + "/"});
+    ProbeRun run;
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return run;
+    const QRegularExpressionMatch m = QRegularExpression(R"(load_ms=(\S+) verses=(\d+) vmhwm_kb=(\d+))")
+                                          .match(QString::fromUtf8(probe.readAllStandardOutput()));
+    if (!m.hasMatch())
+        return run;
+    run.loadMs = m.captured(1).toDouble();
+    run.verses = m.captured(2).toDouble();
+    run.peakMB = m.captured(3).toDouble() / 1024.0;
+    run.ok = true;
+    return run;
+}
+
+// A cold load: a new process per run, so no heap, collation table or folder listing is warm (the files stay in the
+// page cache). The time is the probe's own load; the peak resident size is the whole probe process's.
+void BM_ColdLoadInNewProcess(benchmark::State &state)
+{
+    BenchApp();
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("program");
+    QDir(dir.path()).mkdir("stores");
+    WriteStores(dir.path() + "/stores");
+    ProbeRun run;
+    double peakMB = 0;
+    double processMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        run = RunProbe(dir.path() + "/program", dir.path() + "/stores");
+        const std::chrono::duration<double, std::milli> process = std::chrono::steady_clock::now() - start;
+        if (!run.ok || run.verses != kStores * kSongsPerStore * kVersesPerSong) {
+            state.SkipWithError("the probe did not load every verse");
+            return;
+        }
+        state.SetIterationTime(run.loadMs / 1000.0);
+        processMs += process.count();
+        peakMB = std::max(peakMB, run.peakMB);
+    }
+    state.counters["verses"] = run.verses;
+    state.counters["peak_rss_MB"] = peakMB;
+    state.counters["process_ms"] = benchmark::Counter(processMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ColdLoadInNewProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

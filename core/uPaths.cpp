@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <mutex>
+
 namespace {
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -43,7 +45,20 @@ thread_local tFolderListings::tImpl *t_listings = nullptr;
 
 } // namespace
 
+// Shared by the threads of one load: a lookup holds the lock, as a listing can be made meanwhile.
 struct tFolderListings::tImpl {
+    // The entry of dir that is name, else one that is name in another case; empty when none.
+    QString Match(const QString &dir, const QString &name)
+    {
+        const std::lock_guard lock(m_mutex);
+        const tListing &listing = Listing(dir);
+        if (listing.Exact.contains(name))
+            return name;
+        const auto it = listing.Folded.constFind(name.toCaseFolded());
+        return it == listing.Folded.cend() ? QString() : *it;
+    }
+
+private:
     struct tListing {
         QSet<QString> Exact;
         QHash<QString, QString> Folded; // case-folded name -> the first entry of that name
@@ -65,31 +80,23 @@ struct tFolderListings::tImpl {
         return *it;
     }
 
-    // The entry of dir that is name, else one that is name in another case; empty when none.
-    QString Match(const QString &dir, const QString &name)
-    {
-        const tListing &listing = Listing(dir);
-        if (listing.Exact.contains(name))
-            return name;
-        const auto it = listing.Folded.constFind(name.toCaseFolded());
-        return it == listing.Folded.cend() ? QString() : *it;
-    }
-
-    tImpl *Outer = nullptr;
-
-private:
+    std::mutex m_mutex;
     QHash<QString, tListing> m_folders;
 };
 
-tFolderListings::tFolderListings() : m_impl(std::make_unique<tImpl>())
+tFolderListings::tFolderListings() : m_own(std::make_unique<tImpl>()), m_used(m_own.get()), m_outer(t_listings)
 {
-    m_impl->Outer = t_listings;
-    t_listings = m_impl.get();
+    t_listings = m_used;
+}
+
+tFolderListings::tFolderListings(const tFolderListings *shared) : m_used(shared->m_used), m_outer(t_listings)
+{
+    t_listings = m_used;
 }
 
 tFolderListings::~tFolderListings()
 {
-    t_listings = m_impl->Outer;
+    t_listings = m_outer;
 }
 
 std::string UnixSeparators(const std::string &path)

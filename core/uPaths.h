@@ -36,6 +36,9 @@ std::string ExistingPath(const std::string &path);
 class tFolderListings {
 public:
     tFolderListings();
+    // A scope on another thread that uses the listings of *shared (which outlives it), so that the worker threads
+    // of one load list each folder once between them.
+    explicit tFolderListings(const tFolderListings *shared);
     ~tFolderListings();
     tFolderListings(const tFolderListings &) = delete;
     tFolderListings &operator=(const tFolderListings &) = delete;
@@ -43,7 +46,9 @@ public:
     struct tImpl;
 
 private:
-    std::unique_ptr<tImpl> m_impl;
+    std::unique_ptr<tImpl> m_own;
+    tImpl *m_used;
+    tImpl *m_outer;
 };
 
 // The program's folder with a trailing "/".

@@ -5,6 +5,7 @@
 #include "store/uTxTarSave.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -12,7 +13,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -114,6 +119,90 @@ void MixBytes(uint32_t &h, std::string_view bytes)
     }
 }
 
+// One store file read on a worker: the store, or why it could not be read. A missing file is left to the
+// calling thread, which may ask the operator about a leftover copy.
+struct tStoreRead {
+    std::unique_ptr<tKotet> Store;
+    tResult Result = tResult::Success();
+    bool Missing = false;
+};
+
+// Reads the store files on worker threads, each file apart, while the calling thread takes them in file order.
+// The readers share nothing but the folder listings; the destructor stops and joins every worker, also when the
+// caller leaves early by an exception.
+class tStoreReads {
+public:
+    tStoreReads(const std::vector<std::string> &files, const tFolderListings &listings, unsigned workers)
+        : m_files(files), m_listings(listings), m_reads(files.size()), m_errors(files.size()),
+          m_done(files.size(), false)
+    {
+        if (QCoreApplication::instance())
+            ProgramDir(); // Qt caches the program's path on its first use: that write stays on this thread
+        const size_t count = std::min<size_t>(std::max(workers, 1u), files.size());
+        for (size_t i = 0; i < count; ++i)
+            m_workers.emplace_back([this](std::stop_token stop) { Work(stop); });
+    }
+
+    ~tStoreReads()
+    {
+        for (std::jthread &worker : m_workers)
+            worker.request_stop();
+    }
+
+    // Waits for the file at index; an exception of its reader comes out here.
+    tStoreRead Take(size_t index)
+    {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [&] { return m_done[index]; });
+        if (m_errors[index])
+            std::rethrow_exception(m_errors[index]);
+        return std::move(m_reads[index]);
+    }
+
+private:
+    void Work(const std::stop_token &stop)
+    {
+        const tFolderListings listings(&m_listings);
+        while (!stop.stop_requested()) {
+            size_t index = 0;
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_next == m_files.size())
+                    return;
+                index = m_next++;
+            }
+            tStoreRead read;
+            std::exception_ptr error;
+            try {
+                read.Store = std::make_unique<tKotet>();
+                const std::string &file = m_files[index];
+                read.Missing = !QFileInfo::exists(QStr(file));
+                if (!read.Missing)
+                    read.Result = read.Store->Load(file);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_reads[index] = std::move(read);
+                m_errors[index] = error;
+                m_done[index] = true;
+            }
+            m_ready.notify_all();
+        }
+    }
+
+    const std::vector<std::string> &m_files;
+    const tFolderListings &m_listings;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    size_t m_next = 0;
+    std::vector<tStoreRead> m_reads;
+    std::vector<std::exception_ptr> m_errors;
+    std::vector<bool> m_done;
+    std::vector<std::jthread> m_workers; // last: they start when everything above exists
+};
+
 } // namespace
 
 // ---- kept unedited copies --------------------------------------------------------------------------------
@@ -213,27 +302,30 @@ void tLoadedStores::ReportFailures() const
     ErrorBox(text);
 }
 
-tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress)
+tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress, unsigned workers)
 {
     tLoadedStores out;
     std::string correctionsFile;
     const std::vector<std::string> files = StoreFiles(folders, correctionsFile);
     const int n = static_cast<int>(files.size());
-    for (int i = 0; i < n; ++i) {
-        if (progress)
-            progress(i * 60 / (n + 1) + 20, ExtractFileName(files[static_cast<size_t>(i)]));
-        auto store = std::make_unique<tKotet>();
-        const std::string &file = files[static_cast<size_t>(i)];
-        if (!QFileInfo::exists(QStr(file))) {
-            if (LoadLeftover(*store, file))
-                out.List.push_back(std::move(store));
-            continue;
+    {
+        const tFolderListings listings; // the side-file lookups list each folder once, shared by the workers
+        tStoreReads reads(files, listings, workers);
+        // Taken in file order, so the splash, the questions and the failures come as a serial load gives them.
+        for (int i = 0; i < n; ++i) {
+            const std::string &file = files[static_cast<size_t>(i)];
+            if (progress)
+                progress(i * 60 / (n + 1) + 20, ExtractFileName(file));
+            tStoreRead read = reads.Take(static_cast<size_t>(i));
+            if (read.Missing) {
+                if (LoadLeftover(*read.Store, file))
+                    out.List.push_back(std::move(read.Store));
+            } else if (read.Result) {
+                out.List.push_back(std::move(read.Store));
+            } else {
+                out.Failures.push_back(std::move(read.Result)); // one bad file never stops the others
+            }
         }
-        tResult result = store->Load(file);
-        if (result)
-            out.List.push_back(std::move(store));
-        else
-            out.Failures.push_back(std::move(result)); // one bad file never stops the others
     }
     if (out.List.empty())
         out.List.push_back(tKotet::CreateEmpty());
@@ -251,6 +343,11 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
         }
     }
     return out;
+}
+
+unsigned DefaultLoadWorkers()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 void SortKotets(tKotetList &list)

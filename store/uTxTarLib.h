@@ -23,9 +23,13 @@ struct tLoadedStores {
     void ReportFailures() const;
 };
 
+// The number of threads that read store files at once: the machine's cores, at most 8.
+unsigned DefaultLoadWorkers();
 // Loads every store file of folders (program folder first, song-store folder second), sorted, with distinct
-// verse ids (stores that got new ids are saved at once) and the corrections store laid over them.
-tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress = {});
+// verse ids (stores that got new ids are saved at once) and the corrections store laid over them. The files are
+// read by up to workers threads at once; progress, questions and failures come in file order on this thread.
+tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress = {},
+                            unsigned workers = DefaultLoadWorkers());
 
 // Sort number first (0 last), then the name in Hungarian order, ignoring case.
 void SortKotets(tKotetList &list);

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 TEST(Paths, ForeignAndAbsolute)
 {
     struct Case { const char *path; bool foreign; bool absolute; };
@@ -73,6 +76,30 @@ TEST(Paths, FolderListingsAreMadeOncePerScope)
         EXPECT_EQ(ExistingPath(dir.path("Kepek/A.JPG/x")), "");
     }
     EXPECT_EQ(ExistingPath(dir.path("kepek/b.jpg")), dir.path("Kepek/B.JPG"));
+}
+
+TEST(Paths, FolderListingsAreSharedByTheThreadsOfOneLoad)
+{
+    TempDir dir;
+    dir.write("Kepek/A.JPG", "a");
+    const tFolderListings listings;
+    EXPECT_EQ(ExistingPath(dir.path("kepek/a.jpg")), dir.path("Kepek/A.JPG"));
+    dir.write("Kepek/B.JPG", "b");
+    std::vector<std::string> found(4);
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < found.size(); ++i)
+            workers.emplace_back([&, i] {
+                const tFolderListings shared(&listings);
+                // The folder listed before is not listed again; an unlisted one is listed once for all.
+                found[i] = ExistingPath(dir.path(i % 2 ? "kepek/b.jpg" : "KEPEK/a.jpg"));
+            });
+    }
+    EXPECT_EQ(found, (std::vector<std::string>{dir.path("Kepek/A.JPG"), "", dir.path("Kepek/A.JPG"), ""}));
+    std::jthread([&] {
+        const tFolderListings own; // a thread of its own lists afresh
+        EXPECT_EQ(ExistingPath(dir.path("kepek/b.jpg")), dir.path("Kepek/B.JPG"));
+    }).join();
 }
 
 TEST(Paths, ResolveFilePathTriesStoreFolderThenProgramThenCurrent)

@@ -180,7 +180,7 @@ TEST_F(uSlideAhead, ChangesThatAlterAFrameDropItOrMissIt)
 
 TEST_F(uSlideAhead, EqualNeighboursAreDrawnOnce)
 {
-    auto refrain = Text("Ének/2.", second->Lines); // the same slide again, as a refrain between verses
+    auto refrain = Text("Ének/2.", second->Lines.to_vector()); // the same slide again, as a refrain between verses
     projection.DrawAhead({{second.get(), Props(), "Győzelmet vett"}, {refrain.get(), Props(), "Győzelmet vett"}});
     ahead.WaitIdle();
     EXPECT_EQ(ahead.ReadyCount(), 1);

@@ -107,9 +107,9 @@ std::string LoadAndDescribe(const TempDir &dir, const tFiles &files, unsigned wo
             out << " song " << song.Name << " | " << song.SoundFile << " | " << song.FotoFile << '\n';
             for (int v = 0; v < song.VersszakCount(); ++v) {
                 const tVersszak &verse = *song.GetVersszak(v);
-                out << "  verse " << verse.Id << ' ' << verse.Name << " | " << verse.SoundFile << " | "
-                    << verse.FotoFile << " | " << verse.ForwardMSec << '\n';
-                for (const std::string &line : verse.Lines)
+                out << "  verse " << verse.Id << ' ' << verse.Name << " | " << verse.SoundFile() << " | "
+                    << verse.FotoFile() << " | " << verse.ForwardMSec << '\n';
+                for (const std::string_view line : verse.Lines)
                     out << "   " << line << '\n';
             }
         }
@@ -152,7 +152,7 @@ TEST_P(TxTarLibParallel, GivesWhatAOneByOneLoadGives)
         EXPECT_EQ(loaded.List.size(), 14u);
         EXPECT_EQ(loaded.Failures.size(), 1u);
     }
-    EXPECT_EQ(FindVerseById(loaded.List, 0xF003)->SoundFile, dir.path("run/hangok/DAL.MP3"));
+    EXPECT_EQ(FindVerseById(loaded.List, 0xF003)->SoundFile(), dir.path("run/hangok/DAL.MP3"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, TxTarLibParallel, ::testing::ValuesIn(kCases),
@@ -167,7 +167,7 @@ TEST(TxTarLibLoad, SideFileInAnotherCaseIsRead)
     const tVersszak *verse = FindVerseById(loaded.List, 0xD01);
     ASSERT_NE(verse, nullptr);
     EXPECT_EQ(verse->Song->SoundFile, dir.path("run/stores/kepek/kep.JPG"));
-    EXPECT_EQ(verse->FotoFile, dir.path("run/stores/kepek/kep.JPG"));
+    EXPECT_EQ(verse->FotoFile(), dir.path("run/stores/kepek/kep.JPG"));
 }
 
 // The listings live for one load: a side file made after a load is read by the next.
@@ -175,10 +175,10 @@ TEST(TxTarLibLoad, EachLoadListsTheFoldersAfresh)
 {
     TempDir dir;
     WriteFiles(dir, CaseFiles(kCases[6]));
-    EXPECT_EQ(FindVerseById(LoadAllStores({dir.path("run/stores") + "/"}).List, 0xE01)->SoundFile, "");
+    EXPECT_EQ(FindVerseById(LoadAllStores({dir.path("run/stores") + "/"}).List, 0xE01)->SoundFile(), "");
     dir.write("run/stores/PLAIN.LMZ", "z00000E01 dal.mp3\r\n");
     dir.write("run/stores/Dal.mp3", "mp3");
-    EXPECT_EQ(FindVerseById(LoadAllStores({dir.path("run/stores") + "/"}).List, 0xE01)->SoundFile,
+    EXPECT_EQ(FindVerseById(LoadAllStores({dir.path("run/stores") + "/"}).List, 0xE01)->SoundFile(),
               dir.path("run/stores/Dal.mp3"));
 }
 

@@ -347,7 +347,7 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
 
 unsigned DefaultLoadWorkers()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 void SortKotets(tKotetList &list)

@@ -23,7 +23,8 @@ struct tLoadedStores {
     void ReportFailures() const;
 };
 
-// The number of threads that read store files at once: the machine's cores, at most 8.
+// The number of threads that read store files at once: the machine's cores, at most 4 (more readers mostly wait
+// on one another growing their heaps).
 unsigned DefaultLoadWorkers();
 // Loads every store file of folders (program folder first, song-store folder second), sorted, with distinct
 // verse ids (stores that got new ids are saved at once) and the corrections store laid over them. The files are

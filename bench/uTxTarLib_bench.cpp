@@ -3,6 +3,7 @@
 #include "store/uTxTarLib.h"
 
 #include "bench/BenchApp.h"
+#include "bench/PeakRss.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <chrono>
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 namespace {
 
@@ -47,13 +47,6 @@ void WriteStores(const QString &folder)
 }
 
 double MegaBytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
-
-double PeakRssMB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_LoadAllStores(benchmark::State &state)
 {

@@ -1,7 +1,9 @@
 // From the next-slide command to the new frame composed in the projection's back buffer, at 1920 x 1080, for
 // verses with chords: the main window's navigation over the list logic, the projection and the layout engine.
 #include "app/uMainViews.h"
+#include "bench/BenchNav.h"
 #include "bench/BenchApp.h"
+#include "bench/BenchNav.h"
 
 #include "display/uSlideAhead.h"
 #include "display/uSound.h"
@@ -15,24 +17,6 @@
 #include <vector>
 
 namespace {
-
-struct SilentPlayer final : tSoundPlayer {
-    void Open(const std::string &) override {}
-    void Play() override {}
-    void Close() override {}
-};
-
-class BenchHost final : public tNavHost {
-public:
-    tNavList *list = nullptr;
-    tNavProjection *projection = nullptr;
-    tNavList &ActiveList() override { return *list; }
-    tNavProjection *Projection() override { return projection; }
-    void ShowError(const std::string &) override {}
-    void QueuePreviewRepaint() override {}
-    void StartupEnded() override {}
-    void SetFotoFile(const std::string &) override {}
-};
 
 void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
 {
@@ -63,7 +47,7 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
     }
     tDiaLstView view(list);
     tProjektionView projectionView(projection);
-    BenchHost host;
+    BenchNavHost host;
     host.list = &view;
     host.projection = &projectionView;
     tDiaSound sound(std::make_unique<SilentPlayer>());

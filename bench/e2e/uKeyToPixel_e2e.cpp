@@ -2,6 +2,7 @@
 // monitor, as the X server holds them: run on an X display with two side-by-side monitors (scripts/measure-
 // key-to-pixel starts Xorg with the dummy driver). Arguments: steps, and "ahead" to draw slides ahead.
 #include "app/uMainViews.h"
+#include "bench/BenchNav.h"
 
 #include "display/uSlideAhead.h"
 #include "display/uSound.h"
@@ -23,24 +24,6 @@
 #include <vector>
 
 namespace {
-
-struct SilentPlayer final : tSoundPlayer {
-    void Open(const std::string &) override {}
-    void Play() override {}
-    void Close() override {}
-};
-
-class NavHost final : public tNavHost {
-public:
-    tNavList *list = nullptr;
-    tNavProjection *projection = nullptr;
-    tNavList &ActiveList() override { return *list; }
-    tNavProjection *Projection() override { return projection; }
-    void ShowError(const std::string &) override {}
-    void QueuePreviewRepaint() override {}
-    void StartupEnded() override {}
-    void SetFotoFile(const std::string &) override {}
-};
 
 struct ProjectionHost final : tProjectionHost {
     tMainNavigation *nav = nullptr;
@@ -196,7 +179,7 @@ int main(int argc, char *argv[])
         form.DrawSlidesAhead(std::make_unique<tSlideAhead>(
             [](const tProjectionSettings &s) { return std::make_unique<tLayoutTextPainter>([s] { return s; }); }));
     tProjektionView projectionView(form.Logic());
-    NavHost navHost;
+    BenchNavHost navHost;
     navHost.list = &list;
     navHost.projection = &projectionView;
     tDiaSound sound(std::make_unique<SilentPlayer>());

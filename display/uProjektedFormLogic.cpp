@@ -285,7 +285,7 @@ tAheadSlide tProjektion::AheadSlideOf(const tLiteralBase &item, const tCommonPro
     slide.Props = props;
     slide.Footer = ScholaOn() ? nextLine : std::string();
     slide.Settings = m_read();
-    slide.Size = m_frame.BackBuffer().size();
+    slide.Size = m_frame.DrawAreaSize();
     return slide;
 }
 
@@ -297,14 +297,14 @@ bool tProjektion::CopyFrameDrawnAhead(const tLiteralBase &item)
     QImage frame = Ahead->ReadyFrame(AheadSlideOf(item, m_props, m_nextLine));
     if (frame.isNull())
         return false;
-    m_frame.BackBuffer() = std::move(frame);
+    m_frame.SetBackBuffer(std::move(frame));
     m_drawnAhead = true;
     return true;
 }
 
 void tProjektion::DrawAhead(const std::vector<tComing> &slides)
 {
-    if (!Ahead || m_locked || m_frame.BackBuffer().isNull())
+    if (!Ahead || m_locked || m_frame.DrawAreaSize().isEmpty())
         return;
     std::vector<tAheadSlide> wanted;
     for (const tComing &coming : slides)

@@ -114,48 +114,44 @@ void tVersszak::ClearId()
 
 std::string tVersszak::GetSoundFile() const
 {
-    return !SoundFile().empty() || !Song ? SoundFile() : Song->SoundFile;
+    return !SoundFile().empty() || !Song ? SoundFile() : Song->SoundFile();
 }
 
 std::string tVersszak::GetFotoFile() const
 {
-    return !FotoFile().empty() || !Song ? FotoFile() : Song->FotoFile;
+    return !FotoFile().empty() || !Song ? FotoFile() : Song->FotoFile();
 }
 
-void tVersszak::SetSoundFile(const std::string &file)
-{
-    if (file.empty() && !m_extra)
-        return;
-    Extra().SoundFile = file;
-    DropEmptyExtra();
-}
+// ---- tRareFields -----------------------------------------------------------------------------------------
 
-void tVersszak::SetFotoFile(const std::string &file)
-{
-    if (file.empty() && !m_extra)
-        return;
-    Extra().FotoFile = file;
-    DropEmptyExtra();
-}
-
-const std::string &tVersszak::NoText()
+const std::string &tRareFields::NoText()
 {
     static const std::string none;
     return none;
 }
 
-tVersszak::tExtra &tVersszak::Extra()
+tRareFields::tFields &tRareFields::EditFields()
 {
-    if (!m_extra)
-        m_extra = std::make_unique<tExtra>();
-    return *m_extra;
+    if (!m_fields)
+        m_fields = std::make_unique<tFields>();
+    return *m_fields;
 }
 
-void tVersszak::DropEmptyExtra()
+void tRareFields::DropEmptyFields()
 {
-    const tExtra &e = *m_extra;
-    if (!e.OrigLines && !e.OrigComments && e.OrigName.empty() && e.SoundFile.empty() && e.FotoFile.empty())
-        m_extra.reset();
+    if (!m_fields)
+        return;
+    const tFields &f = *m_fields;
+    if (!f.OrigLines && !f.OrigComments && f.OrigName.empty() && f.SoundFile.empty() && f.FotoFile.empty())
+        m_fields.reset();
+}
+
+void tRareFields::SetFile(std::string tFields::*field, const std::string &file)
+{
+    if (file.empty() && !m_fields)
+        return;
+    EditFields().*field = file;
+    DropEmptyFields();
 }
 
 // ---- tVers -----------------------------------------------------------------------------------------------

@@ -111,27 +111,51 @@ public:
 };
 using tLiterals = std::vector<std::unique_ptr<tLiteral>>;
 
+// What few songs and verses carry: a kept unedited copy (public stores) and their own sound and picture files.
+// Behind one pointer, made at first use and freed once empty, so that the many others stay small.
+class tRareFields {
+public:
+    // Kept unedited text, comments and name: null / empty when none is kept (only verses keep lines).
+    const tTxtBuf *OrigLines() const { return m_fields && m_fields->OrigLines ? &*m_fields->OrigLines : nullptr; }
+    const tTxtLines *OrigComments() const
+    {
+        return m_fields && m_fields->OrigComments ? &*m_fields->OrigComments : nullptr;
+    }
+    const std::string &OrigName() const { return m_fields ? m_fields->OrigName : NoText(); }
+    // The own sound file and background picture (absolute paths; empty = none of its own).
+    const std::string &SoundFile() const { return m_fields ? m_fields->SoundFile : NoText(); }
+    const std::string &FotoFile() const { return m_fields ? m_fields->FotoFile : NoText(); }
+    void SetSoundFile(const std::string &file) { SetFile(&tFields::SoundFile, file); }
+    void SetFotoFile(const std::string &file) { SetFile(&tFields::FotoFile, file); }
+
+protected:
+    struct tFields {
+        std::optional<tTxtBuf> OrigLines;
+        std::optional<tTxtLines> OrigComments;
+        std::string OrigName;
+        std::string SoundFile;
+        std::string FotoFile;
+    };
+    tFields *Fields() { return m_fields.get(); }
+    tFields &EditFields();
+    // Frees the fields once they hold nothing.
+    void DropEmptyFields();
+
+private:
+    static const std::string &NoText();
+    void SetFile(std::string tFields::*field, const std::string &file);
+
+    std::unique_ptr<tFields> m_fields;
+};
+
 // One verse of a song; Name is the verse name ("1.", "R" or empty).
-class tVersszak : public tLiteralBase {
+class tVersszak : public tLiteralBase, public tRareFields {
 public:
     tVersszak() = default;
     ~tVersszak() override;
 
     tVers *Song = nullptr;
     int32_t ForwardMSec = 0;
-
-    // Kept unedited text of an edited verse of a public store: null / empty when none is kept.
-    const tTxtBuf *OrigLines() const { return m_extra && m_extra->OrigLines ? &*m_extra->OrigLines : nullptr; }
-    const tTxtLines *OrigComments() const
-    {
-        return m_extra && m_extra->OrigComments ? &*m_extra->OrigComments : nullptr;
-    }
-    const std::string &OrigName() const { return m_extra ? m_extra->OrigName : NoText(); }
-    // The verse's own sound file and background picture (absolute paths; empty = the song's).
-    const std::string &SoundFile() const { return m_extra ? m_extra->SoundFile : NoText(); }
-    const std::string &FotoFile() const { return m_extra ? m_extra->FotoFile : NoText(); }
-    void SetSoundFile(const std::string &file);
-    void SetFotoFile(const std::string &file);
 
     std::string Title() const override;
     std::string LongTitle() const override;
@@ -143,6 +167,7 @@ public:
     void SetId(uint32_t id) override;
     void ClearId() override;
 
+    // The verse's own sound file and picture, else the song's.
     std::string GetSoundFile() const;
     std::string GetFotoFile() const;
 
@@ -157,35 +182,17 @@ public:
     bool HasLocalVariant() const { return OrigLines() != nullptr; }
 
 private:
-    // What few verses carry, behind one pointer so that the many others stay small.
-    struct tExtra {
-        std::optional<tTxtBuf> OrigLines;
-        std::optional<tTxtLines> OrigComments;
-        std::string OrigName;
-        std::string SoundFile;
-        std::string FotoFile;
-    };
-    static const std::string &NoText();
-    tExtra &Extra();
-    // Frees the extra data once it holds nothing.
-    void DropEmptyExtra();
     std::string StoreShortName() const;
     std::string SongName() const;
-
-    std::unique_ptr<tExtra> m_extra;
 };
 
 // One song; Name is its title. Owns its verses.
-class tVers : public tTxBase {
+class tVers : public tTxBase, public tRareFields {
 public:
     explicit tVers(std::string name = {});
     ~tVers() override;
 
     tKotet *Store = nullptr;
-    std::string OrigName;
-    std::unique_ptr<tTxtLines> OrigComments;
-    std::string SoundFile;
-    std::string FotoFile;
 
     // Kept unedited title and comments (public stores only), as for verses.
     void SaveOriginal();

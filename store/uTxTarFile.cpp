@@ -300,8 +300,8 @@ public:
             return;
         const std::string value(rest.substr(space + 1));
         switch (tag) {
-        case 'Z': verse->Song->SoundFile = ResolveFilePath(m_soundBase, value); break;
-        case 'F': verse->Song->FotoFile = ResolveFilePath(m_fotoBase, value); break;
+        case 'Z': verse->Song->SetSoundFile(ResolveFilePath(m_soundBase, value)); break;
+        case 'F': verse->Song->SetFotoFile(ResolveFilePath(m_fotoBase, value)); break;
         case 'z': verse->SetSoundFile(ResolveFilePath(m_soundBase, value)); break;
         case 'f': verse->SetFotoFile(ResolveFilePath(m_fotoBase, value)); break;
         case 'i': ParseInt32(TrimView(value), verse->ForwardMSec); break;
@@ -375,8 +375,8 @@ std::string StoreText(const tKotet &store)
     for (int s = 0; s < store.VersCount(); ++s) {
         const tVers &song = *store.GetVers(s);
         out += "\r\n";
-        PutComments(out, keptCopies && song.OrigComments ? *song.OrigComments : song.Comments);
-        Put(out, '>', keptCopies && !song.OrigName.empty() ? song.OrigName : song.Name);
+        PutComments(out, keptCopies && song.OrigComments() ? *song.OrigComments() : song.Comments);
+        Put(out, '>', keptCopies && !song.OrigName().empty() ? song.OrigName() : song.Name);
         for (int v = 0; v < song.VersszakCount(); ++v) {
             const tVersszak &verse = *song.GetVersszak(v);
             PutComments(out, keptCopies && verse.OrigComments() ? *verse.OrigComments() : verse.Comments);
@@ -414,8 +414,8 @@ std::string SideText(const tKotet &store, const std::string &sideDir)
         if (song.VersszakCount() == 0)
             continue;
         const uint32_t firstId = song.GetVersszak(0)->Id;
-        putFile('Z', firstId, song.SoundFile, soundBase);
-        putFile('F', firstId, song.FotoFile, fotoBase);
+        putFile('Z', firstId, song.SoundFile(), soundBase);
+        putFile('F', firstId, song.FotoFile(), fotoBase);
     }
     for (int s = 0; s < store.VersCount(); ++s) {
         const tVers &song = *store.GetVers(s);

@@ -211,7 +211,7 @@ void tVersszak::SaveOriginal()
 {
     if (Store() && Store()->Private)
         return;
-    tExtra &kept = Extra();
+    tFields &kept = EditFields();
     if (!kept.OrigLines)
         kept.OrigLines = Lines;
     if (!kept.OrigComments)
@@ -222,45 +222,50 @@ void tVersszak::SaveOriginal()
 
 void tVersszak::RestoreOriginal()
 {
-    if (!m_extra)
+    tFields *kept = Fields();
+    if (!kept)
         return;
-    if (m_extra->OrigLines) {
-        Lines = std::move(*m_extra->OrigLines);
-        m_extra->OrigLines.reset();
-        Name = m_extra->OrigName;
-        m_extra->OrigName.clear();
+    if (kept->OrigLines) {
+        Lines = std::move(*kept->OrigLines);
+        kept->OrigLines.reset();
+        Name = kept->OrigName;
+        kept->OrigName.clear();
     }
-    if (m_extra->OrigComments) {
-        Comments = *m_extra->OrigComments;
-        m_extra->OrigComments.reset();
+    if (kept->OrigComments) {
+        Comments = *kept->OrigComments;
+        kept->OrigComments.reset();
     }
-    DropEmptyExtra();
+    DropEmptyFields();
 }
 
 void tVersszak::DropOriginal()
 {
-    if (!m_extra)
-        return;
-    m_extra->OrigLines.reset();
-    m_extra->OrigComments.reset();
-    m_extra->OrigName.clear();
-    DropEmptyExtra();
+    if (tFields *kept = Fields()) {
+        kept->OrigLines.reset();
+        kept->OrigComments.reset();
+        kept->OrigName.clear();
+        DropEmptyFields();
+    }
 }
 
 void tVers::SaveOriginal()
 {
     if (Store && Store->Private)
         return;
-    if (!OrigComments)
-        OrigComments = std::make_unique<tTxtLines>(Comments);
-    if (OrigName.empty())
-        OrigName = Name;
+    tFields &kept = EditFields();
+    if (!kept.OrigComments)
+        kept.OrigComments = Comments;
+    if (kept.OrigName.empty())
+        kept.OrigName = Name;
 }
 
 void tVers::DropOriginal()
 {
-    OrigComments.reset();
-    OrigName.clear();
+    if (tFields *kept = Fields()) {
+        kept->OrigComments.reset();
+        kept->OrigName.clear();
+        DropEmptyFields();
+    }
 }
 
 void tKotet::SetPrivate(bool flag)

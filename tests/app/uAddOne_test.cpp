@@ -26,8 +26,8 @@ protected:
         store->Name = "Éneklő Egyház";
         store->ShortName = "ÉE";
         tVers *song = store->AddVers(std::make_unique<tVers>("1 Mint a szép híves patakra"));
-        song->SoundFile = "patak.mp3";
-        song->FotoFile = "patak.jpg";
+        song->SetSoundFile("patak.mp3");
+        song->SetFotoFile("patak.jpg");
         for (int v = 0; v < 3; ++v) {
             auto verse = std::make_unique<tVersszak>();
             verse->Name = std::to_string(v + 1) + ".";

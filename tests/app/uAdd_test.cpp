@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AddFormTest, AddedVersesTakeTheirSoundForwardingDelayAndPhoto)
 {
     Verse("A/2")->SetFotoFile("a2.jpg");
-    (*stores)[0]->GetVers(1)->SoundFile = "b.mp3";
+    (*stores)[0]->GetVers(1)->SetSoundFile("b.mp3");
     Verse("B/1")->SetSoundFile("");
     SetOrder({});
     SelectInStore({"A/2", "B/1"});

@@ -26,8 +26,8 @@ protected:
         store->Name = "Éneklő Egyház";
         store->ShortName = "ÉE";
         tVers *song = store->AddVers(std::make_unique<tVers>("1 Mint a szép híves patakra"));
-        song->SoundFile = dir.path("patak.mp3");
-        song->FotoFile = dir.path("patak.jpg");
+        song->SetSoundFile(dir.path("patak.mp3"));
+        song->SetFotoFile(dir.path("patak.jpg"));
         for (const char *line : {"Mint a szép híves patakra", "Lelkem úgy óhajt Uramra", "Te vagy Uram"}) {
             auto verse = std::make_unique<tVersszak>();
             verse->Name = std::to_string(song->VersszakCount() + 1) + ".";

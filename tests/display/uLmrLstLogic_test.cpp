@@ -100,7 +100,7 @@ TEST_F(uLmrLstLogicTest, NoFavouritesNoFavouritesGroupAndSearchResultsComeFirst)
 TEST_F(uLmrLstLogicTest, StoreRowsAreVersesAndEmptySongsAreSeparators)
 {
     settings.AutoSndFwd = true;
-    stores[0]->GetVers(0)->SoundFile = "harmat.mp3";
+    stores[0]->GetVers(0)->SetSoundFile("harmat.mp3");
     auto logic = Make();
     ASSERT_EQ(logic->StoreIndex(), 0);
     ASSERT_EQ(logic->Count(), 3);

@@ -77,8 +77,8 @@ TEST(TxTarFile, ReadsEveryTag)
     // Side file: folders relative to the store file, files relative to them, a drive path kept as it is.
     EXPECT_EQ(k.SoundDir, "Hangok/");
     EXPECT_EQ(k.FotoDir, "Kepek/");
-    EXPECT_EQ(first.SoundFile, s.Path("Hangok/ének.mp3"));
-    EXPECT_EQ(first.FotoFile, s.Path("Kepek/háttér.jpg"));
+    EXPECT_EQ(first.SoundFile(), s.Path("Hangok/ének.mp3"));
+    EXPECT_EQ(first.FotoFile(), s.Path("Kepek/háttér.jpg"));
     EXPECT_EQ(v2.SoundFile(), s.Path("Hangok/sub/v2.mp3"));
     EXPECT_EQ(v2.FotoFile(), "C:/Foreign/pic.jpg");
     EXPECT_EQ(v2.ForwardMSec, 5000);
@@ -282,8 +282,7 @@ TEST(TxTarFile, PublicStoreWritesKeptCopiesPrivateStoreTheCurrentText)
         LoadedStore s(";c\n>Dal\n/1.\n#5\n régi\n");
         tVers *song = s.store.GetVers(0);
         tVersszak *verse = s.Verse(0, 0);
-        song->OrigName = song->Name;
-        song->OrigComments = std::make_unique<tTxtLines>(song->Comments);
+        song->SaveOriginal(); // kept while the store is public
         song->Name = "Új dal";
         song->Comments.Add("új megjegyzés");
         verse->SaveOriginal(); // kept while the store is public
@@ -306,7 +305,7 @@ TEST(TxTarFile, SoundFolderBesideTheStore)
     tVersszak *verse = store.AddVers(std::make_unique<tVers>("A"))->AddVersszak(std::make_unique<tVersszak>());
     verse->SetId(0x1A);
     verse->SetSoundFile(dir.path("Hangok/ének.mp3"));
-    store.GetVers(0)->FotoFile = dir.path("kep.jpg");
+    store.GetVers(0)->SetFotoFile(dir.path("kep.jpg"));
     ASSERT_TRUE(store.Save().Ok());
     EXPECT_EQ(TempDir::read(dir.path("k.lmz")),
               "BHangok\\\r\nF0000001A kep.jpg\r\nz0000001A ének.mp3\r\n");

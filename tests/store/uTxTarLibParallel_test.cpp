@@ -104,7 +104,7 @@ std::string LoadAndDescribe(const TempDir &dir, const tFiles &files, unsigned wo
             << store->Modified << '\n';
         for (int s = 0; s < store->VersCount(); ++s) {
             const tVers &song = *store->GetVers(s);
-            out << " song " << song.Name << " | " << song.SoundFile << " | " << song.FotoFile << '\n';
+            out << " song " << song.Name << " | " << song.SoundFile() << " | " << song.FotoFile() << '\n';
             for (int v = 0; v < song.VersszakCount(); ++v) {
                 const tVersszak &verse = *song.GetVersszak(v);
                 out << "  verse " << verse.Id << ' ' << verse.Name << " | " << verse.SoundFile() << " | "
@@ -166,7 +166,7 @@ TEST(TxTarLibLoad, SideFileInAnotherCaseIsRead)
     const tLoadedStores loaded = LoadAllStores({dir.path("run/program") + "/", dir.path("run/stores") + "/"});
     const tVersszak *verse = FindVerseById(loaded.List, 0xD01);
     ASSERT_NE(verse, nullptr);
-    EXPECT_EQ(verse->Song->SoundFile, dir.path("run/stores/kepek/kep.JPG"));
+    EXPECT_EQ(verse->Song->SoundFile(), dir.path("run/stores/kepek/kep.JPG"));
     EXPECT_EQ(verse->FotoFile(), dir.path("run/stores/kepek/kep.JPG"));
 }
 

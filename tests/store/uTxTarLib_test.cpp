@@ -160,9 +160,9 @@ TEST(TxTarLib, ChangedSongTitleIsKeptAsALocalVariantToo)
     const tLoadedStores loaded = f.Load();
     const tVers *song = FindVerseById(loaded.List, 0xB02)->Song;
     EXPECT_EQ(song->Name, "Dal Z (javított)");
-    EXPECT_EQ(song->OrigName, "Dal Z");
-    ASSERT_NE(song->OrigComments, nullptr);
-    EXPECT_EQ(song->OrigComments->Text(), "song comment");
+    EXPECT_EQ(song->OrigName(), "Dal Z");
+    ASSERT_NE(song->OrigComments(), nullptr);
+    EXPECT_EQ(song->OrigComments()->Text(), "song comment");
     EXPECT_EQ(song->Comments.Text(), "");
 }
 
@@ -292,7 +292,7 @@ TEST(TxTarLib, KeptCopies)
     v->SaveOriginal();
     v->Song->SaveOriginal();
     EXPECT_FALSE(v->HasLocalVariant());
-    EXPECT_TRUE(v->Song->OrigName.empty());
+    EXPECT_TRUE(v->Song->OrigName().empty());
 }
 
 TEST(TxTarLib, BuildCorrectionsStoreHoldsOnlyLocalVariantsOfPublicStores)

@@ -156,8 +156,8 @@ TEST(TxTar, DropTrailingEmptyLines)
 TEST(TxTar, VerseMediaFallBackToTheSong)
 {
     SongFixture f("Ave", "1.");
-    f.song->SoundFile = "/s/song.mp3";
-    f.song->FotoFile = "/s/song.jpg";
+    f.song->SetSoundFile("/s/song.mp3");
+    f.song->SetFotoFile("/s/song.jpg");
     EXPECT_EQ(f.verse->GetSoundFile(), "/s/song.mp3");
     EXPECT_EQ(f.verse->GetFotoFile(), "/s/song.jpg");
     f.verse->SetSoundFile("/s/verse.mp3");

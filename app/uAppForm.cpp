@@ -18,7 +18,43 @@
 #include "store/uTxTarLib.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QTimer>
 #include <exception>
+
+// ---- after the first paint
+
+namespace {
+
+class tFirstPaintWatch final : public QObject {
+public:
+    tFirstPaintWatch(QWidget &window, std::function<void()> then) : QObject(&window), m_then(std::move(then))
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint || event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            // Queued: a paint goes on to the window's children, and the whole window is drawn before this runs.
+            QTimer::singleShot(0, watched, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+} // namespace
+
+void AfterFirstPaint(QWidget &window, std::function<void()> then)
+{
+    new tFirstPaintWatch(window, std::move(then));
+}
 
 // ---- error report
 
@@ -231,14 +267,19 @@ bool tAppForm::FormCreate()
     env.SelectProfil = [this](int startIndex) { return SelectProfil(m_globals, startIndex); };
     env.NewHttps = [] { return std::make_unique<tHttpsClient>(); };
     env.CreateLinks = [this] { CreateLinks(); };
-    env.StartSymbThread = StartSymbThread;
+    // The scan asks the font database about every script, under the lock that every text drawn on the GUI
+    // thread needs too: started at once, it held the windows' first paint up by a fifth of the start-up.
+    env.StartSymbThread = [this] { m_symbolScanDue = true; };
     env.CreateWindows = [this] { CreateWindows(); };
     tStartUp startUp(m_globals, m_commandLine, std::move(env));
     const bool started = startUp.Run();
     m_mqttIdRequest = startUp.TakeMqttIdRequest();
 
-    if (started && m_mainWindow)
+    if (started && m_mainWindow) {
+        if (m_symbolScanDue)
+            AfterFirstPaint(*m_mainWindow, StartSymbThread);
         m_mainWindow->show();
+    }
     m_splash.reset();
     if (started && m_mainWindow) {
         m_mainWindow->activateWindow();

@@ -53,6 +53,9 @@ private:
     tAppErrorReport m_errorReport;
 };
 
+// Calls then once, right after window's first paint (or when it is hidden before it ever painted).
+void AfterFirstPaint(QWidget &window, std::function<void()> then);
+
 // What the sequence takes from outside; the program fills it with the real parts, tests with their doubles.
 struct tStartUpEnv {
     tProgressFn Progress;
@@ -147,6 +150,7 @@ private:
     tAppErrorReport &m_errorReport;
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     std::unique_ptr<tMqttIdRequest> m_mqttIdRequest;
+    bool m_symbolScanDue = false; // the sequence asked for the symbol scan
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // its accounts, the button interface, then the serial-control window, the main window and the projection window.
     std::unique_ptr<tNetwork> m_network;

@@ -213,11 +213,11 @@ void TMainForm::ScrBoxPaint(QPainter &painter)
     if (!m_projForm)
         return;
     tProjektion &projection = m_projForm->Logic();
-    const QImage &frame = projection.Frame().ComposedFrame();
+    const tProjektedFrame &frame = projection.Frame();
     // Off a stand-alone PC the projection is laid out for 1024 x 768, whatever window shows it here.
     const QSize projected = m_settings.Role != PcRole::StandAlone ? QSize(1024, 768)
-                            : frame.isNull()                     ? m_projForm->size()
-                                                                 : frame.size();
+                            : frame.ComposedSize().isEmpty()     ? m_projForm->size()
+                                                                 : frame.ComposedSize();
     const QRect box = PreviewRect(m_scrBox->size(), projected);
     const int b = PreviewFrameWidth(m_globals.Profil().StrikeProjektSignal);
     painter.setPen(projection.Projecting() ? Qt::red : Qt::green);
@@ -227,8 +227,7 @@ void TMainForm::ScrBoxPaint(QPainter &painter)
     if (inner.isEmpty())
         return;
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!frame.isNull())
-        painter.drawImage(inner, frame);
+    frame.PaintComposed(painter, inner);
     // Until the first slide the preview shows the program's picture.
     if (m_nav->StartupFlag) {
         const int side = std::min(inner.width(), inner.height()) * 2 / 3;

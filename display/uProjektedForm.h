@@ -199,7 +199,8 @@ public:
     void SetHighlightPos(int pos);
 
     // The slides a step may show next, each with the properties and next line it would be shown with; a slide
-    // that is no text is not drawn ahead. Nothing is drawn ahead while locked.
+    // that is no text is not drawn ahead. Nothing is drawn ahead while locked, and while the projection is blank
+    // the slides wait until the content shows.
     struct tComing {
         const tTxBase *Item;
         tCommonProperties Props;
@@ -221,6 +222,9 @@ public:
 
 private:
     void Show(tTxBase *clone);
+    void ReadTextFile();
+    void DrawSlide();
+    void PublishSlide();
     void DrawTextSlide(const tLiteralBase &item, bool repaintOnly);
     tAheadSlide AheadSlideOf(const tLiteralBase &item, const tCommonProperties &props,
                              const std::string &nextLine) const;
@@ -252,6 +256,12 @@ private:
     bool m_layoutCached = false;
     // The shown frame was drawn ahead: the painter has not laid this slide out (its word count is another's).
     bool m_drawnAhead = false;
+    // The slide is not drawn: the content has not shown since it came.
+    bool m_undrawn = false;
+    // The shown text file exists (m_converted holds its text).
+    bool m_textFileFound = false;
+    // Slides to draw ahead once the content shows: nothing is drawn while the projection is blank.
+    std::vector<tAheadSlide> m_aheadWaiting;
     bool m_locked = false;
     bool m_asking = false;
     // The photo window was already open when the projection was switched on, so blanking leaves it open.

@@ -174,6 +174,12 @@ void tProjektion::SetProjecting(bool on)
         m_keepPhoto = Photo && Photo->Visible();
     m_projecting = on;
     m_contentShown = on || ScholaOn();
+    if (m_contentShown) {
+        if (m_undrawn)
+            DrawSlide();
+        if (Ahead && !m_aheadWaiting.empty())
+            Ahead->DrawAhead(std::exchange(m_aheadWaiting, {}));
+    }
     const int perc = m_contentShown ? m_settings.BackTransPerc : m_settings.BlankTransPerc;
     m_alpha = 255 - perc * 255 / 100;
     PublishState();
@@ -199,12 +205,13 @@ void tProjektion::SetHighlightPos(int pos)
     if (pos == old)
         return;
     const tLiteralBase *text = ShownText();
-    if (text && m_drawnAhead) {
+    if (text && (m_drawnAhead || m_undrawn)) {
         // Lay the slide out first, so that the position is clamped to its own words.
         m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
         DrawTextSlide(*text, false);
         m_layoutCached = true;
         m_drawnAhead = false;
+        m_undrawn = false;
     }
     m_painter.SetHighlightPos(pos);
     if (!text)
@@ -230,6 +237,34 @@ bool tProjektion::UpdateDrawArea(QSize windowSize)
 
 void tProjektion::RenderSlide()
 {
+    ReadTextFile();
+    if (m_contentShown) {
+        DrawSlide();
+    } else {
+        // Drawn when the content first shows: until then the projection shows the blank frame and keeps no
+        // full-screen buffer for a slide nobody sees.
+        m_undrawn = true;
+        m_layoutCached = false;
+        m_drawnAhead = false;
+        m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
+    }
+    PublishSlide();
+}
+
+void tProjektion::ReadTextFile()
+{
+    m_converted.reset();
+    m_textFileFound = false;
+    if (!dynamic_cast<const tText *>(m_current))
+        return;
+    // A missing file shows the background alone, here and on the projector PCs: not its name as a title.
+    m_textFileFound = QFileInfo(QStr(m_current->Name)).isFile();
+    m_converted = m_textFileFound ? LoadTextAsLiteral(m_current->Name, m_settings.NoTxtTitle) : std::make_unique<tLiteral>();
+}
+
+void tProjektion::DrawSlide()
+{
+    m_undrawn = false;
     const auto *text = dynamic_cast<const tLiteralBase *>(m_current);
     // A frame drawn ahead replaces the whole back buffer. Filling one first would, when the shown frame holds
     // the old buffer, fill a new buffer only to drop it: a frame's worth of fresh pages inside the key press.
@@ -237,32 +272,34 @@ void tProjektion::RenderSlide()
     // The shown slide's own background, also while later properties wait behind the lock.
     if (!drawnAhead)
         m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
-    m_converted.reset();
     if (!m_current) {
         if (IsProjectorPc() && ReceivedPicture)
             DrawPicture(m_frame.BackBuffer(), *ReceivedPicture, static_cast<int32_t>(tDrawMode::Fit), m_settings.StretchMode);
-        return;
-    }
-    if (dynamic_cast<const tKep *>(m_current)) {
+    } else if (dynamic_cast<const tKep *>(m_current)) {
         m_frame.DrawPictureFile(m_frame.BackBuffer(), m_current->Name, static_cast<int32_t>(tDrawMode::Fit));
-        const std::string name = m_current->Name;
-        Publish([&](tProjectionPublisher &p) { p.SendPic(name); p.StateChanged(); });
     } else if (text) {
         if (!drawnAhead) {
             DrawTextSlide(*text, m_layoutCached);
             m_layoutCached = true;
             m_drawnAhead = false;
         }
+    } else if (m_textFileFound) {
+        DrawTextSlide(*m_converted, m_layoutCached);
+        m_layoutCached = true;
+    }
+}
+
+void tProjektion::PublishSlide()
+{
+    if (!m_current)
+        return;
+    if (dynamic_cast<const tKep *>(m_current)) {
+        const std::string name = m_current->Name;
+        Publish([&](tProjectionPublisher &p) { p.SendPic(name); p.StateChanged(); });
+    } else if (const auto *text = dynamic_cast<const tLiteralBase *>(m_current)) {
         const std::string next = KorusOn() ? m_nextLine : std::string();
         Publish([&](tProjectionPublisher &p) { p.SendText(*text, next); p.StateChanged(); });
-    } else if (dynamic_cast<const tText *>(m_current)) {
-        // A missing file shows the background alone, here and on the projector PCs: not its name as a title.
-        const bool exists = QFileInfo(QStr(m_current->Name)).isFile();
-        m_converted = exists ? LoadTextAsLiteral(m_current->Name, m_settings.NoTxtTitle) : std::make_unique<tLiteral>();
-        if (exists) {
-            DrawTextSlide(*m_converted, m_layoutCached);
-            m_layoutCached = true;
-        }
+    } else if (m_converted) {
         const tLiteral &converted = *m_converted;
         Publish([&](tProjectionPublisher &p) { p.SendText(converted, std::string()); p.StateChanged(); });
     }
@@ -285,7 +322,7 @@ tAheadSlide tProjektion::AheadSlideOf(const tLiteralBase &item, const tCommonPro
     slide.Props = props;
     slide.Footer = ScholaOn() ? nextLine : std::string();
     slide.Settings = m_read();
-    slide.Size = m_frame.BackBuffer().size();
+    slide.Size = m_frame.DrawAreaSize();
     return slide;
 }
 
@@ -297,24 +334,28 @@ bool tProjektion::CopyFrameDrawnAhead(const tLiteralBase &item)
     QImage frame = Ahead->ReadyFrame(AheadSlideOf(item, m_props, m_nextLine));
     if (frame.isNull())
         return false;
-    m_frame.BackBuffer() = std::move(frame);
+    m_frame.SetBackBuffer(std::move(frame));
     m_drawnAhead = true;
     return true;
 }
 
 void tProjektion::DrawAhead(const std::vector<tComing> &slides)
 {
-    if (!Ahead || m_locked || m_frame.BackBuffer().isNull())
+    if (!Ahead || m_locked || m_frame.DrawAreaSize().isEmpty())
         return;
     std::vector<tAheadSlide> wanted;
     for (const tComing &coming : slides)
         if (const auto *text = dynamic_cast<const tLiteralBase *>(coming.Item))
             wanted.push_back(AheadSlideOf(*text, coming.Props, coming.NextLine));
-    Ahead->DrawAhead(std::move(wanted));
+    if (m_contentShown)
+        Ahead->DrawAhead(std::move(wanted));
+    else
+        m_aheadWaiting = std::move(wanted);
 }
 
 void tProjektion::DropAhead()
 {
+    m_aheadWaiting.clear();
     if (Ahead)
         Ahead->Drop();
 }

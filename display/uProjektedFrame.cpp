@@ -385,14 +385,33 @@ bool tProjektedFrame::UpdateDrawArea(QSize windowSize, bool controller)
         target = QSize(std::max(0, target.width() - Geometry.Left - Geometry.Right),
                        std::max(0, target.height() - Geometry.Top - Geometry.Bottom));
     }
-    if (m_back.size() == target && !m_back.isNull())
+    if (target.isEmpty())
+        target = QSize();
+    if (m_size == target)
         return false;
-    if (target.isEmpty() && m_back.isNull())
-        return false;
-    m_back = target.isEmpty() ? QImage() : QImage(target, QImage::Format_RGB32);
-    if (!m_back.isNull())
-        m_back.fill(Qt::black);
+    m_size = target;
+    m_back = QImage();
+    m_backFill = QColor(Qt::black);
     return true;
+}
+
+QImage &tProjektedFrame::BackBuffer()
+{
+    if (!m_backFill)
+        return m_back;
+    // The composed frame may share the buffer it was built from; a fresh buffer spares copying pixels that the
+    // fill overwrites anyway.
+    if (m_back.size() != m_size || !m_back.isDetached())
+        m_back = m_size.isEmpty() ? QImage() : QImage(m_size, QImage::Format_RGB32);
+    m_back.fill(*m_backFill);
+    m_backFill.reset();
+    return m_back;
+}
+
+void tProjektedFrame::SetBackBuffer(QImage frame)
+{
+    m_back = std::move(frame);
+    m_backFill.reset();
 }
 
 void tProjektedFrame::DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode)
@@ -408,11 +427,30 @@ void tProjektedFrame::DrawPictureFile(QImage &canvas, const std::string &fileNam
     DrawPicture(canvas, loaded.image, drawMode, StretchMode);
 }
 
+std::optional<QRgb> tProjektedFrame::PlainComposed(bool contentShown, const tBlankFrame &blank) const
+{
+    // A tilt leaves black corners: such a frame is not of one colour.
+    if (m_size.isEmpty() || Geometry.Tilt != 0)
+        return std::nullopt;
+    if (!contentShown) {
+        const bool picture = blank.ShowPicture && (blank.Received ? !blank.Received->isNull() : !blank.PictureFile.empty());
+        return picture ? std::nullopt : std::optional<QRgb>(blank.OffColor.rgb());
+    }
+    return m_backFill ? std::optional<QRgb>(m_backFill->rgb()) : std::nullopt;
+}
+
 void tProjektedFrame::ComposeFrame(bool contentShown, const tBlankFrame &blank)
 {
-    QImage source = m_back;
-    if (!contentShown && !m_back.isNull()) {
-        source = QImage(m_back.size(), QImage::Format_RGB32);
+    const std::optional<QRgb> plain = PlainComposed(contentShown, blank);
+    m_composed = QImage();
+    m_plainSize = QSize();
+    if (plain) {
+        m_plain = *plain;
+        m_plainSize = Geometry.Rotation % 2 ? m_size.transposed() : m_size;
+    } else if (contentShown || m_size.isEmpty()) {
+        m_composed = RotateBitmap(BackBuffer(), Geometry.Rotation, Geometry.Tilt);
+    } else {
+        QImage source(m_size, QImage::Format_RGB32);
         source.fill(blank.OffColor);
         if (blank.ShowPicture) {
             if (blank.Received)
@@ -420,22 +458,54 @@ void tProjektedFrame::ComposeFrame(bool contentShown, const tBlankFrame &blank)
             else
                 DrawPictureFile(source, blank.PictureFile, DrawMode);
         }
+        m_composed = RotateBitmap(source, Geometry.Rotation, Geometry.Tilt);
     }
-    m_composed = RotateBitmap(source, Geometry.Rotation, Geometry.Tilt);
     if (UseTransitions)
         StartTransition();
+}
+
+QImage tProjektedFrame::ComposedFrame() const
+{
+    if (!m_composed.isNull() || m_plainSize.isEmpty())
+        return m_composed;
+    QImage frame(m_plainSize, QImage::Format_RGB32);
+    frame.fill(m_plain);
+    return frame;
+}
+
+void tProjektedFrame::PaintComposed(QPainter &painter, const QRect &target) const
+{
+    if (!m_composed.isNull())
+        painter.drawImage(target, m_composed);
+    else if (!m_plainSize.isEmpty())
+        painter.fillRect(target, QColor::fromRgb(m_plain));
 }
 
 void tProjektedFrame::CaptureFrame(const QImage &frame)
 {
     const QImage rgb = frame.format() == QImage::Format_RGB32 ? frame : frame.convertToFormat(QImage::Format_RGB32);
     m_new.size = rgb.size();
+    m_new.plain = 0;
     m_new.pixels.resize(static_cast<size_t>(rgb.width()) * rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const auto *line = reinterpret_cast<const uint32_t *>(rgb.constScanLine(y));
         std::copy(line, line + rgb.width(), m_new.pixels.begin() + static_cast<qsizetype>(y) * rgb.width());
     }
     m_blendedStep = 0;
+}
+
+void tProjektedFrame::CapturePlainFrame(QSize size, QRgb colour)
+{
+    m_new.size = size;
+    m_new.plain = colour;
+    m_new.pixels.clear();
+    m_new.pixels.shrink_to_fit();
+    m_blendedStep = 0;
+}
+
+const uint32_t *tProjektedFrame::tFrameBuffer::Line(int y, const std::vector<uint32_t> &plainLine) const
+{
+    return pixels.empty() ? plainLine.data() : pixels.data() + static_cast<size_t>(y) * size.width();
 }
 
 void tProjektedFrame::EndTransition()
@@ -452,8 +522,11 @@ void tProjektedFrame::StartTransition()
         CaptureFrame(CrossFadeFrame());
         EndTransition();
     }
-    CaptureFrame(m_composed);
-    if (m_old.pixels.empty() || m_old.size != m_new.size) {
+    if (m_composed.isNull())
+        CapturePlainFrame(m_plainSize, m_plain);
+    else
+        CaptureFrame(m_composed);
+    if (m_old.size.isEmpty() || m_old.size != m_new.size) {
         m_step = 0;
         EndTransition();
     } else {
@@ -472,11 +545,11 @@ const QImage &tProjektedFrame::CrossFadeFrame()
     }
     if (m_blendedStep != m_step) {
         const int w = m_new.size.width();
-        for (int y = 0; y < m_new.size.height(); ++y) {
-            const size_t at = static_cast<size_t>(y) * w;
-            BlendPixels(m_old.pixels.data() + at, m_new.pixels.data() + at,
+        m_oldLine.assign(m_old.pixels.empty() ? w : 0, m_old.plain);
+        m_newLine.assign(m_new.pixels.empty() ? w : 0, m_new.plain);
+        for (int y = 0; y < m_new.size.height(); ++y)
+            BlendPixels(m_old.Line(y, m_oldLine), m_new.Line(y, m_newLine),
                         reinterpret_cast<uint32_t *>(m_blend.scanLine(y)), w, static_cast<uint32_t>(m_step));
-        }
         m_blendedStep = m_step;
     }
     return m_blend;
@@ -509,12 +582,13 @@ int tProjektedFrame::MsToNextStep() const
 
 int tProjektedFrame::Paint(QPainter &painter, QSize windowSize)
 {
-    if (m_composed.isNull())
+    if (m_composed.isNull() && m_plainSize.isEmpty())
         return -1;
     UpdateBlendStep();
-    const QImage &shown = m_step > 0 ? CrossFadeFrame() : m_composed;
+    // No picture to show: the frame is of one colour.
+    const QImage *shown = m_step > 0 ? &CrossFadeFrame() : m_composed.isNull() ? nullptr : &m_composed;
     const QPoint at = FrameOffset(Geometry);
-    const QRect frame(at, shown.size());
+    const QRect frame(at, shown ? shown->size() : m_plainSize);
     const int W = windowSize.width(), H = windowSize.height();
     // The margins are filled on every paint: the window's surface is not kept between paints.
     if (frame.top() > 0)
@@ -525,7 +599,10 @@ int tProjektedFrame::Paint(QPainter &painter, QSize windowSize)
         painter.fillRect(0, frame.top(), frame.left(), frame.height(), Qt::black);
     if (frame.right() + 1 < W)
         painter.fillRect(frame.right() + 1, frame.top(), W - frame.right() - 1, frame.height(), Qt::black);
-    painter.drawImage(at, shown);
+    if (shown)
+        painter.drawImage(at, *shown);
+    else
+        painter.fillRect(frame, QColor::fromRgb(m_plain));
     if (SyncPoint) {
         PaintSyncPoint(painter, QPoint(0, 0), at, shown);
         PaintSyncPoint(painter, QPoint(W - 1, H - 1), at, shown);
@@ -533,10 +610,11 @@ int tProjektedFrame::Paint(QPainter &painter, QSize windowSize)
     return MsToNextStep();
 }
 
-void tProjektedFrame::PaintSyncPoint(QPainter &painter, QPoint at, QPoint frameOffset, const QImage &shown)
+void tProjektedFrame::PaintSyncPoint(QPainter &painter, QPoint at, QPoint frameOffset, const QImage *shown)
 {
     const QPoint inFrame = at - frameOffset;
-    const QRgb under = shown.valid(inFrame) ? shown.pixel(inFrame) : qRgb(0, 0, 0);
+    const bool inside = shown ? shown->valid(inFrame) : QRect(QPoint(), m_plainSize).contains(inFrame);
+    const QRgb under = !inside ? qRgb(0, 0, 0) : shown ? shown->pixel(inFrame) : m_plain;
     painter.setPen(QColor::fromRgb(SyncPointColor(under)));
     painter.drawPoint(at);
 }

@@ -5,9 +5,11 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,25 +84,29 @@ public:
     // Told about a picture that cannot be decoded (after it is logged); it is drawn as a missing one.
     std::function<void(const std::string &message)> OnPictureError;
 
-    // Sizes the back buffer for the window (a controller lays out for a fixed 1024 x 768 screen); true when the
+    // Sizes the draw area for the window (a controller lays out for a fixed 1024 x 768 screen); true when the
     // size changed, and then the back buffer must be drawn again.
     bool UpdateDrawArea(QSize windowSize, bool controller);
-    QImage &BackBuffer() { return m_back; }
-    void FillBackBuffer(const QColor &colour)
-    {
-        // The composed frame shares the buffer it was built from; a fresh buffer spares copying pixels that the
-        // fill overwrites anyway.
-        if (!m_back.isDetached())
-            m_back = QImage(m_back.size(), m_back.format());
-        m_back.fill(colour);
-    }
+    QSize DrawAreaSize() const { return m_size; }
+    // The back buffer to draw on, filled with the last fill colour. While it holds one colour alone it keeps no
+    // pixels: a full-screen frame is 8 MB of fresh pages, and the projection shows plain colours until the
+    // first slide.
+    QImage &BackBuffer();
+    // Fills the back buffer with one colour: kept as the colour until something is drawn on it.
+    void FillBackBuffer(const QColor &colour) { m_backFill = colour; }
+    // Takes a whole frame drawn elsewhere as the back buffer.
+    void SetBackBuffer(QImage frame);
     // Draws a picture file onto canvas; a missing or undecodable file draws nothing.
     void DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode);
 
     // Builds the frame to show from the back buffer (or the blank frame while the content is not shown) and,
-    // with transitions on, starts a cross-fade to it.
+    // with transitions on, starts a cross-fade to it. A frame of one colour is kept as that colour.
     void ComposeFrame(bool contentShown, const tBlankFrame &blank);
-    const QImage &ComposedFrame() const { return m_composed; }
+    // The composed frame as a picture (made from the colour for a frame of one colour); null before the first.
+    QImage ComposedFrame() const;
+    QSize ComposedSize() const { return m_composed.isNull() ? m_plainSize : m_composed.size(); }
+    // Draws the composed frame scaled into target (the main window's preview).
+    void PaintComposed(QPainter &painter, const QRect &target) const;
 
     // Paints the window: black margins, the frame (or the cross-fade's current blend) and the sync pixels.
     // Returns the milliseconds until the fade needs the next paint, or -1 when no fade is running.
@@ -113,21 +119,33 @@ public:
     const QImage &CrossFadeFrame();
 
 private:
+    // A frame as the fade keeps it: its pixels, or no pixels and one colour for a frame of one colour.
     struct tFrameBuffer {
         QSize size;
         std::vector<uint32_t> pixels;
+        QRgb plain = 0;
+        const uint32_t *Line(int y, const std::vector<uint32_t> &plainLine) const;
     };
     void StartTransition();
     void EndTransition();
     void CaptureFrame(const QImage &frame);
+    void CapturePlainFrame(QSize size, QRgb colour);
     int MsToNextStep() const;
-    void PaintSyncPoint(QPainter &painter, QPoint at, QPoint frameOffset, const QImage &shown);
+    void PaintSyncPoint(QPainter &painter, QPoint at, QPoint frameOffset, const QImage *shown);
+    // The frame of one colour that the composed frame is, if it is one.
+    std::optional<QRgb> PlainComposed(bool contentShown, const tBlankFrame &blank) const;
 
     const tFrameClock &m_clock;
+    QSize m_size;
     QImage m_back;
+    std::optional<QColor> m_backFill = QColor(Qt::black);
     QImage m_composed;
+    // The composed frame while it is one colour (m_composed is then null).
+    QSize m_plainSize;
+    QRgb m_plain = 0;
     tFrameBuffer m_old;
     tFrameBuffer m_new;
+    std::vector<uint32_t> m_oldLine, m_newLine;
     QImage m_blend;
     int m_blendedStep = 0;
     int m_step = 0;

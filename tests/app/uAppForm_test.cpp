@@ -5,6 +5,7 @@
 #include "display/uLmrLst.h"
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
+#include "editors/uSymbolForm.h"
 #include "links/uHttps.h"
 #include "setup/uGetPsw.h"
 #include "tests/support/HttpsTestServer.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QTest>
 #include <deque>
 #include <gtest/gtest.h>
 #include <future>
@@ -378,6 +380,7 @@ TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheMainWindow)
     EXPECT_EQ(anchor.geometry(), QRect(0, 0, 1, 1));
     EXPECT_FALSE(anchor.isEnabled());
     ASSERT_TRUE(anchor.FormCreate());
+    EXPECT_FALSE(SymbThreadRunning()) << "the symbol scan waits for the main window's first paint";
     EXPECT_EQ(TSplashForm::Instance(), nullptr);
     EXPECT_TRUE(run.globals.Vars().ForcedDual);
     EXPECT_TRUE(run.ui.ui.shown.empty());
@@ -387,6 +390,28 @@ TEST(uAppFormAnchor, StartsBehindTheSplashAndShowsTheMainWindow)
     EXPECT_TRUE(shown->isVisible());
     ASSERT_NE(shown->ProjektedForm(), nullptr);
     EXPECT_EQ(shown->LmrLst().Browser().StoreCount(), 3) << "the browser offers the loaded stores";
+}
+
+TEST(uAppFormAnchor, AfterFirstPaintRunsOnceWhenTheWindowHasPaintedOrIsHidden)
+{
+    for (const bool hiddenFirst : {false, true}) {
+        QWidget window;
+        int calls = 0;
+        AfterFirstPaint(window, [&] { ++calls; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 0) << hiddenFirst;
+        window.show();
+        if (hiddenFirst)
+            window.hide();
+        else
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 1) << hiddenFirst;
+        window.show();
+        window.repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, 1) << "once: " << hiddenFirst;
+    }
 }
 
 } // namespace

@@ -59,6 +59,7 @@ TEST_F(uMainEditVerse, EditedVerseChangesTheProjectedSlide)
 {
     ASSERT_NE(Projected(), nullptr);
     EXPECT_EQ(Projected()->Lines, verse->Lines);
+    projection->Logic().SetProjecting(true);
     const QImage before = projection->Logic().Frame().BackBuffer().copy();
 
     // The editor: keys at the end of the first line, a chord before "Üdvözítő", a quick symbol from the picker

@@ -111,6 +111,7 @@ protected:
 
 TEST_F(uProjektedForm, LockHoldsSlidesPropertiesAndNextLineUntilUnlocked)
 {
+    logic.SetProjecting(true);
     auto first = Text("első"), second = Text("második"), third = Text("harmadik");
     logic.CurrentProps().BkColor = 0x0000FF; // red
     logic.SetNextLine("N1");
@@ -298,6 +299,8 @@ TEST_F(uProjektedForm, ProjectorShowsTheReceivedPictureForNoItem)
     settings.Role = PcRole::Projector;
     logic.ReceivedPicture = &received;
     Apply();
+    logic.SetProjecting(true);
+    Settle();
     logic.SetCurrentItem(nullptr);
     EXPECT_EQ(BackPixel(160, 120), qRgb(255, 255, 0));
     EXPECT_TRUE(hub.log.empty());
@@ -625,6 +628,7 @@ TEST(uProjektedFormWindow, DrivesThePhotoWindowAndSurvivesItsClosing)
 TEST_F(uProjektedForm, ANewWindowSizeFitsTheSlideAgain)
 {
     const auto text = Text("első sor");
+    logic.SetProjecting(true);
     logic.SetCurrentItem(text.get());
     logic.RenderSlide();
     painter.calls.clear();

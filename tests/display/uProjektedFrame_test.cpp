@@ -1,5 +1,6 @@
 #include "display/uProjektedFrame.h"
 
+#include "tests/support/FreshPages.h"
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
@@ -278,12 +279,16 @@ TEST(uProjektedFrame, PaintPlacesTheFrameByRotationWithBlackMargins)
 {
     const int L = 5, T = 7, R = 11, B = 13;
     const QPoint expected[8] = {{L, T}, {B, L}, {R, B}, {T, R}, {R, T}, {B, R}, {L, B}, {T, L}};
+    // A frame of one colour is kept as the colour; touching the back buffer makes it a picture.
+    for (const bool picture : {false, true})
     for (int rotation = 0; rotation < 8; ++rotation) {
         tProjektedFrame frame;
         frame.Geometry = {L, T, R, B, rotation, 0};
         const QSize window(120, 90);
         frame.UpdateDrawArea(window, false);
         frame.FillBackBuffer(Qt::white);
+        if (picture)
+            frame.BackBuffer();
         frame.ComposeFrame(true, {});
         EXPECT_EQ(FrameOffset(frame.Geometry), expected[rotation]) << rotation;
         const QImage shot = PaintWindow(frame, window);
@@ -291,7 +296,7 @@ TEST(uProjektedFrame, PaintPlacesTheFrameByRotationWithBlackMargins)
         for (int y = 0; y < window.height(); ++y)
             for (int x = 0; x < window.width(); ++x)
                 ASSERT_EQ(shot.pixel(x, y), inner.contains(x, y) ? qRgb(255, 255, 255) : qRgb(0, 0, 0))
-                    << "rotation " << rotation << " at " << x << "," << y;
+                    << "picture " << picture << " rotation " << rotation << " at " << x << "," << y;
     }
 }
 
@@ -309,16 +314,20 @@ TEST(uProjektedFrame, SyncPoints)
     for (const auto &c : cases)
         EXPECT_EQ(SyncPointColor(c.in), c.out) << std::hex << c.in;
 
-    tProjektedFrame frame;
-    frame.SyncPoint = true;
-    frame.Geometry = {0, 0, 4, 4, 0, 0}; // the bottom-right pixel lies in the black margin
-    frame.UpdateDrawArea({20, 10}, false);
-    frame.FillBackBuffer(QColor(128, 128, 128));
-    frame.ComposeFrame(true, {});
-    const QImage shot = PaintWindow(frame, {20, 10});
-    EXPECT_EQ(shot.pixel(0, 0), qRgb(0, 0, 0));
-    EXPECT_EQ(shot.pixel(19, 9), qRgb(255, 255, 255));
-    EXPECT_EQ(shot.pixel(1, 1), qRgb(128, 128, 128));
+    for (const bool picture : {false, true}) {
+        tProjektedFrame frame;
+        frame.SyncPoint = true;
+        frame.Geometry = {0, 0, 4, 4, 0, 0}; // the bottom-right pixel lies in the black margin
+        frame.UpdateDrawArea({20, 10}, false);
+        frame.FillBackBuffer(QColor(128, 128, 128));
+        if (picture)
+            frame.BackBuffer();
+        frame.ComposeFrame(true, {});
+        const QImage shot = PaintWindow(frame, {20, 10});
+        EXPECT_EQ(shot.pixel(0, 0), qRgb(0, 0, 0)) << picture;
+        EXPECT_EQ(shot.pixel(19, 9), qRgb(255, 255, 255)) << picture;
+        EXPECT_EQ(shot.pixel(1, 1), qRgb(128, 128, 128)) << picture;
+    }
 }
 
 TEST(uProjektedFrame, BlankFrame)
@@ -437,6 +446,56 @@ TEST_F(uProjektedFrameFade, ZeroTimeMeansHalfASecondAndTheTickMayWrap)
     clock.now += 250;
     EXPECT_EQ(ShownRed(), 255);
     EXPECT_EQ(frame.BlendStep(), 0);
+}
+
+TEST_F(uProjektedFrameFade, FadesBetweenAColourAndAPictureEitherWay)
+{
+    const auto showPicture = [&] {
+        frame.FillBackBuffer(Qt::white);
+        frame.BackBuffer().setPixel(5, 5, qRgb(0, 0, 255));
+        frame.ComposeFrame(true, {});
+    };
+    struct Case { const char *name; bool toPicture; };
+    for (const Case c : {Case{"colour to picture", true}, Case{"picture to colour", false}}) {
+        if (c.toPicture) {
+            Show(Qt::black);
+            clock.now += 1000;
+            showPicture();
+        } else {
+            showPicture();
+            clock.now += 1000;
+            Show(Qt::black);
+        }
+        clock.now += 80; // half way
+        const QImage shot = PaintWindow(frame, window);
+        EXPECT_EQ(frame.BlendStep(), 8) << c.name;
+        EXPECT_EQ(shot.pixel(3, 3), qRgb(127, 127, 127)) << c.name;
+        EXPECT_EQ(shot.pixel(5, 5), qRgb(0, 0, 127)) << c.name;
+        clock.now += 80;
+        EXPECT_EQ(Red(PaintWindow(frame, window), 3, 3), c.toPicture ? 255 : 0) << c.name;
+    }
+}
+
+TEST(uProjektedFrame, FramesOfOneColourKeepNoPixels)
+{
+    // A full-screen frame is 2,000 fresh pages; the projection shows plain colours until the first slide.
+    ReturnFreedMemory();
+    tProjektedFrame frame;
+    frame.UseTransitions = true;
+    QImage preview(192, 108, QImage::Format_RGB32);
+    const long pages = FreshPagesTouched([&] {
+        frame.UpdateDrawArea({1920, 1080}, false);
+        frame.FillBackBuffer(QColor(0, 0, 90));
+        frame.ComposeFrame(true, {});
+        frame.ComposeFrame(false, {QColor(20, 20, 20), true, nullptr, ""}); // no blank picture chosen
+        QPainter painter(&preview);
+        frame.PaintComposed(painter, preview.rect());
+    });
+    EXPECT_LT(pages, PagesOf(1920 * 1080 * 4) / 10);
+    EXPECT_EQ(preview.pixel(100, 50), qRgb(20, 20, 20));
+    EXPECT_EQ(frame.ComposedSize(), QSize(1920, 1080));
+    EXPECT_EQ(frame.ComposedFrame().pixel(1919, 1079), qRgb(20, 20, 20));
+    EXPECT_EQ(frame.BackBuffer().pixel(0, 0), qRgb(0, 0, 90));
 }
 
 TEST(uProjektedFrame, BlendIsExactForEveryChannelAndPixel)

@@ -195,3 +195,23 @@ TEST_F(uSlideAhead, NothingIsDrawnAheadWhileLocked)
     DrawSecondAhead();
     EXPECT_EQ(ahead.ReadyCount(), 0);
 }
+
+TEST_F(uSlideAhead, ABlankProjectionDrawsNothingUntilItsContentShows)
+{
+    projection.SetProjecting(false);
+    const int before = painter.draws;
+    ReturnFreedMemory();
+    const long pages = FreshPagesTouched([&] {
+        Step(*second, Props(), "");
+        DrawSecondAhead();
+    });
+    EXPECT_EQ(painter.draws, before) << "a step while blank draws nothing";
+    EXPECT_EQ(ahead.ReadyCount(), 0) << "the slides to come wait";
+    EXPECT_LT(pages, PagesOf(kScreen.width() * kScreen.height() * 4) / 4);
+
+    projection.SetProjecting(true);
+    EXPECT_EQ(painter.draws, before + 1) << "the slide is drawn when the content shows";
+    EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, Props(), ""));
+    ahead.WaitIdle();
+    EXPECT_EQ(ahead.ReadyCount(), 1) << "and the slides to come are drawn ahead then";
+}

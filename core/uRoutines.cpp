@@ -11,47 +11,54 @@
 
 int tTxtLines::GetCount() const
 {
-    if (m_text.empty())
-        return m_oneEmptyLine ? 1 : 0;
+    if (!m_text)
+        return 0;
     int n = 1;
-    for (char c : m_text)
+    for (char c : *m_text)
         if (c == '\r')
             ++n;
     return n;
 }
 
+const std::string &tTxtLines::Text() const
+{
+    static const std::string none;
+    return m_text ? *m_text : none;
+}
+
 std::string tTxtLines::GetLine(int i) const
 {
-    if (i < 0)
+    const std::string &text = Text();
+    if (i < 0 || text.empty())
         return {};
     size_t start = 0;
     for (int k = 0; k < i; ++k) {
-        start = m_text.find('\r', start);
+        start = text.find('\r', start);
         if (start == std::string::npos)
             return {};
         ++start;
     }
-    if (m_text.empty())
-        return {};
-    const size_t end = m_text.find('\r', start);
-    return m_text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t end = text.find('\r', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 void tTxtLines::Add(const std::string &line)
 {
-    if (!m_text.empty() || m_oneEmptyLine)
-        m_text += '\r';
+    if (m_text)
+        *m_text += '\r';
+    else
+        m_text = std::make_unique<std::string>();
     for (char c : line)
         if (c != '\n')
-            m_text += c;
-    m_oneEmptyLine = m_text.empty();
+            *m_text += c;
 }
 
 std::string tTxtLines::ToMemo() const
 {
+    const std::string &text = Text();
     std::string out;
-    out.reserve(m_text.size() + 16);
-    for (char c : m_text) {
+    out.reserve(text.size() + 16);
+    for (char c : text) {
         out += c;
         if (c == '\r')
             out += '\n';
@@ -66,10 +73,10 @@ bool tTxtLines::FromMemo(const std::string &memoText)
     for (char c : memoText)
         if (c != '\n')
             t += c;
-    if (t == m_text && !m_oneEmptyLine)
+    // An editor's empty text is no lines at all.
+    if (t.empty() ? !m_text : m_text && t == *m_text)
         return false;
-    m_text = std::move(t);
-    m_oneEmptyLine = false;
+    m_text = t.empty() ? nullptr : std::make_unique<std::string>(std::move(t));
     return true;
 }
 

@@ -6,33 +6,44 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 // A list of lines kept as one text, lines separated by a carriage return. An empty text means no lines unless the
-// list holds exactly one empty line, which a flag tells.
+// list holds exactly one empty line. Every verse of the loaded stores carries one, and most are empty, so the
+// list is a single pointer: none for no lines, an empty text for one empty line.
 class tTxtLines {
 public:
+    tTxtLines() = default;
+    tTxtLines(const tTxtLines &other) : m_text(other.m_text ? std::make_unique<std::string>(*other.m_text) : nullptr) {}
+    tTxtLines(tTxtLines &&) noexcept = default;
+    tTxtLines &operator=(const tTxtLines &other)
+    {
+        if (this != &other)
+            m_text = other.m_text ? std::make_unique<std::string>(*other.m_text) : nullptr;
+        return *this;
+    }
+    tTxtLines &operator=(tTxtLines &&) noexcept = default;
+
     int GetCount() const;
     std::string GetLine(int i) const;
     void Add(const std::string &line);
-    void Clear()
-    {
-        m_text.clear();
-        m_oneEmptyLine = false;
-    }
+    void Clear() { m_text.reset(); }
     void Assign(const tTxtLines &source) { *this = source; }
-    const std::string &Text() const { return m_text; }
+    const std::string &Text() const;
     // The text as a multi-line editor shows it (CR LF between lines).
     std::string ToMemo() const;
     // Takes an editor's whole text with every line feed removed; true when that changed the stored text.
     bool FromMemo(const std::string &memoText);
-    bool operator==(const tTxtLines &other) const = default;
+    bool operator==(const tTxtLines &other) const
+    {
+        return m_text && other.m_text ? *m_text == *other.m_text : m_text == other.m_text;
+    }
 
 private:
-    std::string m_text;
-    bool m_oneEmptyLine = false;
+    std::unique_ptr<std::string> m_text;
 };
 
 // Unsigned value of the hexadecimal digits in text, read left to right; other characters are skipped and

@@ -8,21 +8,74 @@
 #include <QFile>
 
 #include <cstdio>
+#include <sys/mman.h>
 
 namespace {
 
 // ---- reading ---------------------------------------------------------------------------------------------
 
-tResult ReadFileBytes(const std::string &path, QByteArray &bytes)
-{
-    QFile file(QStr(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return tResult::Failure(tResultCode::OpenFailed, path + "\nfájl nem nyitható meg!");
-    bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
-    return tResult::Success();
-}
+// A file read whole into pages of its own, handed back to the system with the object. A store file is read in
+// one piece; from the heap, its pages would stay resident after the load, under the verses made after it.
+class tFileBytes {
+public:
+    tFileBytes() = default;
+    ~tFileBytes() { Release(); }
+    tFileBytes(const tFileBytes &) = delete;
+    tFileBytes &operator=(const tFileBytes &) = delete;
+
+    tResult Read(const std::string &path)
+    {
+        Release();
+        QFile file(QStr(path));
+        if (!file.open(QIODevice::ReadOnly))
+            return tResult::Failure(tResultCode::OpenFailed, path + "\nfájl nem nyitható meg!");
+        // A file whose size changes while it is read, or that has no size (a pipe, a file under /proc), is read
+        // as it comes.
+        bool read = ReadInOwnPages(file);
+        if (!read && (file.pos() == 0 || file.seek(0))) {
+            m_heap = file.readAll();
+            m_view = {m_heap.constData(), static_cast<size_t>(m_heap.size())};
+            read = file.error() == QFileDevice::NoError;
+        }
+        if (!read)
+            return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
+        return tResult::Success();
+    }
+    std::string_view View() const { return m_view; }
+
+private:
+    bool ReadInOwnPages(QFile &file)
+    {
+        const qint64 size = file.size();
+        if (file.isSequential() || size <= 0)
+            return false;
+        void *pages = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            return false;
+        m_pages = pages;
+        m_mapped = static_cast<size_t>(size);
+        if (file.read(static_cast<char *>(pages), size) == size && file.atEnd()) {
+            m_view = {static_cast<const char *>(pages), m_mapped};
+            return true;
+        }
+        Release();
+        return false;
+    }
+    void Release()
+    {
+        if (m_pages)
+            munmap(m_pages, m_mapped);
+        m_pages = nullptr;
+        m_mapped = 0;
+        m_heap.clear();
+        m_view = {};
+    }
+
+    void *m_pages = nullptr;
+    size_t m_mapped = 0;
+    QByteArray m_heap;
+    std::string_view m_view;
+};
 
 // Calls fn with each line of text (after the byte-order mark): trailing characters below 33 removed, a line that
 // is not UTF-8 converted from Latin-2. The view is valid during the call only.
@@ -65,11 +118,6 @@ bool ParseInt32(std::string_view text, int32_t &value)
     if (ok)
         value = v;
     return ok;
-}
-
-std::string_view BytesView(const QByteArray &bytes)
-{
-    return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
 // The state of reading one store file.
@@ -394,10 +442,10 @@ std::string_view SkipBOM(std::string_view bytes)
 tResult ReadTextLines(const std::string &path, tTxtBuf &lines)
 {
     lines.clear();
-    QByteArray bytes;
-    tResult result = ReadFileBytes(path, bytes);
+    tFileBytes bytes;
+    tResult result = bytes.Read(path);
     if (result)
-        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { lines.push_back(line); });
+        ForEachTextLine(bytes.View(), [&](std::string_view line) { lines.push_back(line); });
     return result;
 }
 
@@ -415,17 +463,17 @@ tResult tKotet::Load(const std::string &path)
     FileName = path;
     const std::string fileName = ExtractFileName(path);
     Name = "(" + fileName.substr(0, fileName.rfind('.')) + ")";
-    QByteArray bytes;
-    const tResult result = ReadFileBytes(path, bytes);
+    tFileBytes bytes;
+    const tResult result = bytes.Read(path);
     if (!result)
         return result;
     tStoreReader reader(*this);
-    ForEachTextLine(BytesView(bytes), [&](std::string_view line) { reader.Line(line); });
+    ForEachTextLine(bytes.View(), [&](std::string_view line) { reader.Line(line); });
     reader.Finish();
     // A missing or unreadable side file only means no links.
-    if (ReadFileBytes(SideFilePath(path), bytes)) {
+    if (bytes.Read(SideFilePath(path))) {
         tSideReader side(*this);
-        ForEachTextLine(BytesView(bytes), [&](std::string_view line) { side.Line(line); });
+        ForEachTextLine(bytes.View(), [&](std::string_view line) { side.Line(line); });
     }
     return result;
 }

@@ -123,6 +123,25 @@ TEST(Routines, TxtLines)
     EXPECT_EQ(l.GetLine(1), "y");
 }
 
+TEST(Routines, TxtLinesCopiesAreIndependentAndAnEmptyMemoIsNoLines)
+{
+    tTxtLines one;
+    one.Add("");
+    tTxtLines copy = one;
+    EXPECT_EQ(copy, one);
+    copy.Add("x");
+    EXPECT_EQ(one.GetCount(), 1) << "the copy has a text of its own";
+    EXPECT_EQ(copy.Text(), "\rx");
+    copy = one;
+    EXPECT_EQ(copy.GetCount(), 1);
+    EXPECT_TRUE(copy.FromMemo("")) << "one empty line becomes none";
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_EQ(copy, tTxtLines());
+    EXPECT_FALSE(copy.FromMemo("\n"));
+    tTxtLines moved = std::move(one);
+    EXPECT_EQ(moved.GetCount(), 1);
+}
+
 TEST(Routines, MessageBoxesCarryTheirCaptions)
 {
     ScriptedUiScope scope;

@@ -443,6 +443,11 @@ TEST(TxTarFile, LoadTextAsLiteral)
     const auto missing = LoadTextAsLiteral(dir.path("nincs.txt"));
     EXPECT_EQ(missing->Name, "nincs.txt");
     EXPECT_TRUE(missing->Lines.empty());
+    // Files that tell no size beforehand are read as they come: an empty one, and one under /proc.
+    EXPECT_TRUE(LoadTextAsLiteral(dir.write("ures.txt", ""))->Lines.empty());
+    const auto status = LoadTextAsLiteral("/proc/self/status");
+    ASSERT_GT(status->Lines.size(), 5u);
+    EXPECT_EQ(status->Lines[0].substr(0, 5), "Name:");
 }
 
 // ---- the bundled demo stores -----------------------------------------------------------------------------

@@ -3,7 +3,11 @@
 #include "core/uRoutines.h"
 #include "store/uTxTarLib.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <exception>
+#include <thread>
 #include <cstring>
 #include <utility>
 
@@ -210,10 +214,18 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse) const
 
 // ---- the run over the stores -------------------------------------------------------------------------------
 
-void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
-                  std::vector<tVersszak *> &hits, const tSearchProgress &progress)
+namespace {
+
+// One song to search, with the percent the progress shows before it.
+struct tSongTask {
+    const tVers *Song;
+    int Percent;
+};
+
+// The songs of the shown stores in store order.
+std::vector<tSongTask> SongTasks(const tKotetList &stores, const std::vector<int32_t> &lmrFlags)
 {
-    hits.clear();
+    std::vector<tSongTask> tasks;
     const int storeCount = static_cast<int>(stores.size());
     for (int k = 0; k < storeCount; ++k) {
         const tKotet *store = stores[static_cast<size_t>(k)].get();
@@ -222,14 +234,107 @@ void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags
         const int songs = store->VersCount();
         for (int s = 0; s < songs; ++s) {
             const int64_t percent = (int64_t{k} * songs + s) * 100 / (int64_t{songs} * storeCount);
-            if (progress && !progress(static_cast<int>(percent)))
-                return;
-            const tVers *song = store->GetVers(s);
-            for (int v = 0; v < song->VersszakCount(); ++v)
-                if (matcher.Matches(*song->GetVersszak(v)))
-                    hits.push_back(song->GetVersszak(v));
+            tasks.push_back({store->GetVers(s), static_cast<int>(percent)});
         }
     }
+    return tasks;
+}
+
+// The hits of one run of songs, and after each song how many hits the run had up to it.
+struct tRunHits {
+    std::vector<tVersszak *> Hits;
+    std::vector<uint32_t> SongEnds;
+    std::exception_ptr Error;
+    std::atomic<bool> Done{false};
+};
+
+constexpr size_t kSongsPerRun = 256;
+
+// Worker threads take the runs in order; the calling thread waits for each run in turn and hands its songs to
+// progress one by one, so that a stop keeps exactly the hits of the songs before it.
+class tParallelSearch {
+public:
+    tParallelSearch(const std::vector<tSongTask> &tasks, const tSearchMatcher &matcher, unsigned workers)
+        : m_tasks(tasks), m_matcher(matcher), m_runs((tasks.size() + kSongsPerRun - 1) / kSongsPerRun)
+    {
+        const size_t threads = std::min<size_t>(workers, m_runs.size());
+        for (size_t i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { Work(); });
+    }
+    ~tParallelSearch()
+    {
+        m_stop = true;
+        for (std::jthread &worker : m_workers)
+            worker.join();
+    }
+    tParallelSearch(const tParallelSearch &) = delete;
+    tParallelSearch &operator=(const tParallelSearch &) = delete;
+
+    void Collect(std::vector<tVersszak *> &hits, const tSearchProgress &progress)
+    {
+        for (size_t r = 0; r < m_runs.size(); ++r) {
+            tRunHits &run = m_runs[r];
+            run.Done.wait(false);
+            if (run.Error)
+                std::rethrow_exception(run.Error);
+            uint32_t from = 0;
+            for (size_t s = 0; s < run.SongEnds.size(); ++s) {
+                if (progress && !progress(m_tasks[r * kSongsPerRun + s].Percent))
+                    return;
+                hits.insert(hits.end(), run.Hits.begin() + from, run.Hits.begin() + run.SongEnds[s]);
+                from = run.SongEnds[s];
+            }
+        }
+    }
+
+private:
+    void Work()
+    {
+        for (size_t r = m_next++; r < m_runs.size() && !m_stop; r = m_next++) {
+            tRunHits &run = m_runs[r];
+            try {
+                Search(r, run);
+            } catch (...) {
+                run.Error = std::current_exception();
+            }
+            run.Done = true;
+            run.Done.notify_one();
+        }
+    }
+    void Search(size_t r, tRunHits &run)
+    {
+        const size_t end = std::min(m_tasks.size(), (r + 1) * kSongsPerRun);
+        for (size_t t = r * kSongsPerRun; t < end; ++t) {
+            const tVers &song = *m_tasks[t].Song;
+            for (int v = 0; v < song.VersszakCount(); ++v)
+                if (m_matcher.Matches(*song.GetVersszak(v)))
+                    run.Hits.push_back(song.GetVersszak(v));
+            run.SongEnds.push_back(static_cast<uint32_t>(run.Hits.size()));
+        }
+    }
+
+    const std::vector<tSongTask> &m_tasks;
+    const tSearchMatcher &m_matcher;
+    std::vector<tRunHits> m_runs;
+    std::atomic<size_t> m_next{0};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::jthread> m_workers; // last: they start when everything above exists
+};
+
+} // namespace
+
+unsigned DefaultSearchWorkers()
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
+                  std::vector<tVersszak *> &hits, const tSearchProgress &progress, unsigned workers)
+{
+    hits.clear();
+    const std::vector<tSongTask> tasks = SongTasks(stores, lmrFlags);
+    tParallelSearch search(tasks, matcher, std::max(workers, 1u));
+    search.Collect(hits, progress);
 }
 
 std::string SearchProgressText(int percent)

@@ -57,12 +57,16 @@ private:
     bool Value(const std::array<bool, 4> &found) const;
 };
 
-// Runs over every song of the stores the profile shows and puts the hits into hits (emptied first; a list kept
-// between searches spares growing it again). progress is called before each song with the percent and returns
-// false to stop (the hits found so far are kept).
+// Runs over every song of the stores the profile shows and puts the hits into hits, in store order (emptied first;
+// a list kept between searches spares growing it again). progress is called on the calling thread before each
+// song with the percent and returns false to stop (the hits of the songs before are kept). The songs are searched
+// on up to workers threads, in runs handed out in order; the calls and the hits are those of one thread.
 using tSearchProgress = std::function<bool(int percent)>;
+// The cores, at most 8: the search waits for its slowest run, and more threads only cost their start.
+unsigned DefaultSearchWorkers();
 void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
-                  std::vector<tVersszak *> &hits, const tSearchProgress &progress = {});
+                  std::vector<tVersszak *> &hits, const tSearchProgress &progress = {},
+                  unsigned workers = DefaultSearchWorkers());
 
 // The text of the progress label: k div 5 bars, then k and "%".
 std::string SearchProgressText(int percent);

@@ -115,11 +115,11 @@ void RunAllHit(benchmark::State &state, const tKotetList &stores)
 }
 
 void BM_SearchFourTermsAllHit(benchmark::State &state) { RunAllHit(state, Stores()); }
-BENCHMARK(BM_SearchFourTermsAllHit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFourTermsAllHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same over verses that differ.
 void BM_SearchFourTermsAllHitVariedText(benchmark::State &state) { RunAllHit(state, VariedStores()); }
-BENCHMARK(BM_SearchFourTermsAllHitVariedText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFourTermsAllHitVariedText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Four terms of which one matches only a few verses' numbers: every line of every verse is folded and tested.
 void BM_SearchFourTermsFewHits(benchmark::State &state)
@@ -133,6 +133,6 @@ void BM_SearchFourTermsFewHits(benchmark::State &state)
     if (state.counters["hits"] != kStores)
         state.SkipWithError("expected the verse numbered 1234 of every store");
 }
-BENCHMARK(BM_SearchFourTermsFewHits)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFourTermsFewHits)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

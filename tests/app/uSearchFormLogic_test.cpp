@@ -143,6 +143,54 @@ TEST(SearchFormLogic, TidyMovesTermsAndPairs)
     EXPECT_FALSE(TidySearchQuery(q));
 }
 
+TEST(SearchFormLogic, SearchOnSeveralThreadsGivesTheCallsAndHitsOfOne)
+{
+    // Three stores, the middle one hidden, each longer than a run of songs: some verses hit, some songs have none.
+    tKotetList stores;
+    for (int k = 0; k < 3; ++k) {
+        auto store = std::make_unique<tKotet>();
+        store->Name = "tár" + std::to_string(k);
+        for (int s = 0; s < 600 + k * 37; ++s) {
+            tVers *song = store->AddVers(std::make_unique<tVers>(std::to_string(s + 1) + ". ének"));
+            for (int v = 0; v < s % 4; ++v) {
+                auto verse = std::make_unique<tVersszak>();
+                verse->Lines = {"Dicsérjétek " + std::to_string(s), (s * 7 + v) % 5 == 0 ? "Áldjad lelkem" : "Urat"};
+                song->AddVersszak(std::move(verse));
+            }
+        }
+        stores.push_back(std::move(store));
+    }
+    tSearchQuery q = Query({T("aldjad")});
+    ASSERT_TRUE(TidySearchQuery(q));
+    const tSearchMatcher matcher(q);
+    struct Run {
+        std::vector<tVersszak *> hits;
+        std::vector<int> percents;
+    };
+    const auto search = [&](unsigned workers, size_t stopAt) {
+        Run run;
+        SearchStores(stores, {3, 2, 3}, matcher, run.hits, [&](int p) {
+            if (run.percents.size() == stopAt)
+                return false;
+            run.percents.push_back(p);
+            return true;
+        }, workers);
+        return run;
+    };
+    for (const size_t stopAt : {size_t(-1), size_t(0), size_t(1), size_t(255), size_t(256), size_t(257), size_t(900)}) {
+        const Run one = search(1, stopAt);
+        if (stopAt == size_t(-1)) {
+            EXPECT_EQ(one.percents.size(), 600u + 674u) << "every song of the shown stores";
+            EXPECT_GT(one.hits.size(), 100u);
+        }
+        for (const unsigned workers : {2u, 3u, 8u}) {
+            const Run many = search(workers, stopAt);
+            EXPECT_EQ(many.hits, one.hits) << workers << " threads, stop at " << stopAt;
+            EXPECT_EQ(many.percents, one.percents) << workers << " threads, stop at " << stopAt;
+        }
+    }
+}
+
 TEST(SearchFormLogic, StoresHiddenSkippedProgressAndStop)
 {
     tKotetList stores;

@@ -49,7 +49,9 @@ private:
         const qint64 size = file.size();
         if (file.isSequential() || size <= 0)
             return false;
-        void *pages = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        // Made present at once: the read fills every page, and one call is cheaper than a fault per page.
+        void *pages = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (pages == MAP_FAILED)
             return false;
         m_pages = pages;

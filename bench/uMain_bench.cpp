@@ -47,13 +47,8 @@ void BM_NextSlideToComposedFrame1920x1080(benchmark::State &state)
     }
     tDiaLstView view(list);
     tProjektionView projectionView(projection);
-    BenchNavHost host;
-    host.list = &view;
-    host.projection = &projectionView;
-    tDiaSound sound(std::make_unique<SilentPlayer>());
-    tNavSettings navSettings;
-    navSettings.Profile = {0x400000, 0xFFFFFF, 0x00FFFF, 0, "DejaVu Sans", 72, 16, 1, 100, 1, 1, 2};
-    tMainNavigation nav(host, sound, [&] { return navSettings; });
+    BenchNavigation navigation(view, projectionView);
+    tMainNavigation &nav = navigation.nav;
     nav.ShowDia(0);
 
     std::vector<double> steps;

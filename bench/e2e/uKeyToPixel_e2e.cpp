@@ -179,13 +179,8 @@ int main(int argc, char *argv[])
         form.DrawSlidesAhead(std::make_unique<tSlideAhead>(
             [](const tProjectionSettings &s) { return std::make_unique<tLayoutTextPainter>([s] { return s; }); }));
     tProjektionView projectionView(form.Logic());
-    BenchNavHost navHost;
-    navHost.list = &list;
-    navHost.projection = &projectionView;
-    tDiaSound sound(std::make_unique<SilentPlayer>());
-    tNavSettings navSettings;
-    navSettings.Profile = {0x400000, 0xFFFFFF, 0x00FFFF, 0, "DejaVu Sans", 72, 16, 1, 100, 1, 1, 2};
-    tMainNavigation nav(navHost, sound, [&] { return navSettings; });
+    BenchNavigation navigation(list, projectionView);
+    tMainNavigation &nav = navigation.nav;
     main.nav = &nav;
     main.list = &list;
     projectionHost.nav = &nav;

@@ -8,6 +8,7 @@
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
+#include "display/uSound.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
 #include "platform/uRegistry.h"
@@ -41,6 +42,7 @@ std::vector<std::string> FontFamilies()
 
 int main(int argc, char *argv[])
 {
+    ChooseMediaBackend();
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());

@@ -251,8 +251,9 @@ private:
     void FormActivate();
     void FormWindowStateChange();
     // tNavHost and tTabsHost
+    tNavProjection *Projection() override { return m_projView.get(); }
     // On a projector PC the link hub, not the lists, decides what the projection shows.
-    tNavProjection *Projection() override { return m_settings.Role == PcRole::Projector ? nullptr : m_projView.get(); }
+    bool ProjectorPc() const override { return m_settings.Role == PcRole::Projector; }
     void StartupEnded() override;
     void SetFotoFile(const std::string &file) override;
     tOrderListView &OrderList() override { return *m_orderView; }

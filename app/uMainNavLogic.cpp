@@ -60,22 +60,29 @@ tMainNavigation::tMainNavigation(tNavHost &host, tDiaSound &sound, tSettingsSour
 {
 }
 
+tNavProjection *tMainNavigation::Driven()
+{
+    return m_host.ProjectorPc() ? nullptr : m_host.Projection();
+}
+
 bool tMainNavigation::Projecting()
 {
-    const tNavProjection *projection = m_host.Projection();
+    const tNavProjection *projection = Driven();
     return projection && projection->Projecting();
 }
 
 void tMainNavigation::ShowDia(int n)
 {
-    tNavProjection *projection = m_host.Projection();
-    if (!projection)
+    if (!m_host.Projection())
         return;
     tNavList &list = m_host.ActiveList();
     if (n >= list.Count())
         n = list.Count() - 1;
     list.SetItemIndex(n);
     n = list.ItemIndex();
+    tNavProjection *projection = Driven();
+    if (!projection)
+        return;
     if (dynamic_cast<const tTxGoto *>(list.Tx(n))) {
         if (ResolveJump(n))
             return;
@@ -105,7 +112,7 @@ void tMainNavigation::ShowDia(int n)
 
 void tMainNavigation::RepresentDia()
 {
-    tNavProjection *projection = m_host.Projection();
+    tNavProjection *projection = Driven();
     if (!projection)
         return;
     tNavList &list = m_host.ActiveList();
@@ -303,7 +310,7 @@ void tMainNavigation::StepSeparator(bool forward)
 
 void tMainNavigation::StepHighlight(bool forward)
 {
-    tNavProjection *projection = m_host.Projection();
+    tNavProjection *projection = Driven();
     if (!projection)
         return;
     projection->SetHighlightPos(projection->GetHighlightPos() + (forward ? 1 : -1));

@@ -71,6 +71,8 @@ public:
     virtual tNavList &ActiveList() = 0;
     // Null while the projection window does not exist yet.
     virtual tNavProjection *Projection() = 0;
+    // A projector PC shows what its controller sends: showing a row only makes it current in the list.
+    virtual bool ProjectorPc() const { return false; }
     // The error panel (ten seconds).
     virtual void ShowError(const std::string &text) = 0;
     virtual void QueuePreviewRepaint() = 0;
@@ -101,7 +103,8 @@ public:
     // Set at creation; cleared by the first shown row.
     bool StartupFlag = true;
 
-    // Arriving at row n: makes it current and shows it with its sound, forwarding deadline and photo.
+    // Arriving at row n: makes it current and shows it with its sound, forwarding deadline and photo (on a
+    // projector PC only makes it current).
     void ShowDia(int n);
     // Presenting the current row again after a settings change: the same row keeps its running sound, forwarding
     // deadline and photo; another row is arrived at.
@@ -147,6 +150,8 @@ private:
     int StepWidth(const tNavList &list, int i) const { return list.IsDoubleSlide(i) ? 2 : 1; }
     void MoveTo(tNavList &list, int i);
     bool Projecting();
+    // The projection the lists drive: none before it exists and none on a projector PC.
+    tNavProjection *Driven();
 
     tNavHost &m_host;
     tDiaSound &m_sound;

@@ -119,8 +119,13 @@ std::string tLmrLstLogic::SelectorText() const
 
 void tLmrLstLogic::SelectStore(int index)
 {
+    Select(index, true);
+}
+
+void tLmrLstLogic::Select(int index, bool click)
+{
     m_storeIndex = index;
-    LoadStore();
+    Load(click);
     SetSearchText({});
     if (m_dropOpen) {
         const int row = StoreRow(m_storeIndex);
@@ -139,6 +144,11 @@ void tLmrLstLogic::SaveRows()
 }
 
 void tLmrLstLogic::LoadStore()
+{
+    Load(true);
+}
+
+void tLmrLstLogic::Load(bool click)
 {
     const bool hasHits = m_hits && m_hits();
     if (m_storeIndex >= StoreCount() || m_storeIndex < 0) {
@@ -162,7 +172,7 @@ void tLmrLstLogic::LoadStore()
     SelectSingle(current);
     SetTopIndex(top);
     SetItemIndex(current);
-    if (OnClick)
+    if (click && OnClick)
         OnClick();
     if (!m_firstEntry && !m_dropOpen && OnWantFocus)
         OnWantFocus();
@@ -244,7 +254,9 @@ void tLmrLstLogic::SearchFinished(tSearchOutcome outcome, tVersszak *goTo)
     case tSearchOutcome::GoToSong: {
         if (!goTo)
             return;
-        SelectStore(IndexOfStore(goTo->Store()));
+        // One click, once the verse is current: whatever follows the browser's row shows the verse, not the
+        // store's remembered row first.
+        Select(IndexOfStore(goTo->Store()), false);
         const int row = Items().IndexOfTx(goTo);
         if (Items().GetTx(row) == goTo)
             SelectSingle(row);

@@ -109,6 +109,9 @@ public:
     void DropWheel(int delta);
 
 private:
+    // SelectStore and LoadStore; click says whether the click event fires for the restored row.
+    void Select(int index, bool click);
+    void Load(bool click);
     void BuildStoreTree();
     void BuildTreeRows(bool withCurrent);
     void Fill();

@@ -2,61 +2,296 @@
 
 #include "core/uRoutines.h"
 
-#include <QAudioOutput>
+#include <QAudioDecoder>
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
 
 namespace {
 
+// Decoded sound on its way to the audio output: the decoder appends, the output reads, and what it read is dropped.
+class tPcmQueue final : public QIODevice {
+public:
+    tPcmQueue() { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return Buffered() + QIODevice::bytesAvailable(); }
+    // The output drains the stream at the end rather than waiting for more.
+    bool atEnd() const override { return m_finished && Buffered() == 0; }
+
+    qint64 Buffered() const { return m_data.size() - m_read; }
+    bool Finished() const { return m_finished; }
+    void Finish() { m_finished = true; }
+    void Append(const char *data, qint64 size)
+    {
+        if (m_read > 65536 && m_read * 2 > m_data.size()) {
+            m_data.remove(0, m_read);
+            m_read = 0;
+        }
+        m_data.append(data, size);
+        emit readyRead();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, Buffered());
+        std::memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+    bool m_finished = false;
+};
+
+std::string OutputErrorText(QAudio::Error error)
+{
+    switch (error) {
+    case QAudio::OpenError: return "a hangkimenet nem nyitható meg";
+    case QAudio::IOError: return "a hangkimenetre nem írható";
+    default: return "a hangkimenet leállt";
+    }
+}
+
+// Qt's media player cuts the end of a sound off (or, for a short one, plays nothing) and reports the end too early
+// or seconds late, depending on the backend. So the file is only opened by a media player, which says at once
+// whether it can be played; then it is decoded and fed to an audio output here, and the end is the moment the
+// output reports its last sample played.
 class tMediaSoundPlayer final : public tSoundPlayer {
 public:
+    tMediaSoundPlayer()
+    {
+        QObject::connect(&m_tick, &QTimer::timeout, &m_tick, [this] { Tick(); });
+    }
     ~tMediaSoundPlayer() override { Close(); }
 
     void Open(const std::string &fileName) override
     {
         Close();
-        m_loaded = false;
-        m_player = new QMediaPlayer;
-        m_output = new QAudioOutput(m_player);
-        m_player->setAudioOutput(m_output);
-        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::LoadedMedia || s == QMediaPlayer::BufferedMedia)
-                m_loaded = true;
-            else if (s == QMediaPlayer::EndOfMedia && OnEnd)
-                OnEnd();
+        m_fileName = QStr(fileName);
+        m_probe = new QMediaPlayer;
+        QObject::connect(m_probe, &QMediaPlayer::errorOccurred, m_probe,
+                         [this](QMediaPlayer::Error, const QString &text) { Failed(tStage::Opening, StdStr(text)); });
+        QObject::connect(m_probe, &QMediaPlayer::mediaStatusChanged, m_probe, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::LoadedMedia)
+                Opened();
+            else if (s == QMediaPlayer::InvalidMedia)
+                Failed(tStage::Opening, StdStr(m_probe->errorString()));
         });
-        QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
-                         [this](QMediaPlayer::Error, const QString &text) {
-                             if (OnError)
-                                 OnError(m_loaded ? tStage::Playing : tStage::Opening, StdStr(text));
-                         });
-        // Only ever a local file: a name from a song store must not turn into a network address.
-        m_player->setSource(QUrl::fromLocalFile(QStr(fileName)));
+        if (QFile *file = OpenedFile(m_probe))
+            m_probe->setSourceDevice(file, QUrl::fromLocalFile(m_fileName));
     }
 
     void Play() override
     {
-        if (m_player)
-            m_player->play();
+        m_play = true;
+        Pump();
     }
 
     void Close() override
     {
-        if (!m_player)
-            return;
-        // Close may run inside one of the player's own signals, so the player is deleted later.
-        QObject::disconnect(m_player, nullptr, nullptr, nullptr);
-        m_player->stop();
-        m_player->deleteLater();
-        m_player = nullptr;
-        m_output = nullptr;
+        // Close may run inside a signal of any of these, so they are deleted later.
+        m_tick.stop();
+        ReleaseProbe();
+        if (m_decoder) {
+            QObject::disconnect(m_decoder, nullptr, nullptr, nullptr);
+            m_decoder->stop();
+            m_decoder->deleteLater();
+            m_decoder = nullptr;
+        }
+        if (m_sink) {
+            QObject::disconnect(m_sink, nullptr, nullptr, nullptr);
+            m_sink->stop();
+            // Qt's PulseAudio output can still be called back by the sound server for the stream it has just
+            // closed, which crashed when it was deleted at once: it goes (with the queue) once that is surely over.
+            QTimer::singleShot(kOutputLinger, m_sink, &QObject::deleteLater);
+        } else if (m_queue) {
+            m_queue->deleteLater();
+        }
+        m_sink = nullptr;
+        m_queue = nullptr;
+        m_format = QAudioFormat();
+        m_play = m_decoderDone = false;
+        m_bytes = 0;
+        m_allRead.reset();
     }
 
 private:
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
-    bool m_loaded = false;
+    using tClock = std::chrono::steady_clock;
+    static constexpr int kAheadMs = 10000;  // decoded sound kept ready at most
+    static constexpr int kStartMs = 200;    // decoded before the output starts, unless the sound is shorter
+    static constexpr int kPlayingTickMs = 20;
+    static constexpr int kEndingTickMs = 5; // how closely the end is watched once all sound is handed over
+    static constexpr auto kEndGrace = std::chrono::seconds(2);
+    static constexpr auto kDecoderPatience = std::chrono::seconds(5);
+    static constexpr auto kOutputLinger = std::chrono::seconds(5);
+
+    // The file, read by the media backend as a device: only ever a local file (a name from a song store must not
+    // turn into a network address), and a name with accents opens too, which the FFmpeg backend's own file
+    // opening fails on. The reader owns it.
+    QFile *OpenedFile(QObject *reader)
+    {
+        auto *file = new QFile(m_fileName, reader);
+        if (file->open(QIODevice::ReadOnly))
+            return file;
+        Failed(tStage::Opening, StdStr(file->errorString()));
+        return nullptr;
+    }
+
+    void ReleaseProbe()
+    {
+        if (!m_probe)
+            return;
+        QObject::disconnect(m_probe, nullptr, nullptr, nullptr);
+        m_probe->deleteLater();
+        m_probe = nullptr;
+    }
+
+    // The file can be read: decoding starts.
+    void Opened()
+    {
+        const bool hasAudio = m_probe->hasAudio();
+        ReleaseProbe();
+        if (!hasAudio) {
+            Failed(tStage::Opening, "nincs benne hang");
+            return;
+        }
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull()) {
+            Failed(tStage::Playing, "nincs hangkimenet");
+            return;
+        }
+        m_device = device;
+        m_queue = new tPcmQueue;
+        // Decoded as the file holds it: the sound server converts it for the device, a mono sound at full level
+        // on every speaker.
+        m_decoder = new QAudioDecoder;
+        QObject::connect(m_decoder, &QAudioDecoder::bufferReady, m_decoder, [this] { Pump(); });
+        QObject::connect(m_decoder, &QAudioDecoder::finished, m_decoder, [this] {
+            m_decoderDone = true;
+            Pump();
+        });
+        QObject::connect(m_decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), m_decoder,
+                         [this](QAudioDecoder::Error) {
+                             Failed(m_sink ? tStage::Playing : tStage::Opening, StdStr(m_decoder->errorString()));
+                         });
+        QFile *file = OpenedFile(m_decoder);
+        if (!file)
+            return;
+        m_decoder->setSourceDevice(file);
+        m_decoder->start();
+        m_lastDecoded = tClock::now();
+        m_tick.start(kPlayingTickMs);
+    }
+
+    // Moves decoded sound into the queue, up to kAheadMs ahead of the output (the decoder waits meanwhile),
+    // and starts the output once enough is there.
+    void Pump()
+    {
+        if (!m_queue || m_pumping)
+            return;
+        m_pumping = true;
+        while (m_decoder && m_decoder->bufferAvailable() &&
+               (!m_format.isValid() || m_queue->Buffered() < m_format.bytesForDuration(kAheadMs * 1000))) {
+            const QAudioBuffer buffer = m_decoder->read();
+            if (!buffer.isValid())
+                break;
+            if (!m_format.isValid())
+                m_format = buffer.format();
+            m_bytes += buffer.byteCount();
+            m_lastDecoded = tClock::now();
+            m_queue->Append(buffer.constData<char>(), buffer.byteCount());
+        }
+        m_pumping = false;
+        if (!m_decoder)
+            return; // closed meanwhile
+        if (m_decoderDone && !m_decoder->bufferAvailable())
+            m_queue->Finish();
+        if (!m_sink && m_play && m_format.isValid() &&
+            (m_queue->Finished() || m_queue->Buffered() >= m_format.bytesForDuration(kStartMs * 1000)))
+            StartOutput();
+    }
+
+    void StartOutput()
+    {
+        m_sink = new QAudioSink(m_device, m_format);
+        m_queue->setParent(m_sink);
+        QObject::connect(m_sink, &QAudioSink::stateChanged, m_sink, [this](QAudio::State state) {
+            if (state == QAudio::StoppedState && m_sink->error() != QAudio::NoError)
+                Failed(tStage::Playing, OutputErrorText(m_sink->error()));
+        });
+        m_sink->start(m_queue);
+    }
+
+    // The end: the output has played everything decoded. Its own count of played time says when; should it stop
+    // counting, the sound is taken as ended a little after the output could have played it all.
+    void Tick()
+    {
+        Pump();
+        const tClock::time_point now = tClock::now();
+        // A decoder that can read the file but not its sound neither delivers nor fails.
+        if (!m_decoderDone && m_queue->Buffered() == 0 && now >= m_lastDecoded + kDecoderPatience) {
+            Failed(m_sink ? tStage::Playing : tStage::Opening, "a hang nem dekódolható");
+            return;
+        }
+        if (m_queue->Finished() && !m_format.isValid()) {
+            Ended(); // a sound of no length
+            return;
+        }
+        if (!m_sink || !m_queue->atEnd())
+            return;
+        if (!m_allRead) {
+            m_allRead = now;
+            m_tick.start(kEndingTickMs);
+        }
+        const qint64 soundUs = m_format.durationForBytes(m_bytes);
+        const auto bufferedUs = std::chrono::microseconds(m_format.durationForBytes(m_sink->bufferSize()));
+        if (m_sink->processedUSecs() >= soundUs || now >= *m_allRead + bufferedUs + kEndGrace)
+            Ended();
+    }
+
+    void Ended()
+    {
+        m_tick.stop();
+        if (OnEnd)
+            OnEnd();
+    }
+
+    void Failed(tStage stage, const std::string &text)
+    {
+        m_tick.stop();
+        if (OnError)
+            OnError(stage, text);
+    }
+
+    QString m_fileName;
+    QAudioDevice m_device;
+    QAudioFormat m_format; // as decoded; set by the first buffer
+    QMediaPlayer *m_probe = nullptr;
+    QAudioDecoder *m_decoder = nullptr;
+    tPcmQueue *m_queue = nullptr;
+    QAudioSink *m_sink = nullptr;
+    QTimer m_tick;
+    bool m_play = false;
+    bool m_decoderDone = false;
+    bool m_pumping = false;
+    qint64 m_bytes = 0; // decoded in all
+    tClock::time_point m_lastDecoded;
+    std::optional<tClock::time_point> m_allRead;
 };
 
 bool IsPlayableFile(const std::string &fileName)
@@ -72,6 +307,12 @@ bool IsPlayableFile(const std::string &fileName)
 std::unique_ptr<tSoundPlayer> CreateMediaSoundPlayer()
 {
     return std::make_unique<tMediaSoundPlayer>();
+}
+
+void ChooseMediaBackend()
+{
+    if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
 tDiaSound::tDiaSound(std::unique_ptr<tSoundPlayer> player)

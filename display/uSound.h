@@ -1,6 +1,7 @@
 #pragma once
 // Sound playback for slides: the one player the main window owns and the property editor borrows for its test.
-// The audio itself goes through a small player interface (QMediaPlayer in the program, a fake in tests).
+// The audio itself goes through a small player interface (Qt's decoder and audio output in the program, a fake in
+// tests).
 
 #include <QObject>
 #include <cstdint>
@@ -24,8 +25,14 @@ public:
     std::function<void(tStage stage, const std::string &text)> OnError;
 };
 
-// The program's player: QMediaPlayer with a QAudioOutput on the default device.
+// The program's player: the file is decoded by Qt's media backend and played on the default audio output, and its
+// end is reported once the output has played the last sample.
 std::unique_ptr<tSoundPlayer> CreateMediaSoundPlayer();
+
+// Picks Qt's FFmpeg media backend unless the user chose one in QT_MEDIA_BACKEND; call it before any media object
+// exists. Its decoder hands out decoded sound only as fast as the player takes it, which keeps a long file from
+// being held in memory whole.
+void ChooseMediaBackend();
 
 enum class tSoundError : int32_t {
     None = 0,

@@ -83,6 +83,8 @@ public:
 
     tNavList &ActiveList() override { return *list; }
     tNavProjection *Projection() override { return projection; }
+    bool projectorPc = false;
+    bool ProjectorPc() const override { return projectorPc; }
     void ShowError(const std::string &text) override { errors.push_back(text); }
     void QueuePreviewRepaint() override { ++repaints; }
     void StartupEnded() override { ++startupEnded; }
@@ -537,6 +539,24 @@ TEST_F(uMainNavLogic, NothingIsShownBeforeTheProjectionExists)
     host.projection = nullptr;
     nav.ShowDia(0);
     EXPECT_EQ(list.ItemIndex(), -1);
+}
+
+TEST_F(uMainNavLogicOrder, OnAProjectorPcShowingOnlyMovesTheListRow)
+{
+    host.projectorPc = true;
+    // Row 3 is a separator, row 2 the second half of a pair, the jump at row 6 is not followed, and row 99 is
+    // past the end, where a separator closes the list.
+    for (const auto &[asked, current] : std::vector<std::pair<int, int>>{{0, 0}, {3, 4}, {6, 6}, {2, 1}, {99, 10}}) {
+        nav.ShowDia(asked);
+        EXPECT_EQ(list.ItemIndex(), current) << "asked " << asked;
+    }
+    EXPECT_TRUE(projection.shown.empty()) << "the controller decides what the wall shows";
+    EXPECT_TRUE(projection.ahead.empty());
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(nav.ForwardDeadline(), 0u);
+    EXPECT_EQ(nav.DelayedShowTicks(), 0);
+    EXPECT_TRUE(host.fotos.empty());
+    EXPECT_EQ(host.repaints, 0);
 }
 
 TEST_F(uMainNavLogic, CurrentRowIsKeptBetweenTheLimitMarkers)

@@ -132,4 +132,22 @@ TEST_F(uLmrLstTest, SearchButtonShowsTheResultsAsAStore)
     browser->grab().save(QDir::temp().filePath(QStringLiteral("lumora-dialst/browser-results.png")));
 }
 
+TEST_F(uLmrLstTest, GoingToASearchedSongClicksOnceOnTheVerse)
+{
+    // The verse's store shown already or not: either way one click, with the verse current.
+    for (const int store : {1, 3}) {
+        browser->SelectStore(1);
+        tVersszak *target = stores[size_t(store)]->GetVers(1)->GetVersszak(1);
+        std::vector<const tTxBase *> clicked;
+        browser->OnClick = [&] { clicked.push_back(browser->Logic().Items().GetTx(browser->Logic().ItemIndex())); };
+        browser->RunSearch = [&](tVersszak *&goTo) {
+            goTo = target;
+            return tSearchOutcome::GoToSong;
+        };
+        browser->findChild<QToolButton *>(QStringLiteral("SearchButton"))->click();
+        EXPECT_EQ(clicked, std::vector<const tTxBase *>{target}) << "store " << store;
+        EXPECT_EQ(browser->Browser().StoreIndex(), store);
+    }
+}
+
 } // namespace

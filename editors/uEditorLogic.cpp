@@ -535,8 +535,7 @@ void tEditorLogic::DeleteSelection()
     // virtual line there is nothing to delete, and no step to record.
     if (endOnVirtual && start.Line == LineCount() - 1 && start.Offset == static_cast<int>(first.size()) &&
         !first.empty()) {
-        m_selEnd = m_selStart;
-        SetCaret(start.Offset, start.Line, false);
+        SetCaret(start.Offset, start.Line, false); // the selection is repainted away
         return;
     }
     const uint32_t styleStart = StyleAt(start.Offset, start.Line);

@@ -115,22 +115,28 @@ std::string tBreviarDecoder::ElementText(const tHtmlTag &e)
 
 void tBreviarDecoder::StartSong(const std::string &title)
 {
+    if (m_tooLong)
+        return;
     m_title = title;
     m_psalm = tPsalm::None;
     auto slide = std::make_unique<tLiteral>();
     slide->Name = title;
     m_slide = slide.get();
     m_slides.push_back(std::move(slide));
+    m_tooLong = m_slides.size() > kMaxSlides;
 }
 
 void tBreviarDecoder::StartVerse(const std::string &name)
 {
+    if (m_tooLong)
+        return;
     if (!m_slide)
         StartSong("???");
     if (!m_slide->Lines.empty()) {
         auto slide = std::make_unique<tLiteral>();
         m_slide = slide.get();
         m_slides.push_back(std::move(slide));
+        m_tooLong = m_slides.size() > kMaxSlides;
     }
     m_slide->Name = m_title + "/" + name;
 }
@@ -143,28 +149,39 @@ void tBreviarDecoder::NextTitledSong(int &counter, const std::string &base)
 
 void tBreviarDecoder::AddText(std::string_view text)
 {
+    if (m_tooLong)
+        return;
     if (!m_slide)
         StartSong("???");
     size_t start = 0;
-    while (start <= text.size()) {
+    while (start <= text.size() && !m_tooLong) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos)
             end = text.size();
         const std::string line = Trim(std::string(text.substr(start, end - start)));
-        if (!line.empty())
+        m_textBytes += line.size();
+        m_tooLong = m_textBytes > kMaxTextBytes;
+        if (!line.empty() && !m_tooLong)
             m_slide->Lines.push_back(EscapeMarkup(line));
         start = end + 1;
     }
 }
 
-void tBreviarDecoder::SplitLong(std::string text, int used)
+// Each part is cut from the rest as it stands, but the character starts are taken once, so a long reading costs
+// its length and not its length times its parts.
+void tBreviarDecoder::SplitLong(std::string_view text, int used)
 {
     constexpr int kSearch = 50;
-    for (;;) {
-        const std::vector<size_t> starts = CharStarts(text);
-        const int length = int(starts.size());
+    const std::vector<size_t> starts = CharStarts(text);
+    const int total = int(starts.size());
+    // The rest is text from character `first` on; at(p) is the byte of the rest's character p.
+    int first = 0;
+    const auto at = [&](int p) { return text[starts[size_t(first + p)]]; };
+    const auto offset = [&](int n) { return n < total ? starts[size_t(n)] : text.size(); };
+    while (!m_tooLong) {
+        const int length = total - first;
         if (used + length <= kSplitLimit) {
-            AddText(text);
+            AddText(text.substr(offset(first)));
             return;
         }
         const int parts = (used + length) / kSplitLimit;
@@ -176,7 +193,7 @@ void tBreviarDecoder::SplitLong(std::string text, int used)
             for (int p : {d + off, d - off}) {
                 if (p < 0 || p >= length)
                     continue;
-                const char c = text[starts[size_t(p)]];
+                const char c = at(p);
                 if (std::string_view("\n\r!,.;?").find(c) != std::string_view::npos) {
                     cut = p;
                     break;
@@ -187,10 +204,10 @@ void tBreviarDecoder::SplitLong(std::string text, int used)
         }
         if (cut < 0)
             cut = space >= 0 ? space : d;
-        const size_t end = cut + 1 < length ? starts[size_t(cut + 1)] : text.size();
-        AddText(std::string_view(text).substr(0, end));
+        const size_t from = offset(first);
+        AddText(text.substr(from, offset(first + cut + 1) - from));
         StartVerse(std::to_string(++m_readingVerse));
-        text.erase(0, end);
+        first += cut + 1;
         used = 0;
     }
 }
@@ -213,7 +230,7 @@ void tBreviarDecoder::Decode()
     if (!e)
         return;
     e = NextHtmlTag(e, &m_root, true);
-    while (e) {
+    while (e && !m_tooLong) {
         m_cur = e;
         const bool descend = Dispatch(*e);
         if (!m_cur)

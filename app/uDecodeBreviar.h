@@ -13,6 +13,10 @@ class tBreviarDecoder {
 public:
     // Longest text of one reading slide, in characters.
     static constexpr int kSplitLimit = 300;
+    // What one hour's page may bring: a real hour makes some dozens of slides of some kilobytes; a page beyond
+    // either limit is no prayer hour, and decoding it stops there.
+    static constexpr size_t kMaxSlides = 5000;
+    static constexpr size_t kMaxTextBytes = 2 * 1024 * 1024;
 
     // The tree stays the caller's.
     explicit tBreviarDecoder(const tHtmlTag &root) : m_root(root) {}
@@ -22,6 +26,8 @@ public:
     void Decode();
     // The slides made, in order; the caller takes them.
     tLiterals &Slides() { return m_slides; }
+    // The page passed a limit: decoding stopped and the slides are not the whole hour.
+    bool TooLong() const { return m_tooLong; }
 
     // The element's text: its items in order, child elements contributing their own text except comments and
     // red rubrics.
@@ -35,7 +41,7 @@ private:
     void StartVerse(const std::string &name);
     void NextTitledSong(int &counter, const std::string &base);
     void AddText(std::string_view text);
-    void SplitLong(std::string text, int used);
+    void SplitLong(std::string_view text, int used);
     const tHtmlTag *NextElement(const tHtmlTag *e) const;
 
     // What one element stands for; false when the walk is to descend into it.
@@ -64,4 +70,6 @@ private:
     int m_psalms = 0;
     int m_responsories = 0;
     int m_readingVerse = 0;
+    size_t m_textBytes = 0;
+    bool m_tooLong = false;
 };

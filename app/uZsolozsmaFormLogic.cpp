@@ -223,6 +223,13 @@ bool tZsolozsmaLogic::LoadHour(int row)
     if (const std::unique_ptr<tHtmlTag> tree = ParseHtml(text)) {
         tBreviarDecoder decoder(*tree);
         decoder.Decode();
+        // A cut hour would put a part of it on the wall as if it were whole.
+        if (decoder.TooLong()) {
+            ErrorBox("Az imaóra túl hosszú: legfeljebb " + std::to_string(tBreviarDecoder::kMaxSlides) +
+                     " dia és " + std::to_string(tBreviarDecoder::kMaxTextBytes / (1024 * 1024)) +
+                     " MB szöveg tölthető be.");
+            return false;
+        }
         m_result = std::move(decoder.Slides());
     }
     // An hour that gives no slide would only empty the song order.

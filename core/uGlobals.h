@@ -39,6 +39,9 @@ inline QRect QRectOf(const tRect &r) { return QRect(r.Left, r.Top, r.Right - r.L
 
 // Each projection margin, in projector pixels.
 constexpr tIntRange BorderRange{0, 9999};
+// A held button's repeat interval and first delay, in tenths of a second ("(nincs)" to "1 sec" on the settings
+// page).
+constexpr tIntRange CommRepRange{0, 10};
 
 // The part this PC plays; chosen by the command line for one run and never stored.
 namespace PcRole {
@@ -215,9 +218,9 @@ public:
     // By 4-letter code; a text that is no code changes nothing.
     void SetCommBtnCode(int n, const std::string &code);
     void SetCommSignCode(int n, const std::string &code);
-    void SetCommRep(int32_t v) { Change(m_vars.CommRep, v); }
+    void SetCommRep(int32_t v) { Change(m_vars.CommRep, CommRepRange.Clamp(v)); }
     int32_t GetCommRep() const { return m_vars.CommRep; }
-    void SetCommRep1(int32_t v) { Change(m_vars.CommRep1, v); }
+    void SetCommRep1(int32_t v) { Change(m_vars.CommRep1, CommRepRange.Clamp(v)); }
     int32_t GetCommRep1() const { return m_vars.CommRep1; }
     void SetCommType(int32_t v) { Change(m_vars.CommType, v); }
     int32_t GetCommType() const { return m_vars.CommType; }

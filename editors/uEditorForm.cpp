@@ -320,6 +320,7 @@ void tEditorForm::CreateEditPanel()
 void tEditorForm::SetEditFont(const std::string &fontName)
 {
     m_font = QFont(QStr(fontName), EditFontSize);
+    m_akkordWidths.clear();
     EditBox->setFont(m_font);
     MeasureLineHeight();
 }
@@ -803,6 +804,8 @@ int tEditorForm::DrawLine(QPainter *painter, int lineIndex, const std::string &s
         painter->fillRect(0, y, right, h, window);
 
     QFont font = m_font;
+    // The metrics change with the style codes only: made anew for every run they cost more than the runs.
+    QFontMetrics fm(font);
     int slurStart = -1;
     int x = 0;
     const int len = static_cast<int>(s.size());
@@ -816,16 +819,17 @@ int tEditorForm::DrawLine(QPainter *painter, int lineIndex, const std::string &s
             }
             if (slurEnd)
                 slurStart = -1;
+            else
+                fm = QFontMetrics(font);
             ++i;
             continue;
         }
-        const QFontMetrics fm(font);
         const unsigned char b = U(s[i]);
         int next = i + 1;
         int w = 0;
         if (b == AkkordMark) {
             next = std::min(len, i + static_cast<int>(AkkordCodeLen));
-            w = AkkordWidth(DecodeAkkord(s.substr(i, AkkordCodeLen)), font);
+            w = ChordWidth(s.substr(i, AkkordCodeLen), font);
         } else if (s[i] == TAB) {
             const size_t lf = s.find(LF, i + 1);
             next = lf == std::string::npos ? len : static_cast<int>(lf) + 1;
@@ -872,6 +876,18 @@ int tEditorForm::DrawLine(QPainter *painter, int lineIndex, const std::string &s
     if (painter && lineIndex < m_logic.LineCount() && selected(len))
         painter->fillRect(left + x, y, QFontMetrics(m_font).horizontalAdvance(' '), h, text);
     return x;
+}
+
+// A chord's width in the edit box font, bold or italic as it stands; each chord of a text is measured once.
+int tEditorForm::ChordWidth(const std::string &code, const QFont &font) const
+{
+    const std::string key = code + char('0' + font.bold() + 2 * font.italic());
+    const auto known = m_akkordWidths.find(key);
+    if (known != m_akkordWidths.end())
+        return known->second;
+    const int width = AkkordWidth(DecodeAkkord(code), font);
+    m_akkordWidths.emplace(key, width);
+    return width;
 }
 
 void tEditorForm::DrawSlur(QPainter &painter, int x1, int x2, int y) const

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,7 @@ private:
     void EditBoxPaint();
     // Lays out line from its start and, with a painter, draws it at y; the width of its first upTo bytes.
     int DrawLine(QPainter *painter, int lineIndex, const std::string &line, int y, int upTo) const;
+    int ChordWidth(const std::string &code, const QFont &font) const;
     void DrawSlur(QPainter &painter, int x1, int x2, int y) const;
     void DrawMark(QPainter &painter, char code, int x, int width, int y) const;
     // The notation mark (a treble clef in a frame) of a line height.
@@ -115,6 +117,7 @@ private:
     QFont m_font;
     int m_lineHeight = 1;
     bool m_canPaste = false; // kept from the clipboard's change signal
+    mutable std::unordered_map<std::string, int> m_akkordWidths; // chord code and style to width
     bool m_focusedOnce = false;
 
     QLabel *NamLbl = nullptr;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -143,7 +144,47 @@ std::string PlainLine(const std::string &line)
     return out;
 }
 
+int UndoCost(const tUndoRec &rec)
+{
+    return static_cast<int>(rec.Text.size()) + tEditorLogic::UndoRecCost;
+}
+
+// A step's text without the break before the virtual line that it ends with, which the text never had.
+std::string TextWithoutVirtualBreak(const tUndoRec &rec)
+{
+    if (rec.VirtualEnd && !rec.Text.empty() && rec.Text.back() == LineSep)
+        return rec.Text.substr(0, rec.Text.size() - 1);
+    return rec.Text;
+}
+
 } // namespace
+
+// A run of edits shown once: inside it the window is neither repainted nor are its scroll bars (which measure
+// every line) or the caret measured, so that a paste of many lines costs one measure, not one per line.
+class tEditorLogic::tBatch {
+public:
+    explicit tBatch(tEditorLogic &logic) : m_logic(logic) { ++m_logic.m_batch; }
+    ~tBatch()
+    {
+        if (m_logic.m_batch > 1) {
+            --m_logic.m_batch;
+            return;
+        }
+        // The caret's scrolling still inside the batch, so that its repaint is the batch's one.
+        if (std::exchange(m_logic.m_scrollDue, false))
+            m_logic.ScrollToCaret();
+        m_logic.m_batch = 0;
+        if (std::exchange(m_logic.m_scrollBarsDue, false))
+            m_logic.m_view.UpdateScrollBars();
+        if (std::exchange(m_logic.m_repaintDue, false))
+            m_logic.m_view.Repaint();
+    }
+    tBatch(const tBatch &) = delete;
+    tBatch &operator=(const tBatch &) = delete;
+
+private:
+    tEditorLogic &m_logic;
+};
 
 std::string EditLinesPlainText(const std::vector<std::string> &lines)
 {
@@ -180,6 +221,22 @@ std::string tEditorLogic::GetLine(int line) const
     return line >= 0 && line < LineCount() ? m_lines[line] : std::string();
 }
 
+void tEditorLogic::Repaint()
+{
+    if (m_batch > 0)
+        m_repaintDue = true;
+    else
+        m_view.Repaint();
+}
+
+void tEditorLogic::UpdateScrollBars()
+{
+    if (m_batch > 0)
+        m_scrollBarsDue = true;
+    else
+        m_view.UpdateScrollBars();
+}
+
 void tEditorLogic::SetScrollPos(int h, int v)
 {
     m_hScroll = std::max(0, h);
@@ -205,16 +262,26 @@ void tEditorLogic::SetCaret(int offset, int line, bool extend)
             m_selStart = pos;
         if (m_selEnd < m_selStart)
             std::swap(m_selStart, m_selEnd);
-        m_view.Repaint();
+        Repaint();
     } else {
         if (!SelectionEmpty())
-            m_view.Repaint();
+            Repaint();
         m_selStart = m_selEnd = pos;
     }
     m_caret = pos;
+    // Inside a batch the caret is measured once, where the batch leaves it.
+    if (m_batch > 0)
+        m_scrollDue = true;
+    else
+        ScrollToCaret();
+}
 
-    // Scroll by whole steps until the caret is inside the box.
-    m_caretX = m_view.TextWidth(s, offset) - 1;
+// Measures the caret and scrolls by whole steps until it is inside the box.
+void tEditorLogic::ScrollToCaret()
+{
+    const int offset = m_caret.Offset;
+    const int line = m_caret.Line;
+    m_caretX = m_view.TextWidth(GetLine(line), offset) - 1;
     m_caretY = line * m_view.LineHeight();
     const int oldH = m_hScroll;
     const int oldV = m_vScroll;
@@ -233,7 +300,7 @@ void tEditorLogic::SetCaret(int offset, int line, bool extend)
     m_hScroll = std::max(0, m_hScroll);
     m_vScroll = std::max(0, m_vScroll);
     if (m_hScroll != oldH || m_vScroll != oldV)
-        m_view.Repaint();
+        Repaint();
 }
 
 int tEditorLogic::PrevCharPos(int offset, const std::string &s)
@@ -463,22 +530,30 @@ void tEditorLogic::DeleteSelection()
     while (end.Offset < static_cast<int>(last.size()) && IsStyleCode(last[end.Offset]))
         ++end.Offset;
 
+    const bool endOnVirtual = end.Line >= LineCount();
+    // The virtual line has no break before it: from the end of the last line, which keeps its text, up to the
+    // virtual line there is nothing to delete, and no step to record.
+    if (endOnVirtual && start.Line == LineCount() - 1 && start.Offset == static_cast<int>(first.size()) &&
+        !first.empty()) {
+        SetCaret(start.Offset, start.Line, false); // the selection is repainted away
+        return;
+    }
     const uint32_t styleStart = StyleAt(start.Offset, start.Line);
     const uint32_t styleEnd = StyleAt(end.Offset, end.Line);
     if (!m_suspendUndo)
-        RecordUndo({tUndoKind::Deletion, 0, 0, start.Offset, start.Line, end.Offset, end.Line, SelectedText()});
+        RecordUndo({tUndoKind::Deletion, 0, 0, start.Offset, start.Line, end.Offset, end.Line, SelectedText(), false,
+                    endOnVirtual});
 
     const tEditPos from = start;
     const std::string joined = first.substr(0, from.Offset) + last.substr(end.Offset);
-    const bool endOnVirtual = end.Line >= LineCount();
     m_lines[from.Line] = joined;
     m_lines.erase(m_lines.begin() + from.Line + 1, m_lines.begin() + std::min(end.Line, LineCount() - 1) + 1);
     const bool lineDropped = joined.empty() && endOnVirtual;
     if (lineDropped)
         m_lines.erase(m_lines.begin() + from.Line);
 
-    m_view.UpdateScrollBars();
-    m_view.Repaint();
+    UpdateScrollBars();
+    Repaint();
     m_selEnd = m_selStart = from; // the old end no longer exists
     SetCaret(from.Offset, from.Line, false);
 
@@ -493,11 +568,13 @@ void tEditorLogic::DeleteSelection()
 
 void tEditorLogic::SplitLine()
 {
+    const tBatch batch(*this);
     DeleteSelection();
     const int line = m_caret.Line;
     int split = 0;
     std::string prefix;
-    if (line >= LineCount()) {
+    const bool virtualLine = line >= LineCount();
+    if (virtualLine) {
         m_lines.emplace_back();
     } else {
         const std::string s = m_lines[line];
@@ -520,14 +597,16 @@ void tEditorLogic::SplitLine()
     }
     const int prefixLen = static_cast<int>(prefix.size());
     if (!m_suspendUndo)
-        RecordUndo({tUndoKind::Insertion, 0, 0, split, line, prefixLen, line + 1, std::string(1, LineSep) + prefix});
+        RecordUndo({tUndoKind::Insertion, 0, 0, split, line, prefixLen, line + 1, std::string(1, LineSep) + prefix,
+                    virtualLine, virtualLine});
     SetCaret(prefixLen, line + 1, false);
-    m_view.UpdateScrollBars();
-    m_view.Repaint();
+    UpdateScrollBars();
+    Repaint();
 }
 
 void tEditorLogic::InsertText(const std::string &text)
 {
+    const tBatch batch(*this);
     const uint32_t typing = m_typingStyle;
     m_typingStyle = 0;
     DeleteSelection();
@@ -567,7 +646,8 @@ void tEditorLogic::InsertPlain(const std::string &text, const std::string &prefi
     const int line = m_caret.Line;
     const int offset = m_caret.Offset;
     const int insLen = static_cast<int>(prefix.size() + text.size());
-    if (line < LineCount()) {
+    const bool virtualLine = line >= LineCount();
+    if (!virtualLine) {
         std::string &s = m_lines[line];
         s.insert(offset, prefix + text + suffix);
     } else {
@@ -578,10 +658,11 @@ void tEditorLogic::InsertPlain(const std::string &text, const std::string &prefi
     m_selEnd = m_caret = {offset + insLen, line};
     NormalizeLine(line);
     if (!m_suspendUndo)
-        RecordUndo({tUndoKind::Insertion, 0, 0, m_selStart.Offset, line, m_selEnd.Offset, line, prefix + text});
+        RecordUndo(
+            {tUndoKind::Insertion, 0, 0, m_selStart.Offset, line, m_selEnd.Offset, line, prefix + text, virtualLine});
     SetCaret(m_caret.Offset, line, false);
-    m_view.Repaint();
-    m_view.UpdateScrollBars();
+    Repaint();
+    UpdateScrollBars();
 }
 
 void tEditorLogic::EraseCode(int line, int offset)
@@ -611,6 +692,12 @@ void tEditorLogic::ToggleStyle(int style, bool value)
     }
     const bool caretAtEnd = m_caret == m_selEnd;
     NormalizeLine(m_selStart.Line);
+    // A selection of nothing but codes that restated the state is gone with them: as with an empty selection,
+    // only the typing style changes.
+    if (SelectionEmpty()) {
+        ToggleStyle(style, value);
+        return;
+    }
     const std::string &first = m_lines[m_selStart.Line];
     while (m_selStart.Offset > 0 && IsStyleCode(first[m_selStart.Offset - 1]))
         --m_selStart.Offset;
@@ -654,6 +741,7 @@ void tEditorLogic::ToggleStyle(int style, bool value)
         rec.StartOfs = start.Offset;
         rec.EndOfs = m_selEnd.Offset;
         rec.EndLine = m_selEnd.Line;
+        rec.VirtualEnd = m_selEnd.Line >= LineCount();
         RecordUndo(std::move(rec));
     }
     m_selStart.Offset = std::min(m_selStart.Offset, start.Offset);
@@ -663,7 +751,7 @@ void tEditorLogic::ToggleStyle(int style, bool value)
     SetCaret(m_caret.Offset, m_caret.Line, true);
     m_selStart = keepStart;
     m_selEnd = keepEnd;
-    m_view.Repaint();
+    Repaint();
 }
 
 void tEditorLogic::ToggleStyleAtSelection(int style)
@@ -742,10 +830,11 @@ tEditPos tEditorLogic::RecordPos(int count, int line, bool isEnd) const
 
 bool tEditorLogic::RecordUndo(tUndoRec rec)
 {
-    m_undo.resize(m_current);
-    m_undoSize = 0;
-    for (const tUndoRec &r : m_undo)
-        m_undoSize += static_cast<int>(r.Text.size()) + UndoRecCost;
+    // The size is a running total: the steps that can no longer be redone leave it as they go.
+    while (m_undo.size() > m_current) {
+        m_undoSize -= UndoCost(m_undo.back());
+        m_undo.pop_back();
+    }
     rec.StartOfs = PosToCount(rec.StartOfs, rec.StartLine);
     rec.EndOfs = PosToCount(rec.EndOfs, rec.EndLine);
 
@@ -753,27 +842,41 @@ bool tEditorLogic::RecordUndo(tUndoRec rec)
         tUndoRec &head = m_undo.back();
         const size_t oldLen = head.Text.size();
         bool merged = false;
-        if (rec.Kind == tUndoKind::Insertion && head.EndOfs == rec.StartOfs && head.EndLine == rec.StartLine) {
+        // A step that made a new line merges only into one that did, so that undoing it still removes the line.
+        if (rec.Kind == tUndoKind::Insertion && head.EndOfs == rec.StartOfs && head.EndLine == rec.StartLine &&
+            (head.MadeLine || !rec.MadeLine)) {
+            // A break before the virtual line that the older step ended with is a real one once the new step
+            // makes a line after it.
             head.EndOfs = rec.EndOfs;
             head.EndLine = rec.EndLine;
             head.Text += rec.Text;
+            head.VirtualEnd = rec.VirtualEnd;
             merged = true;
         } else if (rec.Kind == tUndoKind::Deletion) {
-            std::string text = rec.Text;
-            while (!text.empty() && IsStyleCode(text.back()))
-                text.pop_back();
+            // The codes the older step left at the deletion point to keep the look of what followed are no text
+            // of the line: deleting backwards they end the new step's text, deleting forwards they begin it.
+            const std::string &text = rec.Text;
             if (head.StartOfs == rec.EndOfs && head.StartLine == rec.EndLine) { // deleting backwards
+                size_t end = text.size();
+                while (end > 0 && IsStyleCode(text[end - 1]))
+                    --end;
                 head.StartOfs = rec.StartOfs;
                 head.StartLine = rec.StartLine;
-                head.Text = text + head.Text;
+                head.Text = text.substr(0, end) + head.Text;
                 merged = true;
             } else if (head.StartOfs == rec.StartOfs && head.StartLine == rec.StartLine) { // deleting forwards
                 size_t lead = 0;
                 while (lead < text.size() && IsStyleCode(text[lead]))
                     ++lead;
+                // The end is the new step's: a break before the virtual line that the older step ended with was
+                // none, and the new text takes its place.
+                const bool headBreak = head.VirtualEnd && !head.Text.empty() && head.Text.back() == LineSep;
+                if (headBreak)
+                    head.Text.pop_back();
                 head.Text += text.substr(lead);
+                head.VirtualEnd = rec.VirtualEnd;
                 if (rec.EndLine != rec.StartLine) {
-                    head.EndLine += rec.EndLine - rec.StartLine;
+                    head.EndLine += rec.EndLine - rec.StartLine - (headBreak ? 1 : 0);
                     head.EndOfs = rec.EndOfs;
                 } else {
                     head.EndOfs += rec.EndOfs - rec.StartOfs;
@@ -788,7 +891,7 @@ bool tEditorLogic::RecordUndo(tUndoRec rec)
         }
     }
     m_undo.push_back(std::move(rec));
-    m_undoSize += static_cast<int>(m_undo.back().Text.size()) + UndoRecCost;
+    m_undoSize += UndoCost(m_undo.back());
     TrimUndo();
     return !m_undo.empty();
 }
@@ -798,7 +901,7 @@ bool tEditorLogic::RecordUndo(tUndoRec rec)
 void tEditorLogic::TrimUndo()
 {
     while (m_undoSize > UndoCap && !m_undo.empty()) {
-        m_undoSize -= static_cast<int>(m_undo.front().Text.size()) + UndoRecCost;
+        m_undoSize -= UndoCost(m_undo.front());
         m_undo.pop_front();
     }
     m_current = m_undo.size();
@@ -814,6 +917,7 @@ void tEditorLogic::Undo()
 {
     if (m_current == 0)
         return;
+    const tBatch batch(*this);
     const tUndoRec rec = m_undo[m_current - 1];
     const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
     const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
@@ -823,6 +927,11 @@ void tEditorLogic::Undo()
     case tUndoKind::Insertion:
         if (exact) {
             DeleteSelection();
+            if (rec.MadeLine && start.Line == LineCount() - 1 && m_lines[start.Line].empty()) {
+                m_lines.pop_back();
+                UpdateScrollBars();
+                SetCaret(0, start.Line, false);
+            }
             --m_current;
         } else {
             Select(start, end);
@@ -830,16 +939,7 @@ void tEditorLogic::Undo()
         break;
     case tUndoKind::Deletion:
         if (m_selStart == start) {
-            if (start.Line < LineCount()) {
-                std::string &s = m_lines[start.Line];
-                size_t n = start.Offset;
-                while (n < s.size() && IsStyleCode(s[n]))
-                    ++n;
-                s.erase(start.Offset, n - start.Offset);
-            }
-            SetCaret(start.Offset, start.Line, false);
-            InsertText(rec.Text);
-            Select(start, m_caret);
+            PutBack(rec, start);
             --m_current;
         } else {
             SetCaret(start.Offset, start.Line, false);
@@ -848,8 +948,7 @@ void tEditorLogic::Undo()
     case tUndoKind::StyleChange:
         if (exact) {
             DeleteSelection();
-            InsertText(rec.Text);
-            Select(start, m_caret);
+            PutBack(rec, start);
             --m_current;
         } else {
             Select(start, end);
@@ -859,10 +958,44 @@ void tEditorLogic::Undo()
     m_suspendUndo = false;
 }
 
+// Undoing a deletion or a style change puts the step's text back at start as it stood, and selects it. The codes
+// the deletion added there to keep the look of what followed go first. The text goes in line by line as it was:
+// inserting it as typing would restate the styles at every break it holds and tidy the codes, and the lines
+// after the first would no longer start as they did.
+void tEditorLogic::PutBack(const tUndoRec &rec, tEditPos start)
+{
+    const std::string text = TextWithoutVirtualBreak(rec);
+    if (start.Line >= LineCount())
+        m_lines.emplace_back();
+    std::string &line = m_lines[start.Line];
+    size_t codes = start.Offset;
+    while (codes < line.size() && IsStyleCode(line[codes]))
+        ++codes;
+    const std::string after = line.substr(codes);
+    line.erase(start.Offset);
+    // The text's lines after its first go in at once.
+    std::vector<std::string> pieces;
+    size_t from = 0;
+    for (size_t sep = text.find(LineSep); sep != std::string::npos; sep = text.find(LineSep, from)) {
+        pieces.push_back(text.substr(from, sep - from));
+        from = sep + 1;
+    }
+    pieces.push_back(text.substr(from));
+    line += pieces.front();
+    m_lines.insert(m_lines.begin() + start.Line + 1, pieces.begin() + 1, pieces.end());
+    const int lineNo = start.Line + static_cast<int>(pieces.size()) - 1;
+    const tEditPos end{static_cast<int>(m_lines[lineNo].size()), lineNo};
+    m_lines[lineNo] += after;
+    UpdateScrollBars();
+    Repaint();
+    Select(start, rec.VirtualEnd ? tEditPos{0, LineCount()} : end);
+}
+
 void tEditorLogic::Redo()
 {
     if (m_current >= m_undo.size())
         return;
+    const tBatch batch(*this);
     const tUndoRec rec = m_undo[m_current];
     const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
     const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
@@ -871,7 +1004,13 @@ void tEditorLogic::Redo()
     switch (rec.Kind) {
     case tUndoKind::Insertion:
         if (m_selStart == start) {
-            InsertText(rec.Text);
+            const uint32_t before = StyleAt(start.Offset, start.Line);
+            InsertText(TextWithoutVirtualBreak(rec));
+            // The step's text holds the codes it began with, not those its end put back: what follows the
+            // insertion is given its look again.
+            KeepLookAfterCaret(before);
+            if (rec.VirtualEnd)
+                SetCaret(0, LineCount(), false);
             ++m_current;
         } else {
             SetCaret(start.Offset, start.Line, false);
@@ -916,11 +1055,15 @@ void tEditorLogic::CopyToClipboard()
     for (int s : WriteOrder)
         head += StyleCode(s, style & (1u << s));
 
+    // The virtual line has no break before it: a selection up to it ends with the last line's text.
+    tEditPos end = m_selEnd;
+    if (end.Line >= LineCount() && m_selStart.Line < LineCount())
+        end = {static_cast<int>(m_lines.back().size()), LineCount() - 1};
     std::vector<std::string> lines;
-    for (int line = m_selStart.Line; line <= m_selEnd.Line; ++line) {
+    for (int line = m_selStart.Line; line <= end.Line; ++line) {
         const std::string s = GetLine(line);
         const int a = line == m_selStart.Line ? from : 0;
-        const int b = line == m_selEnd.Line ? m_selEnd.Offset : static_cast<int>(s.size());
+        const int b = line == end.Line ? end.Offset : static_cast<int>(s.size());
         lines.push_back(s.substr(a, std::max(0, b - a)));
     }
     lines.front().insert(0, head);
@@ -936,6 +1079,7 @@ void tEditorLogic::CopyToClipboard()
 
 void tEditorLogic::PasteFromClipboard()
 {
+    const tBatch batch(*this);
     if (PasteRTF() || !m_clipboard.HasText())
         return;
     const std::string text = Utf8OrLatin2(m_clipboard.Text());
@@ -963,6 +1107,7 @@ bool tEditorLogic::PasteRTF()
     reader.Attach(m_clipboard.RTF());
     if (reader.ReadRTF() != tRTFResult::Ok)
         return false;
+    const tBatch batch(*this);
     DeleteSelection();
     const uint32_t before = StyleAt(m_caret.Offset, m_caret.Line);
     const std::vector<std::string> &lines = reader.Lines();
@@ -971,7 +1116,14 @@ bool tEditorLogic::PasteRTF()
             SplitLine();
         InsertText(DecodeMarkup(lines[i]));
     }
-    // The text after the pasted lines keeps its look, as after a deletion.
+    KeepLookAfterCaret(before);
+    return true;
+}
+
+// The text after an insertion keeps its look, as after a deletion: codes at the caret give it back the styles of
+// before, the state in force where the insertion began.
+void tEditorLogic::KeepLookAfterCaret(uint32_t before)
+{
     const uint32_t after = StyleAt(m_caret.Offset, m_caret.Line);
     std::string codes;
     for (int s : WriteOrder)
@@ -979,5 +1131,4 @@ bool tEditorLogic::PasteRTF()
             codes += StyleCode(s, before & (1u << s));
     if (!codes.empty() && m_caret.Line < LineCount())
         m_lines[m_caret.Line].insert(m_caret.Offset, codes);
-    return true;
 }

@@ -38,6 +38,12 @@ struct tUndoRec {
     int32_t EndOfs = 0;
     int32_t EndLine = 0;
     std::string Text;
+    // An insertion that began on the virtual line made the line it stands on: its undo removes that line.
+    bool MadeLine = false;
+    // The step ended on the virtual line, and Text ends with a break that the text never had (the virtual line
+    // has none before it): undone or redone, the text goes in without it, and the selection ends on the virtual
+    // line.
+    bool VirtualEnd = false;
 };
 
 // What the model needs from the window that shows it.
@@ -128,7 +134,14 @@ public:
     bool PasteRTF();
 
 private:
+    class tBatch;
+    // The window's repaint and scroll bars, once at the end of a batch of edits.
+    void Repaint();
+    void UpdateScrollBars();
+    void ScrollToCaret();
     tEditPos RecordPos(int count, int line, bool isEnd) const;
+    void PutBack(const tUndoRec &rec, tEditPos start);
+    void KeepLookAfterCaret(uint32_t before);
     void Select(tEditPos from, tEditPos to);
     void InsertPlain(const std::string &text, const std::string &prefix, const std::string &suffix);
     void EraseCode(int line, int offset);
@@ -152,6 +165,11 @@ private:
     size_t m_current = 0;
     int m_undoSize = 0;
     bool m_suspendUndo = false;
+
+    int m_batch = 0; // depth of the open batches
+    bool m_repaintDue = false;
+    bool m_scrollBarsDue = false;
+    bool m_scrollDue = false;
 };
 
 // The plain text of editor lines for other programs: codes left out or shown as their character, lines

@@ -300,12 +300,15 @@ void tKottaTokenWriter::BeforeNote(const tKottaEdRec &r, std::string &out)
     if (r.BeamMark != 0 && !m_beamOpen)
         out += "[?";
     m_beamOpen = r.BeamMark != 0;
-    if (r.SlurMark != 0 && m_slurOpen == 0) {
-        out += (r.SlurMark == 1 || r.SlurMark == 3) ? "(a" : "(f";
-        m_slurOpen = r.SlurMark;
+    // A group opens where its kind begins: at its first note, and again where a note of another kind follows
+    // before the group closed (a slur that turns, a triplet that becomes a quintuplet), as the line said it.
+    const int slur = r.SlurMark == 0 ? 0 : (r.SlurMark - 1) % 2 + 1; // 1 below, 2 above
+    if (slur != 0 && slur != m_slurOpen) {
+        out += slur == 1 ? "(a" : "(f";
+        m_slurOpen = slur;
     }
     const int tuplet = r.TupletMark % 10;
-    if ((tuplet == 3 || tuplet == 5) && m_tupletOpen == 0) {
+    if ((tuplet == 3 || tuplet == 5) && tuplet != m_tupletOpen) {
         out += tuplet == 3 ? "[3" : "[5";
         m_tupletOpen = tuplet;
     }

@@ -45,7 +45,17 @@ void tKottaEditor::Load(const std::string &line)
 {
     m_st.LineCount = 5;
     m_st.Items = TextToItems(line, m_st.LineCount);
+    m_loadedLine = line;
+    m_loadedText = ItemsToText(m_st.Items, m_st.LineCount);
     LayoutItems();
+}
+
+// Writing adds the staff header, drops codes the items do not hold and spells the state tokens its own way: a
+// line opened and closed without a change keeps its own spelling instead.
+std::string tKottaEditor::Text() const
+{
+    std::string text = ItemsToText(m_st.Items, m_st.LineCount);
+    return text == m_loadedText ? m_loadedLine : text;
 }
 
 void tKottaEditor::Show()

@@ -133,7 +133,8 @@ public:
     void SetFont(const QFont &font, int drawHeight);
     // Reads a line (LineCount 5 unless its header says otherwise) and lays it out.
     void Load(const std::string &line);
-    std::string Text() const { return ItemsToText(m_st.Items, m_st.LineCount); }
+    // The items written as a line; a line whose items were left as they were read comes back as it was loaded.
+    std::string Text() const;
     // The window is shown: caret and selection at 0, "2g", beam mode on, no undo steps.
     void Show();
     void SetLineCount(int n);
@@ -203,6 +204,8 @@ private:
 
     tKottaClipboard &m_clipboard;
     tKottaEdState m_st;
+    std::string m_loadedLine; // the line as Load read it
+    std::string m_loadedText; // and as its items were written then
     tKottazo m_renderer;
     std::unique_ptr<tRecordingCanvas> m_measure;
     QFont m_font;

@@ -202,13 +202,15 @@ void tRTFOutput::BeginRTF()
 
 void tRTFOutput::WriteLine(const std::string &stored)
 {
-    m_data += "\\b0\\i0\\ul0\\strike0\\outl0\r";
-    m_data += RTFText(stored);
+    WriteRTFText(stored);
     m_data += "\\par\r";
 }
 
+// Every line starts from plain style, the last one too: a style still on at the end of the line before would
+// otherwise run into it.
 void tRTFOutput::WriteRTFText(const std::string &stored)
 {
+    m_data += "\\b0\\i0\\ul0\\strike0\\outl0\r";
     m_data += RTFText(stored);
 }
 
@@ -277,7 +279,6 @@ tRTFResult tRTFInput::ReadRTF()
     m_pos = 0;
     m_lines.clear();
     m_line.clear();
-    m_lineHasText = false;
     m_highSurrogate = 0;
     if (Next() != '{' || Next() != '\\' || !IsLetter(Peek()))
         return tRTFResult::NotRTF;
@@ -287,10 +288,9 @@ tRTFResult tRTFInput::ReadRTF()
     m_style = 0;
     m_uc = 1;
     const tRTFResult result = ReadGroup(1);
-    FlushSurrogate();
-    // A document that ends with a paragraph mark has no line after it.
-    if (m_lines.empty() || m_lineHasText)
-        m_lines.push_back(m_line);
+    // The line being built is always a line: after a closing paragraph mark it is the empty last line of a copy
+    // that ended at a line start.
+    EndLine();
     return result;
 }
 
@@ -349,6 +349,7 @@ bool tRTFInput::AtDestination()
 }
 
 // Skips the rest of a group whose "{" was read, counting braces and ignoring the character after a backslash.
+// Binary data ("\binN") is passed whole, so braces among its bytes count for nothing.
 void tRTFInput::SkipGroup()
 {
     int level = 1;
@@ -356,13 +357,26 @@ void tRTFInput::SkipGroup()
         const int c = Next();
         if (c < 0)
             return;
-        if (c == '\\')
-            Next();
-        else if (c == '{')
+        if (c == '\\') {
+            if (!IsLetter(Peek())) {
+                Next();
+                continue;
+            }
+            const tWord word = ReadWord();
+            if (word.name == "bin")
+                SkipBinary(word.param);
+        } else if (c == '{') {
             ++level;
-        else if (c == '}')
+        } else if (c == '}') {
             --level;
+        }
     }
+}
+
+void tRTFInput::SkipBinary(long count)
+{
+    const size_t n = static_cast<size_t>(std::max(0L, count));
+    m_pos += std::min(n, m_stream->size() - m_pos);
 }
 
 // After "\u": the fallback units a reader without Unicode would show, each a "\'hh", a control word, a control
@@ -408,7 +422,7 @@ void tRTFInput::HandleWord(const tWord &word, int &mark)
     } else if (w == "par") {
         EndLine();
     } else if (w == "line") {
-        Put("\\.", true);
+        Put("\\.");
     } else if (w == "plain") {
         SetStyle(0);
     } else if (w == "uc") {
@@ -419,12 +433,11 @@ void tRTFInput::HandleWord(const tWord &word, int &mark)
     } else if (w == "chbrdr") {
         mark = 1;
     } else if ((w == "brdrs" || w == "brdrdb") && mark == 1) {
-        Put(w == "brdrs" ? "\\G" : "\\K", true);
+        Put(w == "brdrs" ? "\\G" : "\\K");
         mark = 2;
     } else if (w == "bin") {
         // Binary data: its bytes are no text, whatever they hold.
-        const size_t n = static_cast<size_t>(std::max(0L, word.param));
-        m_pos = std::min(m_stream->size(), m_pos + std::min(n, m_stream->size()));
+        SkipBinary(word.param);
     }
 }
 
@@ -448,20 +461,20 @@ void tRTFInput::HandleSymbol(int c)
         break;
     }
     case '-':
-        Put("\\-", true);
+        Put("\\-");
         break;
     case '\\':
-        Put("\\\\", true);
+        Put("\\\\");
         break;
     case '_':
-        Put("\\_", true);
+        Put("\\_");
         break;
     case '~':
-        Put("\\ ", true);
+        Put("\\ ");
         break;
     case '{':
     case '}':
-        Put(std::string(1, static_cast<char>(c)), true);
+        Put(std::string(1, static_cast<char>(c)));
         break;
     default:
         break;
@@ -492,7 +505,7 @@ void tRTFInput::HandleUnicode(long param)
 void tRTFInput::CloseCode(int &mark)
 {
     if (mark == 2)
-        Put(";", true);
+        Put(";");
     mark = 0;
 }
 
@@ -503,12 +516,12 @@ void tRTFInput::EmitCodePoint(char32_t cp)
     if (cp < 32)
         return;
     if (cp == '\\') {
-        Put("\\\\", true);
+        Put("\\\\");
         return;
     }
     std::string s;
     AppendUtf8(s, cp);
-    Put(s, true);
+    Put(s);
 }
 
 void tRTFInput::EmitAnsi(unsigned char byte)
@@ -516,9 +529,9 @@ void tRTFInput::EmitAnsi(unsigned char byte)
     if (byte < 32)
         return;
     if (byte == '\\')
-        Put("\\\\", true);
+        Put("\\\\");
     else
-        Put(AnsiToUTF8(std::string(1, static_cast<char>(byte))), true);
+        Put(AnsiToUTF8(std::string(1, static_cast<char>(byte))));
 }
 
 void tRTFInput::FlushSurrogate()
@@ -530,7 +543,7 @@ void tRTFInput::FlushSurrogate()
 }
 
 // Every line read starts with the on-codes of the styles in force.
-void tRTFInput::Put(const std::string &s, bool text)
+void tRTFInput::Put(const std::string &s)
 {
     FlushSurrogate();
     if (m_line.empty())
@@ -538,14 +551,13 @@ void tRTFInput::Put(const std::string &s, bool text)
             if (m_style & style.bit)
                 m_line += style.on;
     m_line += s;
-    m_lineHasText = m_lineHasText || text;
 }
 
 void tRTFInput::SetStyle(uint32_t style)
 {
     for (const tRTFStyle &s : Styles)
         if ((m_style ^ style) & s.bit)
-            Put(style & s.bit ? s.on : s.off, false);
+            Put(style & s.bit ? s.on : s.off);
     m_style = style;
 }
 
@@ -554,7 +566,6 @@ void tRTFInput::EndLine()
     FlushSurrogate();
     m_lines.push_back(m_line);
     m_line.clear();
-    m_lineHasText = false;
 }
 
 // ---- the clipboard

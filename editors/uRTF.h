@@ -26,7 +26,7 @@ public:
     void BeginRTF();
     // A stored line as a paragraph: every style reset, the text, the paragraph end.
     void WriteLine(const std::string &stored);
-    // A stored line's text without a paragraph end (the last line of a copy).
+    // A stored line without a paragraph end (the last line of a copy), also from every style reset.
     void WriteRTFText(const std::string &stored);
     void EndRTF();
     const std::string &Data() const { return m_data; }
@@ -57,6 +57,7 @@ private:
     tRTFResult ReadGroup(int depth);
     bool AtDestination();
     void SkipGroup();
+    void SkipBinary(long count);
     void SkipFallback();
     void HandleWord(const tWord &word, int &mark);
     void HandleSymbol(int c);
@@ -64,7 +65,7 @@ private:
     void CloseCode(int &mark);
     void EmitCodePoint(char32_t cp);
     void EmitAnsi(unsigned char byte);
-    void Put(const std::string &s, bool text);
+    void Put(const std::string &s);
     void FlushSurrogate();
     void SetStyle(uint32_t style);
     void EndLine();
@@ -73,7 +74,6 @@ private:
     size_t m_pos = 0;
     std::vector<std::string> m_lines;
     std::string m_line;
-    bool m_lineHasText = false;
     uint32_t m_style = 0; // bold 1, italic 2, underline 4, strike-out 8, slur 16
     long m_uc = 1;        // fallback units after a "\u"
     char16_t m_highSurrogate = 0;

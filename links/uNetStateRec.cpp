@@ -45,18 +45,21 @@ enum : int {
     OfsBold = 348,
 };
 
-// text without a last character whose bytes did not all arrive.
+// text without the characters at its end whose bytes did not all arrive. The whole incomplete tail goes at once
+// (a name cut after several lead bytes), so a name that went through the record once comes through it unchanged.
 std::string DropIncompleteTail(std::string text)
 {
-    size_t lead = text.size();
-    while (lead > 0 && text.size() - lead < 4) {
-        --lead;
-        if ((static_cast<unsigned char>(text[lead]) & 0xC0) != 0x80)
-            break;
-    }
-    if (lead < text.size() && Utf8CharLen(static_cast<unsigned char>(text[lead])) > int(text.size() - lead))
+    for (;;) {
+        size_t lead = text.size();
+        while (lead > 0 && text.size() - lead < 4) {
+            --lead;
+            if ((static_cast<unsigned char>(text[lead]) & 0xC0) != 0x80)
+                break;
+        }
+        if (lead >= text.size() || Utf8CharLen(static_cast<unsigned char>(text[lead])) <= int(text.size() - lead))
+            return text;
         text.resize(lead);
-    return text;
+    }
 }
 
 // Ends a settings batch however the setters between went.

@@ -173,6 +173,65 @@ TEST(uDecodeBreviar, AReadingOfSevenHundredCharactersBecomesThreeSlides)
     EXPECT_EQ(squeeze(joined), squeeze(text)) << "nothing is lost or doubled";
 }
 
+// A long reading: every character arrives once and in order, on consecutively numbered slides of at most 300
+// characters and a cut's search (50) more.
+TEST(uDecodeBreviar, ALongReadingArrivesWholeOnNumberedSlides)
+{
+    std::string text;
+    while (text.size() < 200000)
+        text += "Örüljetek az Úrban mindenkor; ismét mondom: örüljetek! Az Úr közel van. ";
+    const tLiterals slides = DecodePage(Page("<div class=\"reading\"><p class=\"par\">" + text + "</p></div>"));
+    ASSERT_GT(slides.size(), 600u);
+    std::string joined;
+    for (size_t i = 0; i < slides.size(); ++i) {
+        ASSERT_EQ(slides[i]->Name, "Olvasmány/" + std::to_string(i + 1));
+        ASSERT_EQ(slides[i]->Lines.size(), 1u);
+        EXPECT_LE(Chars(slides[i]->Lines[0]), tBreviarDecoder::kSplitLimit + 50);
+        joined += std::string(slides[i]->Lines[0]) + " ";
+    }
+    EXPECT_EQ(joined, text) << "nothing is lost or doubled";
+}
+
+// One hour's page brings at most kMaxSlides slides and kMaxTextBytes of text: beyond either, decoding stops and
+// says so, instead of filling the memory with a page that is no prayer hour.
+TEST(uDecodeBreviar, APageBeyondTheLimitsStopsAndSaysSo)
+{
+    auto prayers = [](size_t n) {
+        std::string body;
+        for (size_t i = 0; i < n; ++i)
+            body += "<p class=\"par\">Ima</p>";
+        return body;
+    };
+    const size_t bigLine = tBreviarDecoder::kMaxTextBytes + 1;
+    const struct {
+        const char *what;
+        std::string body;
+        bool tooLong;
+    } cases[] = {
+        {"as many slides as allowed", prayers(tBreviarDecoder::kMaxSlides), false},
+        {"one slide more", prayers(tBreviarDecoder::kMaxSlides + 1), true},
+        {"ten times as many", prayers(10 * tBreviarDecoder::kMaxSlides), true},
+        {"as much text as allowed", "<div class=\"hymn\"><p>" + std::string(bigLine - 1, 'a') + "</p></div>", false},
+        {"one byte more", "<div class=\"hymn\"><p>" + std::string(bigLine, 'a') + "</p></div>", true},
+        {"a reading of too many slides",
+         "<div class=\"reading\"><p class=\"par\">" + std::string(400 * tBreviarDecoder::kMaxSlides, 'a') + "</p></div>",
+         true},
+    };
+    for (const auto &c : cases) {
+        const std::unique_ptr<tHtmlTag> root = ParseHtml(Page(c.body));
+        ASSERT_TRUE(root);
+        tBreviarDecoder decoder(*root);
+        decoder.Decode();
+        EXPECT_EQ(decoder.TooLong(), c.tooLong) << c.what;
+        EXPECT_LE(decoder.Slides().size(), tBreviarDecoder::kMaxSlides + 1) << c.what;
+        size_t bytes = 0;
+        for (const auto &slide : decoder.Slides())
+            for (std::string_view line : slide->Lines)
+                bytes += line.size();
+        EXPECT_LE(bytes, tBreviarDecoder::kMaxTextBytes) << c.what;
+    }
+}
+
 TEST(uDecodeBreviar, ALongTextWithoutAnyStopIsCutBetweenCharacters)
 {
     std::string text;

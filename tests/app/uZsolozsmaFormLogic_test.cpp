@@ -1,5 +1,6 @@
 #include "app/uZsolozsmaFormLogic.h"
 
+#include "app/uDecodeBreviar.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
 #include "tests/app/LiturgyArchive.h"
@@ -111,6 +112,29 @@ TEST_F(uZsolozsmaFormLogic, DecodesTheChosenHour)
     EXPECT_FALSE(logic->LoadHour(2)) << "a link to a page the archive lacks";
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Nem sikerült dekódolni", "Nem sikerült dekódolni"}));
     EXPECT_TRUE(logic->Result().empty());
+}
+
+// A page that would bring more than one hour can is not taken: the operator is told, and the song order keeps
+// what it had.
+TEST_F(uZsolozsmaFormLogic, AnHourBeyondTheLimitsIsRefusedWithAMessage)
+{
+    std::string page = "<html><body><div class=\"tts_heading\"><p>Reggeli dicséret</p></div>";
+    for (size_t i = 0; i <= tBreviarDecoder::kMaxSlides; ++i)
+        page += "<p class=\"par\">Ima</p>";
+    page += "</body></html>";
+    ZipEntries entries = LiturgyEntries();
+    for (auto &[name, bytes] : entries)
+        if (name == "hu/260405r.htm")
+            bytes = page;
+    WriteZip(Archive(2026), entries);
+    auto logic = Logic(nullptr);
+    logic->DayLoad(2026, 4, 5);
+    ui.ui.shown.clear();
+    EXPECT_FALSE(logic->LoadHour(0));
+    EXPECT_TRUE(logic->Result().empty());
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Az imaóra túl hosszú: legfeljebb 5000 dia és 2 MB szöveg "
+                                                   "tölthető be."});
+    EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
 }
 
 TEST_F(uZsolozsmaFormLogic, UnreadableAndEmptyArchives)

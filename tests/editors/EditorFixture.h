@@ -36,11 +36,12 @@ public:
     int BoxWidth() const override { return 200; }
     int BoxHeight() const override { return 100; }
     void Repaint() override { ++Repaints; }
-    void UpdateScrollBars() override {}
+    void UpdateScrollBars() override { ++ScrollBarUpdates; }
     void RestartStyleTimer() override { ++TimerRestarts; }
 
     int Repaints = 0;
     int TimerRestarts = 0;
+    int ScrollBarUpdates = 0; // each measures every line in the window
 };
 
 struct tEditorFixture {

@@ -430,6 +430,34 @@ TEST_F(EditorForm, CodeButtonsCutCopyAndPaste)
     EXPECT_EQ(QApplication::clipboard()->text(), "a");
 }
 
+// Ctrl+C and Ctrl+V give back exactly what was selected: its line breaks, and the last line's own style.
+TEST_F(EditorForm, CopyAndPasteKeepTheTextExactly)
+{
+    const Qt::KeyboardModifiers Shift = Qt::ShiftModifier;
+    const struct {
+        const char *name;
+        std::vector<std::string> stored;
+        std::vector<tKey> keys;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a line with its break, pasted before the next line",
+         {"Amen", "x"},
+         {{Qt::Key_Home, Ctrl}, {Qt::Key_Down, Shift}, {Qt::Key_C, Ctrl}, {Qt::Key_Home}, {Qt::Key_V, Ctrl}},
+         {"Amen", "Amen", "x"}},
+        {"a plain last line after one that ends bold",
+         {"\\Bbold", "plain"},
+         {{Qt::Key_Home, Ctrl}, {Qt::Key_Down, Shift}, {Qt::Key_End, Shift}, {Qt::Key_C, Ctrl}, {Qt::Key_End, Ctrl},
+          {Qt::Key_V, Ctrl}},
+         {"\\Bbold", "plain", "\\Bbold", "plain"}},
+    };
+    for (const auto &c : cases) {
+        Open(c.stored);
+        for (const tKey &k : c.keys)
+            Press(k);
+        EXPECT_EQ(Stored(), c.expected) << c.name;
+    }
+}
+
 // ---- painting and the mouse
 
 TEST_F(EditorForm, ClickPutsTheCaretWhereTheTextIsDrawn)

@@ -277,6 +277,39 @@ INSTANTIATE_TEST_SUITE_P(
         tEditCase{"normalising keeps codes split by text", {"\\Ba\\bb\\Bc"}, {0, 0}, {0, 0}, Normalize,
                   {"\\Ba\\bb\\Bc"}, {0, 0}}));
 
+// After a style change the caret stands at one end of the selection, and the selection's start is not after its
+// end. A selection of nothing but codes that restate the state goes with them, and only the typing style changes.
+TEST(EditorStyles, ToggleKeepsTheCaretAtAnEndOfTheSelection)
+{
+    const struct {
+        const char *name;
+        Lines stored;
+        tEditPos caret;
+        tEditPos other; // the selection's other end
+        int style;
+        bool value;
+    } cases[] = {
+        {"codes only, caret at the start", {"\\.\\(\\S-\\S\\(", "\\u\\)"}, {4, 0}, {6, 0}, 4, false},
+        {"codes only, caret at the end", {"\\.\\(\\S-\\S\\(", "\\u\\)"}, {6, 0}, {4, 0}, 0, true},
+        {"a word, caret at the end", {"one two"}, {7, 0}, {4, 0}, 0, true},
+        {"a word, caret at the start", {"one two"}, {4, 0}, {7, 0}, 1, true},
+        {"two lines to the virtual line", {"ab", "cd"}, {0, 2}, {1, 0}, 2, true},
+    };
+    for (const auto &c : cases) {
+        tEditorFixture f;
+        f.Set(c.stored);
+        f.Select(c.other.Offset, c.other.Line, c.caret.Offset, c.caret.Line);
+        f.Ed.ToggleStyle(c.style, c.value);
+        const tEditPos start = f.Ed.SelStart(), end = f.Ed.SelEnd(), caret = f.Ed.Caret();
+        EXPECT_FALSE(end < start) << c.name;
+        EXPECT_TRUE(caret == start || caret == end) << c.name;
+        if (c.other.Line == c.caret.Line && std::string(c.name).rfind("codes only", 0) == 0) {
+            EXPECT_TRUE(f.Ed.SelectionEmpty()) << c.name;
+            EXPECT_EQ(f.Ed.TypingStyle() & (32u << c.style), 32u << c.style) << c.name;
+        }
+    }
+}
+
 TEST(EditorStyles, StyleAtAndSelectionStyle)
 {
     tEditorFixture f;
@@ -310,8 +343,8 @@ TEST(EditorUndo, TypingAndEnterAreOneStep)
     EXPECT_EQ(f.Ed.SelStart(), (tEditPos{0, 0}));
     EXPECT_EQ(f.Ed.SelEnd(), (tEditPos{0, 1}));
     EXPECT_EQ(f.Stored(), (Lines{"abc", ""}));
-    f.Ed.Undo(); // the typed line stays, empty
-    EXPECT_EQ(f.Stored(), Lines{""});
+    f.Ed.Undo(); // the typed line goes too: the text was empty
+    EXPECT_EQ(f.Stored(), Lines{});
     EXPECT_FALSE(f.Ed.CanUndo());
     f.Ed.Redo();
     EXPECT_EQ(f.Stored(), (Lines{"abc", ""}));
@@ -437,7 +470,7 @@ TEST(EditorClipboard, CopyPutsRTFAndPlainText)
               "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\r{\\*\\generator Lumora;}\r\\f0\\pard\\plain\r"
               "\\b0\\i0\\ul0\\strike0\\outl0\r"
               "\\b1\r\\i0\r\\ul0\r\\strike0\r\\outl0\rb{\\chbrdr\\brdrs\\brdrw20 C}c\\~d\\_e\\-f\\line\rg\\par\r"
-              "h{\\chbrdr\\brdrdb\\brdrw20 i}\r}");
+              "\\b0\\i0\\ul0\\strike0\\outl0\rh{\\chbrdr\\brdrdb\\brdrw20 i}\r}");
     EXPECT_EQ(data->text().toStdString(), "bc d-ef g\r\nh\ti\n");
 }
 
@@ -485,6 +518,188 @@ TEST(EditorClipboard, PlainTextLineEnds)
     QApplication::clipboard()->setMimeData(data);
     f.Ed.PasteFromClipboard();
     EXPECT_EQ(f.Stored(), Lines{"őű\\\\x"});
+}
+
+// ---- round trips
+
+// A copy and its paste give back exactly the selection: its lines, its breaks and the look of every character.
+struct tCopyCase {
+    const char *name;
+    Lines stored;
+    tEditPos selStart;
+    tEditPos selEnd;
+    Lines pasted; // into an empty text
+};
+
+void PrintTo(const tCopyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EditorCopyPaste : public ::testing::TestWithParam<tCopyCase> {};
+
+TEST_P(EditorCopyPaste, GivesBackTheSelection)
+{
+    const tCopyCase &c = GetParam();
+    tEditorFixture f;
+    f.Set(c.stored);
+    f.Select(c.selStart.Offset, c.selStart.Line, c.selEnd.Offset, c.selEnd.Line);
+    f.Ed.CopyToClipboard();
+    tEditorFixture into;
+    into.Ed.PasteFromClipboard();
+    EXPECT_EQ(into.Stored(), c.pasted);
+    // Pasted over the selection it came from, the copy leaves the text as it was.
+    f.Ed.PasteFromClipboard();
+    EXPECT_EQ(f.Stored(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorCopyPaste,
+    ::testing::Values(
+        tCopyCase{"a line with its break", {"Amen", "x"}, {0, 0}, {0, 1}, {"Amen", ""}},
+        tCopyCase{"a break alone", {"a", "b"}, {1, 0}, {0, 1}, {"", ""}},
+        // The virtual line has no break before it, and a copy up to it takes none.
+        tCopyCase{"up to the virtual line", {"Amen"}, {0, 0}, {0, 1}, {"Amen"}},
+        tCopyCase{"an empty last line up to the virtual line", {"a", ""}, {0, 0}, {0, 2}, {"a", ""}},
+        tCopyCase{"empty lines with their breaks", {"a", "", "", "b"}, {1, 0}, {0, 3}, {"", "", "", ""}},
+        tCopyCase{"a line without its break", {"Amen", "x"}, {0, 0}, {4, 0}, {"Amen"}},
+        tCopyCase{"bold still on before the last line", {"\\Bbold", "plain"}, {0, 0}, {5, 1}, {"\\Bbold", "plain"}},
+        tCopyCase{"italic still on before the last line", {"\\Iitalic", "plain"}, {0, 0}, {5, 1},
+                  {"\\Iitalic", "plain"}},
+        tCopyCase{"underline still on before the last line", {"\\Uunder", "plain"}, {0, 0}, {5, 1},
+                  {"\\Uunder", "plain"}},
+        tCopyCase{"strike-out still on before the last line", {"\\Sout", "plain"}, {0, 0}, {5, 1},
+                  {"\\Sout", "plain"}},
+        tCopyCase{"slur still open before the last line", {"\\(sl", "plain"}, {0, 0}, {5, 1}, {"\\(sl", "plain"}},
+        tCopyCase{"bold before a last line that ends at its start", {"\\Bbold", "plain"}, {0, 0}, {0, 1},
+                  {"\\Bbold", ""}},
+        tCopyCase{"from inside bold across lines", {"a\\Bbc\\b", "\\Ide\\i f"}, {2, 0}, {4, 1},
+                  {"\\Bbc\\b", "\\Ide\\i"}}));
+
+// Undoing every step gives back the text the editing started from, and redoing them the edited text.
+struct tUndoAllCase {
+    const char *name;
+    Lines stored;
+    tEditPos caret;
+    void (*edit)(tEditorFixture &);
+};
+
+void PrintTo(const tUndoAllCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EditorUndoAll : public ::testing::TestWithParam<tUndoAllCase> {};
+
+TEST_P(EditorUndoAll, GivesBackTheStart)
+{
+    const tUndoAllCase &c = GetParam();
+    tEditorFixture f;
+    f.Set(c.stored);
+    f.Caret(c.caret.Offset, c.caret.Line);
+    c.edit(f);
+    const std::vector<std::string> edited = f.Ed.Lines();
+    for (int presses = 0; f.Ed.CanUndo() && presses < 100; ++presses)
+        f.Ed.Undo();
+    EXPECT_FALSE(f.Ed.CanUndo());
+    EXPECT_EQ(f.Stored(), c.stored);
+    EXPECT_EQ(f.Ed.LineCount(), static_cast<int>(c.stored.size()));
+    for (int presses = 0; f.Ed.CanRedo() && presses < 100; ++presses)
+        f.Ed.Redo();
+    EXPECT_EQ(f.Ed.Lines(), edited);
+}
+
+void BoldToLineTwo(tEditorFixture &f)
+{
+    f.Ed.SetCaret(1, 2, true);
+    f.Ed.ToggleStyle(0, true);
+}
+void TypeXY(tEditorFixture &f)
+{
+    f.Type("xy");
+}
+void EnterThenType(tEditorFixture &f)
+{
+    f.Ed.SplitLine();
+    f.Type("x");
+}
+void TypeEnterType(tEditorFixture &f)
+{
+    f.Type("x");
+    f.Ed.SplitLine();
+    f.Type("y");
+}
+void InsertLines(tEditorFixture &f)
+{
+    f.Ed.InsertText("p\rq\r");
+}
+void SelectAllAndType(tEditorFixture &f)
+{
+    f.Select(0, 0, 0, f.Ed.LineCount());
+    f.Type("x");
+}
+void DeleteToTheEndAndTheEmptyLine(tEditorFixture &f)
+{
+    f.Ed.SetCaret(0, f.Ed.LineCount(), true);
+    f.Backspace(); // the rest of the text: the first line keeps its start
+    f.Backspace(); // that start, which leaves the last line empty
+    f.Delete();    // and the empty last line
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EditorUndoAll,
+    ::testing::Values(tUndoAllCase{"typing on the virtual line", {"a"}, {0, 1}, TypeXY},
+                      tUndoAllCase{"typing into an empty text", {}, {0, 0}, TypeXY},
+                      tUndoAllCase{"Enter on the virtual line, then typing", {"a"}, {0, 1}, EnterThenType},
+                      tUndoAllCase{"typing, Enter and typing on the virtual line", {"a"}, {0, 1}, TypeEnterType},
+                      tUndoAllCase{"a bold letter on the virtual line", {"a"}, {0, 1}, BoldThenType},
+                      tUndoAllCase{"lines inserted on the virtual line", {"a"}, {0, 1}, InsertLines},
+                      tUndoAllCase{"typing on an empty last line keeps it", {"a", ""}, {0, 1}, TypeXY},
+                      tUndoAllCase{"typing inside a line", {"ab"}, {1, 0}, TypeEnterType},
+                      tUndoAllCase{"Enter at the end of the last line", {"ab"}, {2, 0}, EnterThenType},
+                      tUndoAllCase{"deleting an empty last line", {"a", ""}, {0, 1}, Del},
+                      tUndoAllCase{"everything selected and typed over", {"ab", "cd"}, {0, 0}, SelectAllAndType},
+                      tUndoAllCase{"deleting up to the virtual line, then the last line", {"ab", "cd"}, {1, 0},
+                                   DeleteToTheEndAndTheEmptyLine},
+                      tUndoAllCase{"joining a line to one that ends bold", {"\\Bab", "cd"}, {3, 0}, Del},
+                      tUndoAllCase{"a style over lines undone", {"ab", "cd", "ef"}, {1, 0}, BoldToLineTwo}));
+
+// ---- large input
+
+// A paste measures the window's lines once, not once per pasted line, and the undo size stays the sum of its steps.
+TEST(EditorPasteCost, OneMeasureForAWholePaste)
+{
+    tEditorFixture f;
+    f.Set(Lines(2000, "\\Bverse\\b line"));
+    f.Select(0, 0, static_cast<int>(f.Ed.GetLine(1999).size()), 1999);
+    f.Ed.CopyToClipboard();
+    tEditorFixture rtf;
+    rtf.Ed.PasteFromClipboard();
+    EXPECT_EQ(rtf.Ed.LineCount(), 2000);
+    EXPECT_EQ(rtf.View.ScrollBarUpdates, 1);
+    EXPECT_EQ(rtf.View.Repaints, 1);
+
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line\r\n";
+    QApplication::clipboard()->setText(QString::fromStdString(text));
+    tEditorFixture plain;
+    plain.Ed.PasteFromClipboard();
+    EXPECT_EQ(plain.Ed.LineCount(), 2001);
+    EXPECT_EQ(plain.View.ScrollBarUpdates, 1);
+
+    int size = 0;
+    for (const tUndoRec &r : plain.Ed.UndoList())
+        size += static_cast<int>(r.Text.size()) + tEditorLogic::UndoRecCost;
+    EXPECT_EQ(plain.Ed.UndoSize(), size);
+    plain.Ed.Undo();
+    plain.Ed.Undo();
+    EXPECT_EQ(plain.View.ScrollBarUpdates, 2) << "the paste goes in one step";
+    plain.Type("z"); // drops the step that could be redone
+    size = 0;
+    for (const tUndoRec &r : plain.Ed.UndoList())
+        size += static_cast<int>(r.Text.size()) + tEditorLogic::UndoRecCost;
+    EXPECT_EQ(plain.Ed.UndoSize(), size);
 }
 
 } // namespace

@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"slur below", "\t(a2c)a\n", "\t-5(a2c)a"},
         RoundTrip{"slur above over two notes", "\t(f2c2d)f\nx", "\t-5(f2c2d)f\nx"},
         RoundTrip{"triplet", "\t[32c]3\n", "\t-5[32c]3"},
+        // A group whose kind changes before it closes opens again with the new kind, as the line said it.
+        RoundTrip{"a slur that turns before it closes", "\t(a2c(f2d)f\n", "\t-5(a2c(f2d)f"},
+        RoundTrip{"a slur that turns twice", "\t(f2c(a2d(f2e)f\n", "\t-5(f2c(a2d(f2e)f"},
+        RoundTrip{"a triplet that becomes a quintuplet", "\t[32c[52d]5\n", "\t-5[32c[52d]5"},
+        RoundTrip{"a quintuplet that becomes a triplet", "\t[52c2d[32e]3\n", "\t-5[52c2d[32e]3"},
         RoundTrip{"quintuplet of eighths", "\t[5r82c2d2e2f2g]5\n", "\t-5[5r82c2d2e2f2g]5"},
         RoundTrip{"a sharp kept across a rest", "\tmks42c\n", "\t-5s4mk2c"},
         RoundTrip{"articulation", "\ta.2c\n", "\t-5a.2c"},

@@ -152,7 +152,7 @@ TEST_F(uKottaEditorLogic, DeleteAndBackspace)
     Open("\t2c2d\n");
     ed.SetCaret(2, false);
     Press(VK::Delete);
-    EXPECT_EQ(ed.Text(), "\t-52c2d") << "nothing after the caret";
+    EXPECT_EQ(ed.Text(), "\t2c2d\n") << "nothing after the caret: the line as it was";
     Press(VK::Back);
     EXPECT_EQ(ed.Text(), "\t-52c");
     EXPECT_EQ(St().CaretIndex, 1);
@@ -197,7 +197,7 @@ TEST_F(uKottaEditorLogic, StemSlurTupletAndModes)
     Press('F', false, true);
     EXPECT_EQ(ed.Text(), "\t-5(f2c2d2e)f");
     Press('F', false, true);
-    EXPECT_EQ(ed.Text(), "\t-52c2d2e") << "the slur goes again";
+    EXPECT_EQ(ed.Text(), "\t2c2d2e\n") << "the slur goes again: the line as it was";
     Press('3');
     EXPECT_EQ(ed.Text(), "\t-5[32c2d2e]3");
     Press('G', true);
@@ -303,7 +303,7 @@ TEST_F(uKottaEditorLogic, CopyCutAndPaste)
     EXPECT_FALSE(ed.CopySelection()) << "lyrics only";
     ed.CutSelection();
     EXPECT_FALSE(clip.has);
-    EXPECT_EQ(ed.Text(), "ab\t-5[?r82c2d]?\nc") << "cutting lyrics deletes nothing";
+    EXPECT_EQ(ed.Text(), "ab\t[?r82c2d]?\nc") << "cutting lyrics deletes nothing";
 
     Select(2, 4);
     ASSERT_TRUE(ed.CopySelection());
@@ -485,4 +485,25 @@ TEST_F(uKottaEditorLogic, RenderInvertsTheSelectionAndMarksTheGhost)
         for (int y = 0; y < 2 * h; ++y)
             dark += image.pixelColor(x, y).lightness() < 128;
     EXPECT_GT(dark, 20) << "the second note is drawn";
+}
+
+// A line opened and left as it was comes back as it was, in its own spelling; an edit writes the items.
+TEST_F(uKottaEditorLogic, AnUntouchedLineComesBackAsItWas)
+{
+    const std::string lines[] = {"\t(a2c(f2d)f\n",     "\t[32c[52d]5\n", "\tr22c\nGlo", "\tmks42c\n",
+                                 "\x10" "a\x0f\t2c\nb\x05", "\x01" "a\x01" "b", "\t-3kG2c\nx\t2d"};
+    for (const std::string &line : lines) {
+        Open(line);
+        EXPECT_EQ(ed.Text(), line);
+        ed.SetCaret(0, false);
+        Press(VK::Up); // a pitch step, undone
+        ed.Undo();
+        EXPECT_EQ(ed.Text(), line) << "an edit undone leaves the line as it was";
+        ed.SetCaret(St().Items.size(), false);
+        Press('4'); // a note added
+        EXPECT_NE(ed.Text(), line);
+    }
+    Open("\t(a2c(f2d)f\n");
+    Press(VK::Down);
+    EXPECT_EQ(ed.Text(), "\t-5(a2h(f2d)f") << "an edited line is written from its items, each slur as it turned";
 }

@@ -102,6 +102,23 @@ TEST_F(uKottaEditor, ExecuteReturnsTheEditedLineOrLeavesIt)
     EXPECT_EQ(line, "\t-52g\nGlo-ri-a") << "cancel leaves the line";
 }
 
+// Opening a line and pressing OK writes it back as it came, also where the items would spell it otherwise.
+TEST_F(uKottaEditor, OkWithoutAnEditGivesTheLineBackUnchanged)
+{
+    const std::string lines[] = {"\t(a2c(f2d)f\nGlo-ri-a", "\t[32c[52d]5\n", "\tr22c\nGlo", "a\x10" "b\x0f\t2c"};
+    for (const std::string &line : lines) {
+        QTimer::singleShot(0, [] {
+            auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            QTest::mouseClick(form->findChild<QPushButton *>("OKBtn"), Qt::LeftButton);
+        });
+        std::string edited = line;
+        tKottaForm form;
+        EXPECT_TRUE(form.Execute(edited, EditorFont()));
+        EXPECT_EQ(edited, line);
+    }
+}
+
 // Key events as a Hungarian keyboard reports them: a shifted digit arrives as the symbol it types with the
 // digit key's scan code; the keypad digits count as digits, but 3 and 5 of the keypad start no tuplet.
 TEST_F(uKottaEditor, ShiftedDigitsOfAHungarianLayout)
@@ -141,7 +158,7 @@ TEST_F(uKottaEditor, ListsAndStaffLines)
     elojegy->setFocus();
     elojegy->setCurrentIndex(7);
     emit elojegy->activated(7);
-    EXPECT_EQ(form.Line(), "\t-52c") << "\"- - - -\" inserts nothing";
+    EXPECT_EQ(form.Line(), "\t2c\n") << "\"- - - -\" inserts nothing: the line as it was";
     EXPECT_EQ(QApplication::focusWidget()->objectName(), "ScrollPanel");
     elojegy->setFocus();
     elojegy->setCurrentIndex(9);

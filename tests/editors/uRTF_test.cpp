@@ -22,6 +22,14 @@ const std::vector<std::string> SampleLines = {
     "\\K-3r82c;{q} \xF0\x9F\x98\x80",
 };
 
+// LibreOffice writes the sample's last line as a paragraph with its mark, which reads as an empty line after it.
+std::vector<std::string> SampleAsLibreOfficeEndsIt()
+{
+    std::vector<std::string> lines = SampleLines;
+    lines.emplace_back();
+    return lines;
+}
+
 std::string WriteDoc(const std::vector<std::string> &lines)
 {
     tRTFOutput w;
@@ -59,11 +67,14 @@ void PrintTo(const tWriteCase &c, std::ostream *os)
 
 class RTFWriter : public ::testing::TestWithParam<tWriteCase> {};
 
+// Every line, the last one too, starts from plain style.
+const std::string Reset = "\\b0\\i0\\ul0\\strike0\\outl0\r";
+
 TEST_P(RTFWriter, TranslatesEveryCode)
 {
     tRTFOutput w;
     w.WriteRTFText(GetParam().stored);
-    EXPECT_EQ(w.Data(), GetParam().rtf);
+    EXPECT_EQ(w.Data(), Reset + GetParam().rtf);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RTFWriterDoc, WritesTheDocumentByteForByte)
 {
     EXPECT_EQ(WriteDoc({"1 a", "b"}), "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\r{\\*\\generator Lumora;}\r"
-                                      "\\f0\\pard\\plain\r\\b0\\i0\\ul0\\strike0\\outl0\r1 a\\par\rb\r}");
+                                      "\\f0\\pard\\plain\r\\b0\\i0\\ul0\\strike0\\outl0\r1 a\\par\r"
+                                      "\\b0\\i0\\ul0\\strike0\\outl0\rb\r}");
     // The committed document LibreOffice converted is exactly what the writer makes of the sample.
     EXPECT_EQ(WriteDoc(SampleLines), TempDir::read(Fixtures + "lumora.rtf"));
 }
@@ -121,8 +133,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RTFReader,
     ::testing::Values(
         tReadCase{"paragraphs", "{\\rtf1 a\\par b}", tRTFResult::Ok, {"a", "b"}},
-        tReadCase{"last empty line after par dropped", "{\\rtf1 a\\par\r\n}", tRTFResult::Ok, {"a"}},
-        tReadCase{"empty line inside kept", "{\\rtf1 a\\par\\par b\\par}", tRTFResult::Ok, {"a", "", "b"}},
+        tReadCase{"an empty last line after a paragraph mark is a line", "{\\rtf1 a\\par\r\n}", tRTFResult::Ok,
+                  {"a", ""}},
+        tReadCase{"empty lines kept", "{\\rtf1 a\\par\\par b\\par}", tRTFResult::Ok, {"a", "", "b", ""}},
+        tReadCase{"an empty document is one empty line", "{\\rtf1 }", tRTFResult::Ok, {""}},
         tReadCase{"backslash line end", "{\\rtf1 a\\\rb}", tRTFResult::Ok, {"a", "b"}},
         tReadCase{"raw line ends are no breaks", "{\\rtf1 a\r\nb}", tRTFResult::Ok, {"ab"}},
         tReadCase{"not rtf1", "{\\rtf2 a}", tRTFResult::NotRTF, {}},
@@ -164,7 +178,16 @@ INSTANTIATE_TEST_SUITE_P(
                   tRTFResult::Ok, {"abcd"}},
         tReadCase{"backslash never starts a code", "{\\rtf1 \\u92?B\\'5cI}", tRTFResult::Ok, {"\\\\B\\\\I"}},
         tReadCase{"bin skips its bytes", "{\\rtf1 a\\bin4 {}\\}b}", tRTFResult::Ok, {"ab"}},
-        tReadCase{"bin at the end", "{\\rtf1 a\\bin99 xy", tRTFResult::Truncated, {"a"}}));
+        tReadCase{"bin at the end", "{\\rtf1 a\\bin99 xy", tRTFResult::Truncated, {"a"}},
+        // Binary data inside a skipped destination is skipped whole too: its braces neither end the skip early
+        // nor keep it going.
+        tReadCase{"bin of closing braces in a skipped group", "{\\rtf1 a{\\*\\foo\\bin2 }}}b}", tRTFResult::Ok,
+                  {"ab"}},
+        tReadCase{"bin of opening braces in a picture", "{\\rtf1 a{\\pict\\bin3 {{{}b}", tRTFResult::Ok, {"ab"}},
+        tReadCase{"bin of a backslash in a skipped group", "{\\rtf1 a{\\*\\foo\\bin1 \\}b}", tRTFResult::Ok,
+                  {"ab"}},
+        tReadCase{"bin in a skipped group cut short", "{\\rtf1 a{\\*\\foo\\bin99 }}", tRTFResult::Truncated,
+                  {"a"}}));
 
 std::string Nested(int depth)
 {
@@ -195,19 +218,22 @@ TEST(RTFRoundTrip, OwnDocumentReadsBack)
     const tReadResult r = Read(WriteDoc(lines));
     EXPECT_EQ(r.result, tRTFResult::Ok);
     EXPECT_EQ(r.lines, lines);
-    // Word processors end every document with a paragraph mark, so an empty last line is not read.
-    EXPECT_EQ(Read(WriteDoc({"a", ""})).lines, std::vector<std::string>{"a"});
+    // A copy that ends at a line start ends with an empty line, and reads back so.
+    EXPECT_EQ(Read(WriteDoc({"a", ""})).lines, (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(Read(WriteDoc({"", ""})).lines, (std::vector<std::string>{"", ""}));
 }
 
 TEST(RTFLibreOffice, FixturesReadAsTheSample)
 {
     const tReadResult lo = Read(TempDir::read(Fixtures + "libreoffice.rtf"));
     EXPECT_EQ(lo.result, tRTFResult::Ok);
-    EXPECT_EQ(lo.lines, SampleLines);
+    EXPECT_EQ(lo.lines, SampleAsLibreOfficeEndsIt());
 
+    // LibreOffice ends every paragraph, the last one too, with a paragraph mark: the empty line after it.
     const tReadResult text = Read(TempDir::read(Fixtures + "libreoffice-text.rtf"));
     EXPECT_EQ(text.result, tRTFResult::Ok);
-    EXPECT_EQ(text.lines, (std::vector<std::string>{"Árvíztűrő tükörfúrógép – „idézet”", "{kapcsos} \\\\ jel€"}));
+    EXPECT_EQ(text.lines,
+              (std::vector<std::string>{"Árvíztűrő tükörfúrógép – „idézet”", "{kapcsos} \\\\ jel€", ""}));
 }
 
 // LibreOffice reads the writer's document and writes its own back; the reader gets the sample again.
@@ -231,7 +257,7 @@ TEST(RTFLibreOffice, RoundTripThroughSoffice)
     ASSERT_TRUE(TempDir::exists(dir.path("back/sample.rtf")));
     const tReadResult r = Read(TempDir::read(dir.path("back/sample.rtf")));
     EXPECT_EQ(r.result, tRTFResult::Ok);
-    EXPECT_EQ(r.lines, SampleLines);
+    EXPECT_EQ(r.lines, SampleAsLibreOfficeEndsIt());
     // LUMORA_RTF_FIXTURES names a folder that receives both documents, to renew the committed fixtures.
     const std::string keep = qEnvironmentVariable("LUMORA_RTF_FIXTURES").toStdString();
     if (!keep.empty()) {

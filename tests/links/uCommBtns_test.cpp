@@ -3,6 +3,7 @@
 #include "core/uCommBtnCodes.h"
 #include "core/uGlobals.h"
 #include "platform/uPortIO.h"
+#include "platform/uRegistry.h"
 #include "platform/uSerialPortFake.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,45 @@ TEST_F(uCommBtns, ParallelPortWithoutItsDriverReadsEveryInputAsZero)
     ASSERT_TRUE(buttons->SetPortNo(1));
     Ticks(80);
     EXPECT_TRUE(host.calls.empty());
+}
+
+// The repeat times come from the settings file: read, they are brought into the settings page's range (0 to 1 s),
+// so a held button repeats as that range allows and never by a timing that wrapped around.
+TEST_F(uCommBtns, RepeatTimesFromTheSettingsFileAreBroughtIntoRange)
+{
+    const struct {
+        const char *period;
+        const char *delay;
+        int32_t readPeriod;
+        int32_t readDelay;
+        std::vector<int> steps; // ticks of the steps while the button is held from tick 1 to 450
+    } cases[] = {
+        {"7fffffff", "7fffffff", 10, 10, {8, 108, 208, 308, 408}},
+        {"ffffffff", "80000000", 0, 0, {8}},
+        {"00000003", "00000007", 3, 7, {8, 78, 108, 138, 168, 198, 228, 258, 288, 318, 348, 378, 408, 438}},
+    };
+    for (const auto &c : cases) {
+        tRegistry registry("");
+        registry.FromText(std::string("[Software\\Lumora]\n\"CommType\"=dword:00000001\n\"CommPort\"=dword:00000001\n") +
+                          "\"CommRep\"=dword:" + c.period + "\n\"CommRep1\"=dword:" + c.delay + "\n");
+        tGlobals globals;
+        globals.LoadFromRegistry(registry);
+        SetUp(); // buttons of their own, polling from the start
+        EXPECT_EQ(globals.GetCommRep(), c.readPeriod) << c.period;
+        EXPECT_EQ(globals.GetCommRep1(), c.readDelay) << c.delay;
+        ApplyCommBtnSettings(*buttons, globals);
+        host.calls.clear();
+        device.Modem = ModemLine::Dsr; // input 2: "NEXT"
+        std::vector<int> steps;
+        for (int tick = 1; tick <= 450; ++tick) {
+            const size_t before = host.calls.size();
+            Ticks(1);
+            if (host.calls.size() > before)
+                steps.push_back(tick);
+        }
+        EXPECT_EQ(steps, c.steps) << c.period << "/" << c.delay;
+        device.Modem = 0;
+    }
 }
 
 TEST_F(uCommBtns, SettingsApplyInPlaceAndOnlyANewKindOrPortReopens)

@@ -242,6 +242,38 @@ TEST_F(uNetStateRec, FontNamesAreCutAtWholeCharactersAndIncompleteTailsDropped)
     EXPECT_EQ(tNetStateRec::Decode(bytes)->FontName, "Aő");
 }
 
+// A name sent on from hop to hop (decoded, then encoded again): the whole incomplete tail goes at the first hop,
+// and every hop after it gives the same name.
+TEST_F(uNetStateRec, AFontNameIsStableFromHopToHop)
+{
+    const struct {
+        const char *what;
+        std::string name;
+        std::string arrives;
+    } cases[] = {
+        {"three lone lead bytes", "Arial\xE2\xE2\xE2", "Arial"},
+        {"lead bytes of every length", "Arial\xC5\xE2\xF0", "Arial"},
+        {"a cut character behind lone lead bytes", "Sans\xE2\xE2\x82", "Sans"},
+        {"four-byte lead bytes", "Serif\xF0\xF0\xF0\xF0", "Serif"},
+        {"a whole character stays", "Aő\xE2\x82\xAC", "Aő\xE2\x82\xAC"},
+        {"a stray continuation byte is no tail", "A\x82", "A\x82"},
+        {"nothing but lead bytes", "\xE2\xC5", ""},
+    };
+    for (const auto &c : cases) {
+        QByteArray bytes = tNetStateRec().Encode();
+        bytes[52] = char(c.name.size());
+        std::copy(c.name.begin(), c.name.end(), bytes.begin() + 53);
+        std::string name = tNetStateRec::Decode(bytes)->FontName;
+        EXPECT_EQ(name, c.arrives) << c.what;
+        for (int hop = 0; hop < 3; ++hop) {
+            tNetStateRec r;
+            r.FontName = name;
+            name = tNetStateRec::Decode(r.Encode())->FontName;
+            EXPECT_EQ(name, c.arrives) << c.what << ", hop " << hop + 2;
+        }
+    }
+}
+
 TEST_F(uNetStateRec, DecodesOnlyWholeRecordsAndIgnoresExtraBytes)
 {
     const QByteArray whole = Received().Encode();

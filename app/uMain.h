@@ -212,6 +212,11 @@ public:
     // The store browser's search button: the song search dialog, made at its first use and kept for the run;
     // goTo receives the verse to show for GoToSong.
     tSearchOutcome RunSearch(tVersszak *&goTo);
+    // The kept hits of the song search, which every store browser offers after its stores.
+    const std::vector<tVersszak *> *SearchHits() const { return m_searchHits.get(); }
+    // A store browser of one of the window's dialogs: the song search behind its search button and the window's
+    // held Alt, as the window's own browser has them.
+    void UseMainSearch(tLmrLst &browser);
 
     // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
     void DownBtnClick(QPushButton *sender);

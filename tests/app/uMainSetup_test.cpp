@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -84,6 +85,62 @@ TEST_F(uMainSetup, AFunctionKeyGetsItsItemFromASlideChooserOfItsOwn)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Name, dir.path("betlehem.png"));
     EXPECT_EQ(globals.GetFxx(3), nullptr);
+}
+
+// "+Szöveg" in the function-key page's chooser: the main window's verse editor gives F5 a free text, and the key's
+// free text is edited there again.
+TEST_F(uMainSetup, AFunctionKeyGetsAFreeTextAndItIsEditedAgain)
+{
+    const auto shot = [this](QWidget &w, const char *name) {
+        const QImage image = w.grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+        QDir().mkpath(folder);
+        image.save(folder + "/" + name + ".png");
+        return image;
+    };
+    auto stores = std::make_shared<tKotetList>();
+    stores->push_back(std::make_unique<tKotet>());
+    stores->back()->Name = "Éneklő Egyház";
+    tVers *song = stores->back()->AddVers(std::make_unique<tVers>("1 Mint a szép híves patakra"));
+    song->AddVersszak(std::make_unique<tVersszak>())->Lines = {"Mint a szép híves patakra"};
+    globals.SetKotetList(stores);
+    ScriptedDialogs dialogs;
+    dialogs.steps.push_back([&](QDialog &d) {
+        d.findChild<QStackedWidget *>("PgFrm")->setCurrentIndex(3);
+        auto *keys = d.findChild<QListWidget *>("FxLst");
+        keys->setCurrentRow(4);
+        d.findChild<QPushButton *>("FxBtn")->click();
+        EXPECT_EQ(keys->item(4)->text(), "F5 Hirdetés");
+        EXPECT_GT(shot(d, "Setup-Fxx-free-text").width(), 0);
+        d.findChild<QPushButton *>("FxBtn")->click();
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    dialogs.steps.push_back([&](QDialog &chooser) {
+        auto *addStr = chooser.findChild<QPushButton *>("AddStrBtn");
+        ASSERT_TRUE(addStr->isEnabled()) << "the verse editor was handed over";
+        EXPECT_GT(shot(chooser, "AddOneForm-Fxx").width(), 0);
+        QTest::mouseClick(addStr, Qt::LeftButton);
+    });
+    dialogs.steps.push_back([](QDialog &editor) {
+        ScriptedDialogs::Type(editor, "NamEd", "Hirdetés");
+        QTest::keyClicks(editor.findChild<QWidget *>("EditBox"), "Agape a hittanteremben");
+        ScriptedDialogs::Click(editor, "OkBtn");
+    });
+    dialogs.steps.push_back([](QDialog &chooser) { ScriptedDialogs::Click(chooser, "AddStrBtn"); });
+    dialogs.steps.push_back([](QDialog &editor) {
+        QWidget *box = editor.findChild<QWidget *>("EditBox");
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "!");
+        ScriptedDialogs::Click(editor, "OkBtn");
+    });
+    form->RunSetup();
+
+    ASSERT_TRUE(dialogs.steps.empty());
+    EXPECT_EQ(dialogs.seen.at(2).rfind("EditorForm ", 0), 0u) << dialogs.seen.at(2);
+    const auto *text = dynamic_cast<const tLiteral *>(globals.GetFxx(5).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Name, "Hirdetés");
+    EXPECT_EQ(text->Lines, std::vector<std::string>{"Agape a hittanteremben!"});
 }
 
 TEST_F(uMainSetup, ACapturedCtrlShiftF5FiresItsCommandInTheMainWindow)

@@ -206,7 +206,13 @@ tSetupPgSign::tSetupPgSign(QWidget *parent) : tSetupPage(parent)
 void tSetupPgSign::EnableUpperButtons(bool on)
 {
     for (size_t i = 4; i < m_portBtn.size(); ++i)
-        m_portBtn[i]->setEnabled(on);
+        EnableControl(m_portBtn[i], on);
+}
+
+void tSetupPgSign::FollowControls()
+{
+    if (const auto *port = SiblingPage<tSetupPgPort>(this, "PgPort"))
+        EnableUpperButtons(port->PortType() != kPortTypeCom);
 }
 
 void tSetupPgSign::LoadSettings(const tGlobals &globals)

@@ -47,6 +47,7 @@ public:
 
     // The serial port's modem-status lines give four inputs: buttons 5..8 only for the other interfaces.
     void EnableUpperButtons(bool on);
+    void FollowControls() override;
 
 private:
     std::array<tChangeList *, 8> m_portBtn{};

@@ -44,6 +44,7 @@ class tMainFormMenus;
 class tMQTT_IO;
 class tMqttAccounts;
 class tSerialIOForm;
+class tSerialPortNames;
 class tSetupForm;
 class tVersszak;
 enum class tSearchOutcome;
@@ -383,6 +384,7 @@ private:
     tNoProjectorScripts m_noScripts;
     tProjectorScripts *m_scripts = &m_noScripts;
     std::unique_ptr<tProjectorScripts> m_serialScripts;
+    const tSerialPortNames *m_portNames = nullptr; // the serial port numbers' devices, for the settings dialog
     tCommBtns *m_commBtns = nullptr;
     // The bounds and state before the main-screen mode; kept only while it is on.
     bool m_smallModeSaved = false;

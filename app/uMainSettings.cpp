@@ -219,6 +219,8 @@ void TMainForm::RunSetup()
             internet->SetAccounts(m_mqttAccounts);
     }
     m_setupForm->SetBroker(m_mqtt);
+    if (m_portNames)
+        m_setupForm->UsePortNames(*m_portNames);
     ShowProgress(25);
     if (m_setupForm->Execute()) {
         if (!m_globals.IsProjectorPc()) {

@@ -346,6 +346,14 @@ void tSetupForm::ForEachPage(const std::function<void(tSetupPage &)> &fn) const
             fn(*page);
 }
 
+void tSetupForm::UsePortNames(const tSerialPortNames &names)
+{
+    if (auto *port = m_pgFrm->findChild<tSetupPgPort *>("PgPort", Qt::FindDirectChildrenOnly))
+        port->UsePortNames(names);
+    if (auto *ser = m_pgFrm->findChild<tSetupPgSer *>("PgSer", Qt::FindDirectChildrenOnly))
+        ser->UsePortNames(names);
+}
+
 bool tSetupForm::Execute()
 {
     const auto progress = [this](int percent) {

@@ -20,6 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class tGlobals;
 class tMQTT_IO;
+class tSerialPortNames;
 class tSetupForm;
 
 constexpr int SetupPageCount = 17;
@@ -131,6 +132,8 @@ public:
     ~tSetupForm() override;
 
     void SetBroker(tMQTT_IO *broker) { m_logic.SetBroker(broker); }
+    // The program's mapping of serial port numbers to devices, which the port lists show.
+    void UsePortNames(const tSerialPortNames &names);
     // Runs the dialog once; true when it ended with OK and the settings were stored.
     bool Execute();
 

@@ -3,6 +3,7 @@
 
 #include "app/uAddOne.h"
 #include "links/uMQTT_IO.h"
+#include "links/uSerialIOForm.h"
 #include "setup/uSetupFormKeys.h"
 #include "store/uTxTar.h"
 #include "tests/app/MainFormFixture.h"
@@ -12,6 +13,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -141,6 +145,46 @@ TEST_F(uMainSetup, AFunctionKeyGetsAFreeTextAndItIsEditedAgain)
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Name, "Hirdetés");
     EXPECT_EQ(text->Lines, std::vector<std::string>{"Agape a hittanteremben!"});
+}
+
+// The settings dialog's port lists name the machine's serial devices: the built-in ports and, from COM33 on, the
+// adapters the system lists (given here as the machine would list them), for the buttons and for the scripts.
+TEST_F(uMainSetup, ThePortListsNameTheSerialDevices)
+{
+    const tSerialPortNames names([] {
+        return std::vector<tSerialDevice>{
+            {"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyS0", ""}, {"/dev/ttyACM0", "Arduino Uno"}};
+    });
+    tSerialIOForm serial(globals, names);
+    form->UseSerialIOForm(serial);
+    globals.SetCommType(1);
+    globals.SetCommPort(33);
+    globals.SetSerialPort(34);
+    ScriptedDialogs dialogs;
+    QImage shot;
+    dialogs.steps.push_back([&](QDialog &d) {
+        auto *buttons = d.findChild<QComboBox *>("PortLst");
+        EXPECT_EQ(buttons->currentText(), "COM33 (ttyACM0: Arduino Uno)");
+        EXPECT_EQ(buttons->itemText(1), "COM1 (ttyS0)");
+        auto *tree = d.findChild<QTreeWidget *>("CategLst");
+        tree->setCurrentItem(tree->topLevelItem(2)->child(4)); // "Vetítés" / "Projektor vezérlés"
+        auto *scripts = d.findChild<QComboBox *>("SerPortLst");
+        EXPECT_EQ(scripts->currentText(), "COM34 (ttyUSB0: FT232R USB UART)");
+        scripts->showPopup();
+        QApplication::processEvents();
+        QWidget *popup = scripts->view()->window();
+        shot = d.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(popup->mapToGlobal(QPoint()) - d.mapToGlobal(QPoint()), popup->grab().toImage());
+        painter.end();
+        scripts->hidePopup();
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    form->RunSetup();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/Setup-serial-port-list.png"));
 }
 
 TEST_F(uMainSetup, ACapturedCtrlShiftF5FiresItsCommandInTheMainWindow)

@@ -715,12 +715,5 @@ void MinimiseAndRestore()
 
 TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
 {
-    if (QGuiApplication::platformName() == "xcb") {
-        MinimiseAndRestore();
-        return;
-    }
-    const tXvfbRun run = RunTestOnTwoMonitors(kRestoreTest);
-    ASSERT_TRUE(run.started) << "no Xorg with two monitors";
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    RunInXSession(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
 }

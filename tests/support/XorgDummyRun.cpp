@@ -1,10 +1,8 @@
 #include "tests/support/XorgDummyRun.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtCore/qtestsupport_core.h>
 
 namespace {
 
@@ -57,39 +55,19 @@ tXvfbRun RunTestOnTwoMonitors(const QString &testName)
         return run;
     config.close();
     QProcess xorg;
-    xorg.setStandardErrorFile(QProcess::nullDevice());
-    xorg.start("Xorg", {"-displayfd", "1", "-config", config.fileName(), "-noreset", "-nolisten", "tcp", "-logfile",
-                        dir.filePath("Xorg.log")});
-    if (!xorg.waitForStarted(5000))
+    const int display = StartXServer(xorg, "Xorg", {"-displayfd", "1", "-config", config.fileName(), "-noreset",
+                                                    "-nolisten", "tcp", "-logfile", dir.filePath("Xorg.log")});
+    if (display < 0)
         return run;
-    QByteArray number;
-    const bool answered = QTest::qWaitFor([&] {
-        number += xorg.readAllStandardOutput();
-        return number.contains('\n') || xorg.state() == QProcess::NotRunning;
-    }, 15000);
-    bool ok = false;
-    const int display = number.trimmed().toInt(&ok);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
     // The second output starts disconnected: it gets a mode made here.
-    const bool monitors = answered && ok && xorg.state() == QProcess::Running &&
-                          Xrandr(env, {"--newmode", "800x600_d", "11.56", "800", "832", "912", "944", "600", "613",
-                                       "616", "631"}) &&
-                          Xrandr(env, {"--addmode", "DUMMY1", "800x600_d"}) &&
-                          Xrandr(env, {"--output", "DUMMY1", "--mode", "800x600_d", "--right-of", "DUMMY0"});
-    if (monitors) {
-        run.started = true;
-        QProcess self;
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        self.setProcessEnvironment(env);
-        self.setProcessChannelMode(QProcess::MergedChannels);
-        self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1").arg(testName)});
-        run.finished = self.waitForFinished(120000);
-        if (!run.finished)
-            self.kill();
-        run.exitCode = self.exitCode();
-        run.output = self.readAll();
-    }
+    run.started = Xrandr(env, {"--newmode", "800x600_d", "11.56", "800", "832", "912", "944", "600", "613", "616",
+                               "631"}) &&
+                  Xrandr(env, {"--addmode", "DUMMY1", "800x600_d"}) &&
+                  Xrandr(env, {"--output", "DUMMY1", "--mode", "800x600_d", "--right-of", "DUMMY0"});
+    if (run.started)
+        RunTestOnDisplay(testName, display, run);
     xorg.terminate(); // SIGTERM to the server's own pid
     if (!xorg.waitForFinished(10000))
         xorg.kill();

@@ -126,13 +126,16 @@ TEST_F(uMainSetup, AFunctionKeyGetsAFreeTextAndItIsEditedAgain)
         QTest::mouseClick(addStr, Qt::LeftButton);
     });
     dialogs.steps.push_back([](QDialog &editor) {
+        QWidget *box = editor.findChild<QWidget *>("EditBox");
+        ASSERT_NE(box, nullptr) << "the verse editor: " << editor.objectName().toStdString();
         ScriptedDialogs::Type(editor, "NamEd", "Hirdetés");
-        QTest::keyClicks(editor.findChild<QWidget *>("EditBox"), "Agape a hittanteremben");
+        QTest::keyClicks(box, "Agape a hittanteremben");
         ScriptedDialogs::Click(editor, "OkBtn");
     });
     dialogs.steps.push_back([](QDialog &chooser) { ScriptedDialogs::Click(chooser, "AddStrBtn"); });
     dialogs.steps.push_back([](QDialog &editor) {
         QWidget *box = editor.findChild<QWidget *>("EditBox");
+        ASSERT_NE(box, nullptr) << "the verse editor: " << editor.objectName().toStdString();
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClicks(box, "!");
         ScriptedDialogs::Click(editor, "OkBtn");
@@ -140,7 +143,8 @@ TEST_F(uMainSetup, AFunctionKeyGetsAFreeTextAndItIsEditedAgain)
     form->RunSetup();
 
     ASSERT_TRUE(dialogs.steps.empty());
-    EXPECT_EQ(dialogs.seen.at(2).rfind("EditorForm ", 0), 0u) << dialogs.seen.at(2);
+    ASSERT_EQ(dialogs.seen.size(), 5u);
+    EXPECT_EQ(dialogs.seen[2].rfind("EditorForm ", 0), 0u) << dialogs.seen[2];
     const auto *text = dynamic_cast<const tLiteral *>(globals.GetFxx(5).get());
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Name, "Hirdetés");

@@ -444,8 +444,9 @@ TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
                 d.findChild<QRadioButton *>("NetIpBtn")->click();
             ScriptedDialogs::Click(d, "OkBtn");
             EXPECT_EQ(d.isVisible(), !c.closes);
-            if (c.onIp && c.hasNet)
+            if (c.onIp && c.hasNet) {
                 EXPECT_EQ(Page(d), SetupPage::Net) << "the page the warning is about";
+            }
             if (d.isVisible())
                 ScriptedDialogs::Click(d, "CancelBtn");
         });

@@ -30,6 +30,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -715,5 +716,7 @@ void MinimiseAndRestore()
 
 TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
 {
+    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "an Xorg of its own needs root";
     RunInXSession(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
 }

@@ -281,6 +281,8 @@ void tAppForm::AppMinimize()
 
 void tAppForm::AppRestore()
 {
+    if (m_mainWindow && (m_mainWindow->windowState() & Qt::WindowMinimized))
+        return; // minimised again before the restore came round
     qInfo().noquote() << "AppForm.OnAppRestore";
     m_appMinimized = false;
     // The main window's minimise took the other windows down with it; they come back with it.
@@ -293,11 +295,8 @@ void tAppForm::AppRestore()
         m_projection->AppRestore();
         m_projection->lower();
     }
-    if (m_mainWindow) {
-        if (m_mainWindow->windowState() & Qt::WindowMinimized)
-            m_mainWindow->showNormal();
+    if (m_mainWindow)
         m_mainWindow->raise();
-    }
     FormActivate();
 }
 

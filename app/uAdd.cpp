@@ -36,25 +36,24 @@ QFrame *ListPanel(QWidget *parent, const char *name, QWidget *list)
 
 } // namespace
 
-tAddForm::tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner)
+tAddForm::tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner, tLmrLstLogic::tHitsSource hits)
     : QDialog(owner)
     , m_globals(globals)
     , m_sound(sound)
 {
-    FormCreate();
+    FormCreate(std::move(hits));
 }
 
 tAddForm::~tAddForm() = default;
 
-void tAddForm::FormCreate()
+void tAddForm::FormCreate(tLmrLstLogic::tHitsSource hits)
 {
     setObjectName("AddForm");
     setWindowTitle(QStr("Énekrend módosítása"));
     setSizeGripEnabled(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
 
-    m_lmrLst = new tLmrLst(m_globals.KotetList(), LmrLstSettingsFrom(m_globals),
-                           [] { return static_cast<const std::vector<tVersszak *> *>(nullptr); }, this);
+    m_lmrLst = new tLmrLst(m_globals.KotetList(), LmrLstSettingsFrom(m_globals), std::move(hits), this);
     m_lmrLst->setObjectName("LmrLst");
     tDiaLstLogic &store = m_lmrLst->Logic();
     store.SetMultiSelect(true);

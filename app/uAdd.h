@@ -4,6 +4,7 @@
 // What each button does is tAddLogic's; the dialog wires it to its controls and runs the sub-dialogs.
 
 #include "app/uAddLogic.h"
+#include "display/uLmrLstLogic.h"
 #include "store/uTxList.h"
 
 #include <QDialog>
@@ -21,8 +22,9 @@ class tLmrLst;
 class tAddForm : public QDialog, private tAddHost {
     Q_OBJECT
 public:
-    // sound: the main window's player, which the property editor's sound test borrows (may be null).
-    tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner = nullptr);
+    // sound: the main window's player, which the property editor's sound test borrows (may be null); hits: the
+    // song search's kept list, which the store browser offers after the stores.
+    tAddForm(tGlobals &globals, tDiaSound *sound, QWidget *owner = nullptr, tLmrLstLogic::tHitsSource hits = {});
     ~tAddForm() override;
 
     tDiaLst &DiaLst() { return *m_diaLst; }
@@ -62,7 +64,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(tLmrLstLogic::tHitsSource hits);
     void FormShow();
     void FormHide();
     QPushButton *Button(const char *name, const char *caption, const char *hint, void (tAddForm::*handler)());

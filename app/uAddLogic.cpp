@@ -5,6 +5,7 @@
 #include "store/uTxList.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -38,7 +39,9 @@ int tAddLogic::InsertionPoint() const
     const int current = m_order.ItemIndex();
     if (current < 0)
         return 0;
-    const int after = current + (m_order.Items().GetDblDia(current) ? 2 : 1);
+    // Only a row that really heads a double slide takes its second half along: with double slides switched off a
+    // stored flag means nothing.
+    const int after = current + (m_order.IsDoubleSlide(current) ? 2 : 1);
     return std::min(after, m_order.Items().GetCount());
 }
 
@@ -61,9 +64,18 @@ void tAddLogic::UpdatePairForward(int r, bool into)
         m_order.SetPairSoundForward(r, into && m_order.GetPairSoundMode(r) != tSoundMode::None);
 }
 
+// A row put between the two halves of a stored pair (possible while double slides are switched off) ends the
+// pair, so that the new row is not taken for its second half.
+void tAddLogic::InsertRow(int row, tTxBase *tx)
+{
+    if (row > 0 && row < m_order.Items().GetCount() && m_order.Items().GetDblDia(row - 1))
+        m_order.SetDoubleSlide(row - 1, false);
+    m_order.Items().Insert(row, tx);
+}
+
 void tAddLogic::InsertVerse(int row, tVersszak *verse)
 {
-    m_order.Items().Insert(row, verse);
+    InsertRow(row, verse);
     m_order.SetSelected(row, true);
     const std::string sound = verse->GetSoundFile();
     m_order.SetSoundFile(row, sound);
@@ -185,7 +197,7 @@ void tAddLogic::MoveUnits(bool up)
     std::vector<int> lengths;
     std::vector<char> selected;
     for (int i = 0; i < rows.GetCount(); i += lengths.back()) {
-        lengths.push_back(rows.GetDblDia(i) && i + 1 < rows.GetCount() ? 2 : 1);
+        lengths.push_back(m_order.IsDoubleSlide(i) && i + 1 < rows.GetCount() ? 2 : 1);
         selected.push_back(m_order.IsSelected(i));
     }
     const int n = static_cast<int>(lengths.size());
@@ -197,6 +209,9 @@ void tAddLogic::MoveUnits(bool up)
     };
     int current = m_order.ItemIndex();
     bool moved = false;
+    // Where each row stood before the moves, to find the stored pairs the moves took apart.
+    std::vector<int> origin(static_cast<size_t>(rows.GetCount()));
+    std::iota(origin.begin(), origin.end(), 0);
     // Puts unit k + 1 before unit k, one row at a time.
     auto swapWithNext = [&](int k) {
         const int a = startOf(k);
@@ -205,6 +220,7 @@ void tAddLogic::MoveUnits(bool up)
         for (int j = 0; j < lb; ++j)
             for (int r = a + la + j; r > a + j; --r)
                 rows.Exchange(r - 1, r);
+        std::rotate(origin.begin() + a, origin.begin() + a + la, origin.begin() + a + la + lb);
         if (current >= a && current < a + la)
             current += lb;
         else if (current >= a + la && current < a + la + lb)
@@ -223,11 +239,26 @@ void tAddLogic::MoveUnits(bool up)
             if (selected[static_cast<size_t>(k)] && !selected[static_cast<size_t>(k + 1)])
                 swapWithNext(k);
     }
+    if (moved)
+        EndMovedPairs(origin);
     m_order.EndUpdate();
     if (!moved)
         return;
     m_order.SetItemIndex(current);
     Modified = true;
+}
+
+// With double slides switched off rows move one by one: a stored pair whose halves no longer stand together
+// ends, so that a row moved next to its head is not taken for its second half.
+void tAddLogic::EndMovedPairs(const std::vector<int> &origin)
+{
+    const int n = static_cast<int>(origin.size());
+    for (int r = 0; r < n; ++r) {
+        const int was = origin[static_cast<size_t>(r)];
+        const bool partnerFollows = r + 1 < n && origin[static_cast<size_t>(r + 1)] == was + 1;
+        if (m_order.Items().GetDblDia(r) && was + 1 < n && !partnerFollows)
+            m_order.SetDoubleSlide(r, false);
+    }
 }
 
 void tAddLogic::InsertFiles(const std::vector<std::string> &files, bool pictures)
@@ -239,7 +270,7 @@ void tAddLogic::InsertFiles(const std::vector<std::string> &files, bool pictures
     for (size_t k = 0; k < files.size(); ++k) {
         const int row = first + static_cast<int>(k);
         tTxBase *item = pictures ? static_cast<tTxBase *>(new tKep(files[k])) : new tText(files[k]);
-        m_order.Items().Insert(row, item);
+        InsertRow(row, item);
         m_order.SetSelected(row, true);
     }
     m_order.SetItemIndex(first);
@@ -253,7 +284,7 @@ void tAddLogic::InsertSingle(tTxBase *tx)
 {
     const int row = InsertionPoint();
     ClearSelection(m_order);
-    m_order.Items().Insert(row, tx);
+    InsertRow(row, tx);
     m_order.SelectSingle(row);
     Modified = true;
 }

@@ -46,7 +46,8 @@ public:
     // Set by every change made in the dialog; OK clears it.
     bool Modified = false;
 
-    // The row after the current one (after both halves of a double slide); 0 with no current row.
+    // The row after the current one (after both halves when it heads a double slide and the list allows double
+    // slides); 0 with no current row.
     int InsertionPoint() const;
 
     void AddSelected();    // ">": the verses selected in the browser
@@ -76,6 +77,9 @@ private:
     bool SameSongVerses(int a, int b) const;
     bool ForwardsInto(int r) const;
     void UpdatePairForward(int r, bool into);
+    // Inserts tx at row; a stored pair the row comes between ends.
+    void InsertRow(int row, tTxBase *tx);
+    void EndMovedPairs(const std::vector<int> &origin);
     // Inserts verse at row with its sound, forwarding delay and photo; the row is selected.
     void InsertVerse(int row, tVersszak *verse);
     // Inserts tx at the insertion point as the only selected and current row.

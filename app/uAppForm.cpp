@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QEvent>
+#include <QWindowStateChangeEvent>
 #include <QTimer>
 #include <exception>
 
@@ -256,6 +257,69 @@ tAppForm::~tAppForm()
     FreeNotationGlyphs();
 }
 
+// ---- minimise and restore
+
+bool tAppForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_mainWindow.get() && event->type() == QEvent::WindowStateChange) {
+        const bool was = static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized;
+        const bool is = m_mainWindow->windowState() & Qt::WindowMinimized;
+        if (is && !was)
+            AppMinimize();
+        else if (was && !is) // after the main window has finished its own state change
+            QMetaObject::invokeMethod(this, [this] { AppRestore(); }, Qt::QueuedConnection);
+        FormWindowStateChange();
+    }
+    return false;
+}
+
+void tAppForm::AppMinimize()
+{
+    qInfo().noquote() << "AppForm.OnAppMinimize";
+    m_appMinimized = true;
+}
+
+void tAppForm::AppRestore()
+{
+    if (m_mainWindow && (m_mainWindow->windowState() & Qt::WindowMinimized))
+        return; // minimised again before the restore came round
+    qInfo().noquote() << "AppForm.OnAppRestore";
+    m_appMinimized = false;
+    // The main window's minimise took the other windows down with it; they come back with it.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_mainWindow.get() && w != m_projection.get() && w->isVisible() &&
+            (w->windowState() & Qt::WindowMinimized))
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    // A projection left minimised blanks the wall: it is shown again on its own monitor, behind the main window.
+    if (m_projection) {
+        m_projection->AppRestore();
+        m_projection->lower();
+    }
+    if (m_mainWindow)
+        m_mainWindow->raise();
+    FormActivate();
+}
+
+void tAppForm::FormActivate()
+{
+    qInfo().noquote() << "AppForm.OnActivate";
+    QWidget *target = m_mainWindow && m_mainWindow->isVisible()   ? m_mainWindow.get()
+                      : m_projection && m_projection->isVisible() ? static_cast<QWidget *>(m_projection.get())
+                                                                  : nullptr;
+    if (!target)
+        return;
+    target->activateWindow();
+    target->setFocus();
+}
+
+void tAppForm::FormWindowStateChange()
+{
+    const bool minimized = m_mainWindow && (m_mainWindow->windowState() & Qt::WindowMinimized);
+    qInfo().noquote() << QString("AppForm.OnState: ") + (minimized ? "mini" : "norm") +
+                             (m_appMinimized ? "/appmini" : "/appnorm");
+    qInfo().noquote() << "AppForm.OnState -- end";
+}
+
 bool tAppForm::FormCreate()
 {
     m_splash = std::make_unique<TSplashForm>();
@@ -322,6 +386,8 @@ void tAppForm::CreateWindows()
     main->SetProjection(m_projection.get());
     main->LoadStartDias(m_commandLine);
     main->SwitchProjectorOnAtStart();
+    // The main window stands for the application: its minimise and restore are the application's.
+    main->installEventFilter(this);
     if (m_network)
         m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

@@ -141,9 +141,21 @@ public:
     // The start-up sequence; false when the profile selection was cancelled (nothing more was created).
     bool FormCreate();
 
+    // The application's minimise and restore: the main window minimised takes the other windows with it, and
+    // its restore brings them back, the projection onto its monitor behind the main window.
+    void AppMinimize();
+    void AppRestore();
+    bool AppMinimized() const { return m_appMinimized; }
+    // The activation a restore brings: the focus goes to the main window, else to the projection window.
+    void FormActivate();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CreateLinks();
     void CreateWindows();
+    void FormWindowStateChange();
 
     tGlobals &m_globals;
     const tCommandLine &m_commandLine;
@@ -151,6 +163,7 @@ private:
     std::unique_ptr<TSplashForm> m_splash; // for the start-up only
     std::unique_ptr<tMqttIdRequest> m_mqttIdRequest;
     bool m_symbolScanDue = false; // the sequence asked for the symbol scan
+    bool m_appMinimized = false;
     // Kept for the whole run, created in this order and freed in reverse: the link hub, the broker client and
     // its accounts, the button interface, then the serial-control window, the main window and the projection window.
     std::unique_ptr<tNetwork> m_network;

@@ -209,7 +209,7 @@ QWidget *TMainForm::CreateListPanel()
         },
         [this] { return static_cast<const std::vector<tVersszak *> *>(m_searchHits.get()); }, m_lstPanel);
     m_lmrLst->setObjectName("LmrLst");
-    m_lmrLst->RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    UseMainSearch(*m_lmrLst);
     m_lmrLst->hide();
     v->addWidget(m_lmrLst, 1);
     return m_lstPanel;

@@ -44,6 +44,7 @@ class tMainFormMenus;
 class tMQTT_IO;
 class tMqttAccounts;
 class tSerialIOForm;
+class tSerialPortNames;
 class tSetupForm;
 class tVersszak;
 enum class tSearchOutcome;
@@ -212,6 +213,11 @@ public:
     // The store browser's search button: the song search dialog, made at its first use and kept for the run;
     // goTo receives the verse to show for GoToSong.
     tSearchOutcome RunSearch(tVersszak *&goTo);
+    // The kept hits of the song search, which every store browser offers after its stores.
+    const std::vector<tVersszak *> *SearchHits() const { return m_searchHits.get(); }
+    // A store browser of one of the window's dialogs: the song search behind its search button and the window's
+    // held Alt, as the window's own browser has them.
+    void UseMainSearch(tLmrLst &browser);
 
     // ---- uMainMenu.cpp: drop-down menus, the popup main menu and the list popups
     void DownBtnClick(QPushButton *sender);
@@ -379,6 +385,7 @@ private:
     tNoProjectorScripts m_noScripts;
     tProjectorScripts *m_scripts = &m_noScripts;
     std::unique_ptr<tProjectorScripts> m_serialScripts;
+    const tSerialPortNames *m_portNames = nullptr; // the serial port numbers' devices, for the settings dialog
     tCommBtns *m_commBtns = nullptr;
     // The bounds and state before the main-screen mode; kept only while it is on.
     bool m_smallModeSaved = false;

@@ -3,6 +3,7 @@
 #include "app/uMain.h"
 
 #include "app/uAddOne.h"
+#include "app/uMainCommands.h"
 #include "app/uSearchForm.h"
 #include "core/uGlobals.h"
 #include "display/uDiaLst.h"
@@ -12,8 +13,8 @@
 
 void TMainForm::AdHocBtnClick()
 {
-    tAddOneForm chooser(m_globals, [this] { return m_searchHits.get(); }, this);
-    chooser.LstPanel().RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    tAddOneForm chooser(m_globals, [this] { return SearchHits(); }, this);
+    UseMainSearch(chooser.LstPanel());
     chooser.EditVerse = [this](tLiteral &item, const std::string &fontName) { return EditVerse(item, fontName); };
     const int n = chooser.Execute(&m_diaLst->Items(), nullptr, false);
     if (n > 0) {
@@ -32,6 +33,12 @@ void TMainForm::AdHocBtnClick()
         SaveDia(true, false);
     }
     RefocusLater();
+}
+
+void TMainForm::UseMainSearch(tLmrLst &browser)
+{
+    browser.RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    browser.AltHeld = [this] { return m_commands && m_commands->Commands().AltHeld(); };
 }
 
 tSearchOutcome TMainForm::RunSearch(tVersszak *&goTo)

@@ -298,7 +298,8 @@ void TMainForm::EdBtnClick()
         return;
     RefocusLater();
     // Made for this use and freed after it.
-    tAddForm form(m_globals, m_sound.get(), this);
+    tAddForm form(m_globals, m_sound.get(), this, [this] { return SearchHits(); });
+    UseMainSearch(form.LmrLst());
     tTxList &edited = form.DiaLst().Items();
     CloneRowsForEditor(m_diaLst->Items(), edited);
     form.SetCurrentRow(m_diaLst->Logic().ItemIndex());

@@ -445,6 +445,7 @@ void TMainForm::UseProjectorScripts(tProjectorScripts &scripts)
 void TMainForm::UseSerialIOForm(tSerialIOForm &form)
 {
     form.SetMainWindow(this);
+    m_portNames = &form.PortNames();
     m_serialScripts = std::make_unique<tSerialIOScripts>(form);
     UseProjectorScripts(*m_serialScripts);
 }

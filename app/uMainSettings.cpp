@@ -175,8 +175,10 @@ void TMainForm::SetupBtnClick()
 // A slide chooser of its own for each use, freed when the function key has its item.
 int TMainForm::ChooseFxxItem(const tFxxItem &current, tFxxItem &chosen)
 {
-    tAddOneForm chooser(m_globals, [this] { return m_searchHits.get(); }, m_setupForm);
-    chooser.LstPanel().RunSearch = [this](tVersszak *&goTo) { return RunSearch(goTo); };
+    tAddOneForm chooser(m_globals, [this] { return SearchHits(); }, m_setupForm);
+    UseMainSearch(chooser.LstPanel());
+    // "+Szöveg" gives the key a free text, or edits the one it has, in the main window's verse editor.
+    chooser.EditVerse = [this](tLiteral &item, const std::string &fontName) { return EditVerse(item, fontName); };
     const int result = chooser.Execute(nullptr, current.get(), true);
     if (result > 0) {
         std::vector<tTxListItem> rows = chooser.TakeResult();
@@ -217,6 +219,8 @@ void TMainForm::RunSetup()
             internet->SetAccounts(m_mqttAccounts);
     }
     m_setupForm->SetBroker(m_mqtt);
+    if (m_portNames)
+        m_setupForm->UsePortNames(*m_portNames);
     ShowProgress(25);
     if (m_setupForm->Execute()) {
         if (!m_globals.IsProjectorPc()) {

@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
 
 tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlidePainter> painter,
                                tProjektion::tSettingsSource settings, const tFrameClock &clock)
@@ -136,9 +137,17 @@ void tProjektedForm::PlaceOnMonitor()
     m_placing = false;
 }
 
+// The main window's minimise took the projection down with it, and a window manager may have unmapped it: when
+// it is to be seen it is shown anew, out of the minimised state, and placed on its monitor.
 void tProjektedForm::AppRestore()
 {
     qInfo().noquote() << "ProjektedForm.OnAppRestore";
+    const bool exposed = windowHandle() && windowHandle()->isExposed();
+    if (m_logic.WindowVisible() && ((windowState() & Qt::WindowMinimized) || !isVisible() || !exposed)) {
+        hide();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        ApplyVisibility();
+    }
     PlaceOnMonitor();
 }
 

@@ -288,6 +288,7 @@ public:
     void ApplySettings();
     // Covers the work area of the projection monitor; the geometry is set directly (no window manager needed).
     void PlaceOnMonitor();
+    // The application's restore: the projection back in view on its monitor.
     void AppRestore();
 
 protected:

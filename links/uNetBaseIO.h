@@ -99,7 +99,6 @@ private:
     void OnAskSize() override { m_events.AskSizeReceived(*this); }
 
     bool StartFolder();
-    void CreateTcp();
     void Connect();
     void ReconnectTimer();
     void Accept();

@@ -1,6 +1,7 @@
 #include "links/uNetwork.h"
 
 #include "core/uGlobals.h"
+#include "core/uPaths.h"
 #include "core/uRemoteCmds.h"
 #include "core/uRoutines.h"
 #include "platform/uShutdown.h"
@@ -59,7 +60,8 @@ tNetLinkConfig tNetwork::ConfigOf(const tGlobals &g, int link) const
 {
     tNetLinkConfig c;
     c.OnIP = g.GetNetOnIP();
-    c.Folder = g.GetNetDir();
+    // Kept with its trailing separator, so that the same folder typed with or without one is the same setting.
+    c.Folder = g.GetNetDir().empty() ? std::string() : IncludeTrailingDelimiter(g.GetNetDir());
     c.Address = g.GetIPnum(link);
     c.Port = g.GetIPport(link);
     c.RecPort = g.GetRecIPport();

@@ -30,6 +30,8 @@ public:
     void Stop() { m_run.Stop(); }
     bool Running() const { return m_run.Running(); }
     tSerialIORun &Run() { return m_run; }
+    // Which device each port number names.
+    const tSerialPortNames &PortNames() const { return m_run.PortNames(); }
 
     void HideBtnClick();
     void CancelBtnClick();

@@ -61,6 +61,7 @@ public:
     int Port() const { return m_port; }
     int SpeedIndex() const { return m_speedIndex; }
     bool ControlLines() const { return m_controlLines; }
+    const tSerialPortNames &PortNames() const { return m_names; }
 
 private:
     void Initialise();

@@ -2,26 +2,77 @@
 
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 
 #include <algorithm>
 #include <cctype>
+
+namespace {
+
+std::string BuiltInDevice(int n)
+{
+    return "/dev/ttyS" + std::to_string(n - 1);
+}
+
+bool IsBuiltIn(const std::string &path)
+{
+    const std::string prefix = "/dev/ttyS";
+    return path.size() > prefix.size() && path.starts_with(prefix) &&
+           std::all_of(path.begin() + std::ptrdiff_t(prefix.size()), path.end(),
+                       [](unsigned char c) { return std::isdigit(c); });
+}
+
+// Names in the order a person reads them: "ttyUSB2" before "ttyUSB10".
+bool NameOrder(const tSerialDevice &a, const tSerialDevice &b)
+{
+    const auto split = [](const std::string &path) {
+        size_t digits = path.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(path[digits - 1])))
+            --digits;
+        const std::string number = path.substr(digits);
+        return std::pair{path.substr(0, digits), number.empty() ? -1 : std::stoi(number.substr(0, 9))};
+    };
+    return split(a.Path) < split(b.Path);
+}
+
+// "ttyUSB0" from "/dev/ttyUSB0".
+std::string ShortName(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+std::vector<tSerialDevice> SystemSerialDevices()
+{
+    std::vector<tSerialDevice> devices;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        const QString description = info.description().isEmpty() ? info.manufacturer() : info.description();
+        devices.push_back({info.systemLocation().toStdString(), description.toStdString()});
+    }
+    return devices;
+}
+
+tSerialPortNames::tSerialPortNames(tSerialDeviceLister devices) : m_devices(std::move(devices)) {}
+
+std::vector<tSerialDevice> tSerialPortNames::Adapters(std::vector<tSerialDevice> devices)
+{
+    std::erase_if(devices, [](const tSerialDevice &d) { return d.Path.empty() || IsBuiltIn(d.Path); });
+    std::stable_sort(devices.begin(), devices.end(), NameOrder);
+    return devices;
+}
 
 std::string tSerialPortNames::Device(int n) const
 {
     if (n < 1 || n > kMaxPort)
         return {};
-    const auto named = m_devices.find(n);
-    return named != m_devices.end() ? named->second : "/dev/ttyS" + std::to_string(n - 1);
-}
-
-void tSerialPortNames::SetDevice(int n, const std::string &path)
-{
-    if (n < 1 || n > kMaxPort)
-        return;
-    if (path.empty())
-        m_devices.erase(n);
-    else
-        m_devices[n] = path;
+    if (n <= kBuiltInPorts)
+        return BuiltInDevice(n);
+    // Looked at when the port is opened, so that an adapter plugged in after the start is found.
+    const std::vector<tSerialDevice> adapters = Adapters(Devices());
+    const size_t k = size_t(n - kFirstAdapterPort);
+    return k < adapters.size() ? adapters[k].Path : std::string();
 }
 
 std::string tSerialPortNames::DeviceOf(const std::string &name) const
@@ -40,9 +91,31 @@ std::string tSerialPortNames::DeviceOf(const std::string &name) const
 
 std::vector<tSerialPortEntry> SerialPortList(const tSerialPortNames &names)
 {
+    const std::vector<tSerialDevice> devices = names.Devices();
+    const std::vector<tSerialDevice> adapters = tSerialPortNames::Adapters(devices);
+    const auto caption = [](int n, const tSerialDevice &device) {
+        std::string text = "COM" + std::to_string(n);
+        if (device.Path.empty())
+            return text;
+        text += " (" + ShortName(device.Path);
+        if (!device.Description.empty())
+            text += ": " + device.Description;
+        return text + ")";
+    };
     std::vector<tSerialPortEntry> list;
-    for (int n = 1; n <= tSerialPortNames::kMaxPort; ++n)
-        list.push_back({n, "COM" + std::to_string(n), names.Device(n)});
+    for (int n = 1; n <= tSerialPortNames::kMaxPort; ++n) {
+        tSerialDevice device;
+        if (n <= tSerialPortNames::kBuiltInPorts) {
+            device.Path = BuiltInDevice(n);
+            const auto listed = std::find_if(devices.begin(), devices.end(),
+                                             [&](const tSerialDevice &d) { return d.Path == device.Path; });
+            if (listed != devices.end())
+                device.Description = listed->Description;
+        } else if (size_t(n - tSerialPortNames::kFirstAdapterPort) < adapters.size()) {
+            device = adapters[size_t(n - tSerialPortNames::kFirstAdapterPort)];
+        }
+        list.push_back({n, caption(n, device), device.Path});
+    }
     return list;
 }
 

@@ -4,27 +4,45 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Port n (1..99) is /dev/ttyS(n-1) unless a device path has been named for it.
+// A serial device the system lists: its path and what it says it is (may be empty).
+struct tSerialDevice {
+    std::string Path;
+    std::string Description;
+};
+using tSerialDeviceLister = std::function<std::vector<tSerialDevice>()>;
+// The serial devices present now, as Qt's serial port info lists them (pseudo-terminals are not listed).
+std::vector<tSerialDevice> SystemSerialDevices();
+
+// Which device a port number names. The settings keep the numbers 1..99 of the COM ports: COM1..COM32 are the
+// built-in ports /dev/ttyS0../dev/ttyS31, as always; COM33 and up are the other serial devices the system lists
+// (USB adapters: ttyUSB, ttyACM, ...), in the order of their names, so that a church's one adapter is COM33
+// whichever kind it is.
 class tSerialPortNames {
 public:
     static constexpr int kMaxPort = 99;
-    // Empty outside 1..99.
+    static constexpr int kBuiltInPorts = 32;
+    static constexpr int kFirstAdapterPort = kBuiltInPorts + 1;
+
+    explicit tSerialPortNames(tSerialDeviceLister devices = SystemSerialDevices);
+    // Empty outside 1..99 and for an adapter port no device stands for now.
     std::string Device(int n) const;
-    // A path names the device of port n from now on; an empty path gives the port its usual device back.
-    void SetDevice(int n, const std::string &path);
     // "COM" and a number (any case) is that port's device; a path is taken as written; anything else is none.
     std::string DeviceOf(const std::string &name) const;
+    // The serial devices present now.
+    std::vector<tSerialDevice> Devices() const { return m_devices ? m_devices() : std::vector<tSerialDevice>(); }
+    // Of devices, the ones that are not built-in ports, in port order (the first is COM33).
+    static std::vector<tSerialDevice> Adapters(std::vector<tSerialDevice> devices);
 
 private:
-    std::map<int, std::string> m_devices;
+    tSerialDeviceLister m_devices;
 };
 
-// A port of the list the settings pages offer: its number, "COM" and the number, and its device.
+// A port of the list the settings pages offer: its number, its caption ("COM1 (ttyS0)", "COM33 (ttyUSB0: FT232R
+// USB UART)", or "COM34" with no device) and its device.
 struct tSerialPortEntry {
     int Number = 0;
     std::string Caption;

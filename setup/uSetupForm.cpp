@@ -1,8 +1,10 @@
 #include "setup/uSetupForm.h"
 
 #include "core/uGlobals.h"
+#include "core/uRoutines.h"
 #include "links/uMQTT_IO.h"
 #include "platform/gui/uDialogRunner.h"
+#include "platform/uUiServices.h"
 #include "setup/uSelectProfil.h"
 #include "setup/uSetupFormDia.h"
 #include "setup/uSetupFormDisplay.h"
@@ -21,10 +23,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <cstring>
 
 namespace {
 
@@ -76,7 +80,68 @@ private:
     tGlobals &m_globals;
 };
 
+constexpr const char *kPaintBox = "lumoraPaintBox";
+
+// Labels, paint boxes and scroll bars only show or move the view: they look the same on a disabled page.
+bool KeepsItsState(const QWidget &w)
+{
+    return qobject_cast<const QLabel *>(&w) || qobject_cast<const QScrollBar *>(&w) || w.property(kPaintBox).toBool();
+}
+
+// Widgets that only hold others: their controls are switched one by one, so that the labels among them keep
+// their look (Qt would grey every child of a disabled container). A plain widget without children draws itself.
+bool IsContainer(const QWidget &w)
+{
+    if (!w.findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        return false;
+    const char *kind = w.metaObject()->className();
+    for (const char *container : {"QWidget", "QFrame", "QGroupBox", "QScrollArea", "QStackedWidget", "QTabWidget"})
+        if (std::strcmp(kind, container) == 0)
+            return true;
+    return false;
+}
+
+void SetControlsEnabled(QWidget &container, bool on)
+{
+    for (QObject *child : container.children()) {
+        auto *w = qobject_cast<QWidget *>(child);
+        if (!w || w->isWindow() || KeepsItsState(*w))
+            continue;
+        if (IsContainer(*w))
+            SetControlsEnabled(*w, on);
+        else
+            w->setEnabled(on);
+    }
+}
+
 } // namespace
+
+// ---- tSetupPage
+
+void tSetupPage::SetRightsEnabled(bool on)
+{
+    if (on == m_rightsEnabled)
+        return;
+    m_rightsEnabled = on;
+    SetControlsEnabled(*this, on);
+}
+
+void MarkPaintBox(QWidget &widget)
+{
+    widget.setProperty(kPaintBox, true);
+}
+
+void EnableControl(QWidget *control, bool on)
+{
+    if (!control)
+        return;
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget())
+        if (const auto *page = qobject_cast<const tSetupPage *>(w)) {
+            on = on && page->RightsEnabled();
+            break;
+        }
+    control->setEnabled(on);
+}
 
 // ---- tSetupLogic
 
@@ -281,6 +346,14 @@ void tSetupForm::ForEachPage(const std::function<void(tSetupPage &)> &fn) const
             fn(*page);
 }
 
+void tSetupForm::UsePortNames(const tSerialPortNames &names)
+{
+    if (auto *port = m_pgFrm->findChild<tSetupPgPort *>("PgPort", Qt::FindDirectChildrenOnly))
+        port->UsePortNames(names);
+    if (auto *ser = m_pgFrm->findChild<tSetupPgSer *>("PgSer", Qt::FindDirectChildrenOnly))
+        ser->UsePortNames(names);
+}
+
 bool tSetupForm::Execute()
 {
     const auto progress = [this](int percent) {
@@ -302,8 +375,22 @@ bool tSetupForm::Execute()
     progress(90);
     LoadProfil(m_logic.ActiveIndex());
     m_profilLst->setCurrentIndex(m_logic.ActiveIndex());
+    // The machine-wide controls: the screens page's boxes, the button interface and the margins first, the key
+    // bindings last.
+    const auto load = [this](int page) {
+        if (auto *p = qobject_cast<tSetupPage *>(m_pgFrm->widget(page)))
+            p->LoadSettings(m_globals);
+    };
+    const int first[] = {SetupPage::Scr, SetupPage::Port, SetupPage::Sign, SetupPage::Rot};
     progress(92);
-    ForEachPage([this](tSetupPage &page) { page.LoadSettings(m_globals); });
+    for (int page : first)
+        load(page);
+    progress(94);
+    for (int page = 0; page < SetupPageCount; ++page)
+        if (page != SetupPage::Keys && std::find(std::begin(first), std::end(first), page) == std::end(first))
+            load(page);
+    progress(97);
+    load(SetupPage::Keys);
     progress(100);
     m_loading = false;
 
@@ -324,7 +411,55 @@ void tSetupForm::OkBtnClick()
     for (int i = 0; i < m_pgFrm->count(); ++i)
         if (auto *page = qobject_cast<tSetupPage *>(m_pgFrm->widget(i)); page && !page->OkCheck())
             return;
+    if (!CheckNetModes())
+        return;
     accept();
+}
+
+// The local link, the internet link and the role must fit together; each warning offers the mend, and Cancel
+// goes back to the dialog.
+bool tSetupForm::CheckNetModes()
+{
+    auto *mode = m_pgFrm->findChild<tSetupPgMode *>("PgMode", Qt::FindDirectChildrenOnly);
+    auto *net = m_pgFrm->findChild<tSetupPgNet *>("PgNet", Qt::FindDirectChildrenOnly);
+    auto *internet = m_pgFrm->findChild<tSetupPgMqtt *>("PgMqtt", Qt::FindDirectChildrenOnly);
+    if (!mode || !net || !internet)
+        return true;
+    if (net->NetIpChecked() && !net->IsNetAddressSet()) {
+        m_pgFrm->setCurrentWidget(net);
+        if (WarningBox("Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", MsgButtons::OkCancel) != MsgResult::Ok)
+            return false;
+        net->CheckNetNo();
+    }
+    const auto ask = [](const char *text) { return WarningBox(text, MsgButtons::YesNoCancel); };
+    const int state = internet->State();
+    if (mode->Mode() != PcRole::Projector && state == tSetupPgMqtt::Receiver) {
+        const int answer = ask("Internetes fogadás van beállítva, ez csak /VETITO módban működik!\r"
+                               "Átálljunk vetítési módra?");
+        if (answer == MsgResult::Cancel)
+            return false;
+        if (answer == MsgResult::Yes)
+            mode->SetMode(PcRole::Projector);
+    }
+    if (mode->Mode() != PcRole::Projector)
+        return true;
+    int answer = MsgResult::No;
+    if (internet->IsMqttSender()) {
+        answer = ask("/VETITO mód és internetes küldés van beállítva, a küldés nem fog működni!\r"
+                     "Kilépjünk a vetítési módból?");
+        if (answer == MsgResult::Yes)
+            mode->SetMode(PcRole::StandAlone);
+    } else if (state == tSetupPgMqtt::Receiver && !net->NetNoChecked()) {
+        answer = ask("Ha egyszerre van helyi hálózat és internetes fogadás beállítva, csak a helyi működik.\r"
+                     "Kikapcsoljuk a helyi hálót?");
+        if (answer == MsgResult::Yes)
+            net->CheckNetNo();
+    } else if (state == tSetupPgMqtt::LoggedOut && net->NetNoChecked()) {
+        answer = ask("/VETITO módban nincs se helyi hálózat, se internetes kapcsolat!\rKilépjünk a vetítési módból?");
+        if (answer == MsgResult::Yes)
+            mode->SetMode(PcRole::StandAlone);
+    }
+    return answer != MsgResult::Cancel;
 }
 
 void tSetupForm::CategLstClick()
@@ -355,7 +490,13 @@ void tSetupForm::StoreProfil(int i)
 void tSetupForm::ApplyRights()
 {
     for (int page = 0; page < SetupPageCount; ++page)
-        m_pgFrm->widget(page)->setEnabled(m_logic.PageEnabled(page));
+        if (auto *p = qobject_cast<tSetupPage *>(m_pgFrm->widget(page)))
+            p->SetRightsEnabled(m_logic.PageEnabled(page));
+    // After all pages: a control may follow one on another page (the upper buttons follow the port type).
+    ForEachPage([](tSetupPage &page) {
+        if (page.RightsEnabled())
+            page.FollowControls();
+    });
     m_profilLst->setEnabled(m_logic.ProfilLstEnabled());
     m_switchBtn->setEnabled(m_logic.SwitchBtnEnabled());
 }

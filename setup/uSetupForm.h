@@ -20,6 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class tGlobals;
 class tMQTT_IO;
+class tSerialPortNames;
 class tSetupForm;
 
 constexpr int SetupPageCount = 17;
@@ -105,7 +106,23 @@ public:
     virtual void StoreSettings(tGlobals &) const {}
     virtual void LoadProfil(const tProfil &) {}
     virtual void StoreProfil(tProfil &) const {}
+
+    // Whether the rights of the profile current in the program let the operator change this page.
+    bool RightsEnabled() const { return m_rightsEnabled; }
+    // Enables or disables the page's controls, through its containers; labels and paint boxes keep their state.
+    // The dialog then has FollowControls run on every enabled page.
+    void SetRightsEnabled(bool on);
+    // Sets the controls whose state follows another control again (after the page was enabled).
+    virtual void FollowControls() {}
+
+private:
+    bool m_rightsEnabled = true;
 };
+
+// Marks a widget that only shows something (a sample, an arrow): disabling its page leaves it as it is.
+void MarkPaintBox(QWidget &widget);
+// Enables a control that follows another one: never while its page is disabled by the rights.
+void EnableControl(QWidget *control, bool on);
 
 class tSetupForm : public QDialog {
     Q_OBJECT
@@ -115,6 +132,8 @@ public:
     ~tSetupForm() override;
 
     void SetBroker(tMQTT_IO *broker) { m_logic.SetBroker(broker); }
+    // The program's mapping of serial port numbers to devices, which the port lists show.
+    void UsePortNames(const tSerialPortNames &names);
     // Runs the dialog once; true when it ended with OK and the settings were stored.
     bool Execute();
 
@@ -124,6 +143,8 @@ public:
     void LoadProfil(int i);
     void StoreProfil(int i);
     void ApplyRights();
+    // The link-mode checks at OK: false leaves the dialog open.
+    bool CheckNetModes();
     void ProfilLstChange(int index);
     // Makes the shown profile the one that becomes current at OK, after its password when it has one.
     void SwitchBtnClick();

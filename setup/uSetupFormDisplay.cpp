@@ -120,6 +120,7 @@ std::string tSetupFontChoice::Stored(const std::string &current) const
 tFontSample::tFontSample(QWidget *parent)
     : QWidget(parent)
 {
+    MarkPaintBox(*this);
     SetFontName({});
 }
 
@@ -530,8 +531,8 @@ void tSetupLstPage::StoreProfil(tProfil &profil) const
 
 void tSetupLstPage::HintCkClick()
 {
-    m_hint1Ed->setEnabled(m_hintCk->isChecked());
-    m_hint2Ed->setEnabled(m_hintCk->isChecked());
+    EnableControl(m_hint1Ed, m_hintCk->isChecked());
+    EnableControl(m_hint2Ed, m_hintCk->isChecked());
 }
 
 void tSetupLstPage::ListNameChange()

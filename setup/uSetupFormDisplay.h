@@ -127,6 +127,7 @@ public:
     void StoreProfil(tProfil &profil) const override;
 
     void HintCkClick();
+    void FollowControls() override { HintCkClick(); }
     void ListNameChange();
 
 private:

@@ -28,7 +28,7 @@ constexpr int kPortTypeCom = 1;
 constexpr int kPortTypeLpt = 2;
 constexpr int kPortTypePicPlc = 3;
 
-// "(semmi)" and the serial ports by number.
+// "(semmi)" and the serial ports by number, each with the device it names now.
 std::vector<std::string> SerialPortCaptions(const tSerialPortNames &names)
 {
     std::vector<std::string> captions{"(semmi)"};
@@ -129,7 +129,7 @@ void tSetupPgPort::FillPortList()
     std::vector<std::string> entries{"(semmi)"};
     const int type = PortType();
     if (type == kPortTypeCom || type == kPortTypePicPlc)
-        entries = SerialPortCaptions(tSerialPortNames());
+        entries = SerialPortCaptions(*m_names);
     else if (type == kPortTypeLpt)
         for (int i = 1; i <= LptPortCount(); ++i)
             entries.push_back("LPT" + std::to_string(i));
@@ -206,7 +206,13 @@ tSetupPgSign::tSetupPgSign(QWidget *parent) : tSetupPage(parent)
 void tSetupPgSign::EnableUpperButtons(bool on)
 {
     for (size_t i = 4; i < m_portBtn.size(); ++i)
-        m_portBtn[i]->setEnabled(on);
+        EnableControl(m_portBtn[i], on);
+}
+
+void tSetupPgSign::FollowControls()
+{
+    if (const auto *port = SiblingPage<tSetupPgPort>(this, "PgPort"))
+        EnableUpperButtons(port->PortType() != kPortTypeCom);
 }
 
 void tSetupPgSign::LoadSettings(const tGlobals &globals)
@@ -236,7 +242,7 @@ tSetupPgSer::tSetupPgSer(const tGlobals &globals, const tSerialPortNames *names,
     auto *top = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     m_serPortLst = new tChangeList("SerPortLst", this);
-    m_serPortLst->SetItems(SerialPortCaptions(*m_names));
+    m_serPortLst->SetItems({"(semmi)"});
     m_serPortLst->Load(0);
     form->addRow("Port:", m_serPortLst);
     m_serBaudLst = new tChangeList("SerBaudLst", this);
@@ -292,6 +298,8 @@ QPlainTextEdit *tSetupPgSer::Memo(int tab) const
 void tSetupPgSer::LoadSettings(const tGlobals &globals)
 {
     const tGlobalVars &vars = globals.Vars();
+    // Filled at every opening: an adapter plugged in since the last one is offered.
+    m_serPortLst->SetItems(SerialPortCaptions(*m_names));
     m_serPortLst->Load(vars.SerialPort);
     m_serBaudLst->Load(vars.SerialBaud - 1);
     m_serOnEd->setPlainText(MemoText(vars.SerialOn));

@@ -21,6 +21,8 @@ public:
     // lptAvailable: whether the parallel ports can be reached (a ppdev device opens, unless a test brings its own
     // answer).
     explicit tSetupPgPort(std::function<bool()> lptAvailable = {}, QWidget *parent = nullptr);
+    // Which device each port number names: the program's own mapping (the page has one of its own until then).
+    void UsePortNames(const tSerialPortNames &names) { m_names = &names; }
 
     void LoadSettings(const tGlobals &globals) override;
     void StoreSettings(tGlobals &globals) const override;
@@ -35,6 +37,8 @@ private:
     tChangeList *m_portLst, *m_portRep, *m_portRep1;
     QWidget *m_lptErrPanel;
     std::function<bool()> m_lptAvailable;
+    tSerialPortNames m_ownNames;
+    const tSerialPortNames *m_names = &m_ownNames;
 };
 
 class tSetupPgSign : public tSetupPage {
@@ -47,6 +51,7 @@ public:
 
     // The serial port's modem-status lines give four inputs: buttons 5..8 only for the other interfaces.
     void EnableUpperButtons(bool on);
+    void FollowControls() override;
 
 private:
     std::array<tChangeList *, 8> m_portBtn{};
@@ -63,6 +68,7 @@ public:
 
     void LoadSettings(const tGlobals &globals) override;
     void StoreSettings(tGlobals &globals) const override;
+    void UsePortNames(const tSerialPortNames &names) { m_names = &names; }
 
     // Sends the script of the shown tab with the port, speed and control lines chosen on the page.
     void SerTestBtnClick();

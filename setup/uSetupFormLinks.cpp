@@ -189,13 +189,29 @@ tSetupPgNet::tSetupPgNet(QWidget *parent) : tSetupPage(parent), m_chooseFolder(C
 void tSetupPgNet::UpdateNetControls()
 {
     const bool dir = m_netDirBtn->isChecked(), ip = m_netIpBtn->isChecked();
-    m_dirEd->setEnabled(dir);
-    m_dirSelBtn->setEnabled(dir);
+    EnableControl(m_dirEd, dir);
+    EnableControl(m_dirSelBtn, dir);
     for (size_t i = 0; i < m_ipNumEd.size(); ++i) {
-        m_ipNumEd[i]->setEnabled(ip);
-        m_ipPortEd[i]->setEnabled(ip);
+        EnableControl(m_ipNumEd[i], ip);
+        EnableControl(m_ipPortEd[i], ip);
     }
-    m_ipRecPortEd->setEnabled(ip);
+    EnableControl(m_ipRecPortEd, ip);
+}
+
+bool tSetupPgNet::NetIpChecked() const
+{
+    return m_netIpBtn->isChecked();
+}
+
+bool tSetupPgNet::NetNoChecked() const
+{
+    return m_netNoBtn->isChecked();
+}
+
+void tSetupPgNet::CheckNetNo()
+{
+    m_netNoBtn->setChecked(true);
+    UpdateNetControls();
 }
 
 bool tSetupPgNet::IsNetAddressSet() const

@@ -52,6 +52,11 @@ public:
     }
     // DirEd and its button follow NetDirBtn, the address and port edits follow NetIpBtn.
     void UpdateNetControls();
+    void FollowControls() override { UpdateNetControls(); }
+    bool NetIpChecked() const;
+    bool NetNoChecked() const;
+    // No local link: what OK makes of a TCP link without an address.
+    void CheckNetNo();
     // A projector PC with a receive port, or any projector address typed.
     bool IsNetAddressSet() const;
     void NetDirBtnClick();

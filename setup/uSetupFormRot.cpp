@@ -424,7 +424,7 @@ void tSetupPgRot::XBorderEdChange()
 void tSetupPgRot::UseBRectCkChange()
 {
     for (QSpinBox *edit : {m_lBorderEd, m_tBorderEd, m_rBorderEd, m_bBorderEd})
-        edit->setEnabled(!m_useBRectCk->isChecked());
+        EnableControl(edit, !m_useBRectCk->isChecked());
 }
 
 void tSetupPgRot::ScrBoxPaint(tCanvas &canvas) const

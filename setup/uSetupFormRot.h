@@ -83,6 +83,7 @@ public:
     // Normalises the edits and repaints; the edits' own changes come back here and are ignored.
     void XBorderEdChange();
     void UseBRectCkChange();
+    void FollowControls() override { UseBRectCkChange(); }
     void ScrBoxPaint(tCanvas &canvas) const;
     void ScrBoxMouseDown(QPoint at);
     void ScrBoxMouseMove(QPoint at, bool leftHeld);

@@ -69,7 +69,7 @@ private:
 class tLumoraArrows : public QWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit tLumoraArrows(QWidget *parent = nullptr) : QWidget(parent) { MarkPaintBox(*this); }
     // captions: the bottom-left corner of each caption; panelTop: the top of the panel the arrows point at.
     void SetArrows(std::vector<QPoint> captions, int panelTop);
     void LumoraArrowsPaint();

@@ -189,21 +189,57 @@ struct TableCase {
 
 void PrintTo(const TableCase &c, std::ostream *os) { *os << c.name; }
 
-class AddFormTables : public AddFormTest, public ::testing::WithParamInterface<TableCase> {};
+class AddFormTables : public AddFormTest, public ::testing::WithParamInterface<TableCase> {
+protected:
+    // The song order before, one click, the song order after.
+    void RunCase()
+    {
+        const TableCase &c = GetParam();
+        SetOrder(c.before);
+        if (std::string(c.button) == "SeparBtn")
+            AnswerInput("x");
+        Click(c.button);
+        EXPECT_EQ(Table(), c.after);
+        EXPECT_EQ(form->Logic().Modified, c.before != c.after);
+    }
+};
+
+// With double slides switched off in the profile a stored pair flag means nothing: rows go in after the current
+// row itself and move one by one, and a stored pair whose halves come apart ends.
+class AddFormTablesNoDouble : public AddFormTables {
+protected:
+    void SetUp() override
+    {
+        AddFormTables::SetUp();
+        globals.SetUseDblDia(false);
+        form->hide();
+        form->show(); // the dialog takes the profile's switches when it is shown
+        QCoreApplication::processEvents();
+    }
+};
 
 } // namespace
 
-// Each case: the song order before, one click, the song order after.
 TEST_P(AddFormTables, OneClick)
 {
-    const TableCase &c = GetParam();
-    SetOrder(c.before);
-    if (std::string(c.button) == "SeparBtn")
-        AnswerInput("x");
-    Click(c.button);
-    EXPECT_EQ(Table(), c.after);
-    EXPECT_EQ(form->Logic().Modified, c.before != c.after);
+    RunCase();
 }
+
+TEST_P(AddFormTablesNoDouble, OneClick)
+{
+    RunCase();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlagWithoutDoubleSlides, AddFormTablesNoDouble,
+    ::testing::Values(
+        TableCase{"SeparatorRightAfterTheCurrentRow", {"a @*D", "b", "c"}, "SeparBtn", {"a", "-x @*", "b", "c"}},
+        TableCase{"UpMovesTheRowAlone", {"a", "b @*D", "c"}, "UpBtn", {"b @*", "a", "c"}},
+        TableCase{"DownMovesTheRowAlone", {"a @*D", "b", "c"}, "DnBtn", {"b", "a @*", "c"}},
+        TableCase{"DownPassesOneRowOfAFlaggedPair", {"a @*", "b D", "c"}, "DnBtn", {"b", "a @*", "c"}},
+        TableCase{"UpBetweenTheHalves", {"a D", "b", "c @*"}, "UpBtn", {"a", "c @*", "b"}},
+        TableCase{"APairLeftTogetherKeepsItsFlag", {"a @*", "b", "c D", "d"}, "DnBtn", {"b", "a @*", "c D", "d"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Moving, AddFormTables,

@@ -3,17 +3,26 @@
 #include "app/uSplash.h"
 #include "app/uMain.h"
 #include "display/uLmrLst.h"
+#include "display/uProjektedForm.h"
+#include "store/uTxTar.h"
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "editors/uSymbolForm.h"
 #include "links/uHttps.h"
 #include "setup/uGetPsw.h"
+#include "platform/gui/uScreenMonitors.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XorgDummyRun.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QWindow>
 #include <QListWidget>
 #include <QTest>
 #include <deque>
@@ -21,6 +30,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -593,3 +603,120 @@ TEST(uAppFormAnchor, AtStartUpTheRightPasswordEntersTheChosenProfile)
 }
 
 } // namespace
+
+namespace {
+
+// Minimising the main window takes the projection down with it; restoring brings the projection back on its
+// monitor (the second one) behind the main window, with the log lines of each step. It runs on two real
+// monitors: on the offscreen platform the test starts itself again on an Xorg of its own.
+const char *const kRestoreTest = "uAppFormTwoMonitors.MinimiseAndRestoreBringTheProjectionBack";
+
+std::vector<std::string> &LogLines()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// Both monitors as one picture, as they stand side by side.
+QImage Desktop()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QRect all;
+    for (QScreen *screen : screens)
+        all |= screen->geometry();
+    QImage image(all.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    for (QScreen *screen : screens)
+        painter.drawPixmap(screen->geometry().topLeft() - all.topLeft(), screen->grabWindow(0));
+    return image;
+}
+
+bool Holds(const QImage &image, const QRect &area, QRgb colour)
+{
+    int hits = 0;
+    for (int y = area.top(); y <= area.bottom(); y += 4)
+        for (int x = area.left(); x <= area.right(); x += 4)
+            hits += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return hits * 16 > area.width() * area.height() / 2; // most of the area
+}
+
+void MinimiseAndRestore()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect second = QGuiApplication::screens().at(1)->geometry();
+    LogLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { LogLines().push_back(text.toStdString()); });
+    StartUpRun run;
+    tScreenMonitors monitors; // as the program's main routine gives them
+    const std::string file = run.dir.path("config/registry.reg");
+    {
+        tGlobals earlier; // the projection monitor as the settings file keeps it
+        earlier.SetMonitorSource(&monitors);
+        earlier.SetRegistryFile(file);
+        earlier.SetMqttId(123456);
+        earlier.SetScrProj(1);
+        ASSERT_TRUE(earlier.SaveToRegistry());
+    }
+    run.globals.SetRegistryFile(file);
+    run.globals.SetMonitorSource(&monitors);
+    const tCommandLine cmd({});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    ASSERT_TRUE(anchor.FormCreate());
+    TMainForm *main = TMainForm::Instance();
+    tProjektedForm *projection = main->ProjektedForm();
+    ASSERT_NE(projection, nullptr);
+    tLiteral slide;
+    slide.Name = "Hirdetések";
+    slide.Lines = {"Szentmise után agapé"};
+    tCommonProperties &props = projection->Logic().CurrentProps();
+    props.BkColor = 0x800000; // dark blue
+    props.TxColor = 0xFFFFFF;
+    projection->Logic().SetCurrentItem(&slide);
+    projection->Logic().SetProjecting(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(projection));
+    EXPECT_EQ(projection->geometry(), second);
+
+    main->showMinimized();
+    QTest::qWait(200);
+    EXPECT_TRUE(anchor.AppMinimized());
+    EXPECT_TRUE(projection->windowState() & Qt::WindowMinimized) << "the projection goes down with the main window";
+    // A window manager unmaps the windows it minimises; there is none here, so the test does it.
+    QProcess::execute("xdotool", {"windowunmap", "--sync", QString::number(projection->winId())});
+    QTest::qWait(200);
+    EXPECT_FALSE(Holds(Desktop(), second, qRgb(0, 0, 0x80))) << "the wall is dark while minimised";
+
+    main->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(anchor.AppMinimized());
+    EXPECT_FALSE(projection->windowState() & Qt::WindowMinimized);
+    EXPECT_TRUE(projection->isVisible());
+    EXPECT_EQ(projection->geometry(), second);
+    const QImage shot = Desktop();
+    EXPECT_TRUE(Holds(shot, second, qRgb(0, 0, 0x80))) << "the slide is on the second monitor again";
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(run.dir.path()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/restore-projection-on-monitor-2.png"));
+    qInstallMessageHandler(previous);
+
+    std::vector<std::string> steps;
+    for (const std::string &line : LogLines())
+        if (line.rfind("AppForm.", 0) == 0 || line == "ProjektedForm.OnAppRestore")
+            steps.push_back(line);
+    EXPECT_EQ(steps, (std::vector<std::string>{"AppForm.OnAppMinimize", "AppForm.OnState: mini/appmini",
+                                               "AppForm.OnState -- end", "AppForm.OnState: norm/appmini",
+                                               "AppForm.OnState -- end", "AppForm.OnAppRestore",
+                                               "ProjektedForm.OnAppRestore", "AppForm.OnActivate"}));
+}
+
+} // namespace
+
+TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
+{
+    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "an Xorg of its own needs root";
+    RunInXSession(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
+}

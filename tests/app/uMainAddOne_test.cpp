@@ -1,10 +1,12 @@
 #include "app/uMain.h"
 
 #include "app/uAddOne.h"
+#include "core/uControlBase.h"
 #include "display/uLmrLst.h"
 #include "tests/app/MainFormFixture.h"
 #include "tests/support/ScriptedDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -142,6 +144,72 @@ TEST_F(MainAddOneTest, BrowserSearchButtonKeepsShowsAndDeletesTheHits)
     search("ListBtn", 0);
     search("DelLstBtn", 0);
     EXPECT_FALSE(browser.Browser().ShowingSearchResults()) << "the kept list is gone";
+}
+
+// The song-order editor's store browser searches as the window's own does: the kept hits show as the pseudo-store,
+// its drop-down offers them, and a hit goes into the song order.
+TEST_F(MainAddOneTest, TheSongOrderEditorsBrowserSearchesAndOffersTheKeptHits)
+{
+    SetRows({"Kezdet"});
+    form->DiaLst().Logic().SelectSingle(0);
+    dialogs.steps.push_back([this](QDialog &d) {
+        auto &browser = *d.findChild<tLmrLst *>("LmrLst");
+        QTest::mouseClick(browser.findChild<QToolButton *>("SearchButton"), Qt::LeftButton);
+        EXPECT_TRUE(browser.Browser().ShowingSearchResults());
+        ASSERT_EQ(browser.Items().GetCount(), 2) << "the two verses with \"Uram\"";
+        EXPECT_EQ(browser.Items().GetTx(0), Verse(1));
+        d.resize(900, 520);
+        EXPECT_GT(Shot(d, "AddForm-search").width(), 0);
+
+        QTest::mouseClick(browser.findChild<QWidget *>("StoreSelector"), Qt::LeftButton);
+        ASSERT_TRUE(browser.IsDropDownOpen());
+        EXPECT_EQ(browser.Browser().TreeRowText(0), "(keresés eredménye)");
+        browser.ToggleDropDown();
+
+        browser.Logic().SelectSingle(1);
+        ScriptedDialogs::Click(d, "AddBtn");
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    dialogs.steps.push_back([](QDialog &search) {
+        search.findChild<QLineEdit *>("Search1Ed")->setText("uram");
+        ScriptedDialogs::Click(search, "SearchBtn");
+        ScriptedDialogs::Click(search, "ListBtn");
+    });
+    QTest::mouseClick(form->findChild<QPushButton *>("EdBtn"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.seen.back(), "SearchForm Énekek keresése");
+    const tTxList &rows = form->DiaLst().Items();
+    ASSERT_EQ(rows.GetCount(), 2);
+    EXPECT_EQ(rows.GetTx(1), Verse(2)) << "the second hit went in after the current row";
+    ASSERT_NE(form->SearchHits(), nullptr) << "the hits are kept for the window's own browser";
+    EXPECT_EQ(form->SearchHits()->size(), 2u);
+}
+
+// An Alt the main window saw held still counts in its dialogs' store browsers: D alone opens the drop-down of the
+// song-order editor and of the slide chooser.
+TEST_F(MainAddOneTest, TheMainWindowsHeldAltReachesTheDialogsBrowsers)
+{
+    SetRows({"Kezdet"});
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto holdAlt = [this] {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyPress(focus ? focus : form.get(), Qt::Key_Alt, Qt::AltModifier);
+    };
+    const auto plainD = [](QDialog &d) {
+        auto &browser = *d.findChild<tLmrLst *>("LmrLst");
+        QTest::keyClick(static_cast<QWidget *>(browser.Surface()), Qt::Key_D);
+        EXPECT_TRUE(browser.IsDropDownOpen()) << d.objectName().toStdString();
+        browser.ToggleDropDown();
+        ScriptedDialogs::Click(d, "CancelBtn");
+    };
+    dialogs.steps.push_back(plainD);
+    holdAlt();
+    QTest::mouseClick(form->findChild<QPushButton *>("EdBtn"), Qt::LeftButton);
+    dialogs.steps.push_back(plainD);
+    holdAlt();
+    QTest::mouseClick(form->findChild<QPushButton *>("AdHocBtn"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.seen.size(), 2u);
 }
 
 } // namespace

@@ -65,7 +65,9 @@ private:
 
 class uMainButtons : public MainFormFixture {
 protected:
-    tSerialPortNames names;
+    // The pty stands for a USB adapter, the only one: port 33.
+    std::vector<tSerialDevice> adapters;
+    tSerialPortNames names{[this] { return adapters; }};
     tFakePortIO lpt;
 };
 
@@ -73,9 +75,9 @@ TEST_F(uMainButtons, ButtonBoxStepsSlidesAndItsLampsFollowProjectionAndLock)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    names.SetDevice(9, pty.ProgramEnd());
+    adapters = {{pty.ProgramEnd(), "USB-soros átalakító"}};
     globals.SetCommType(3);
-    globals.SetCommPort(9);
+    globals.SetCommPort(33);
     globals.SetCommBtn(4, FindActionCode("LKBT"));
     globals.SetCommSign(1, FindSignalCode("SPR1"));
     globals.SetCommSign(2, FindSignalCode("SLCK"));
@@ -133,8 +135,8 @@ TEST_F(uMainButtons, SwitchOffHoldsUntilItsScriptHasBeenSent)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    names.SetDevice(2, pty.ProgramEnd());
-    globals.SetSerialPort(2);
+    adapters = {{pty.ProgramEnd(), ""}};
+    globals.SetSerialPort(33);
     globals.SetSerialBaud(4);
     globals.SerialOn().Add("ON\\r");
     globals.SerialOff().Add("OFF\\w05\\r");

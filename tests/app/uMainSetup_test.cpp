@@ -3,6 +3,7 @@
 
 #include "app/uAddOne.h"
 #include "links/uMQTT_IO.h"
+#include "links/uSerialIOForm.h"
 #include "setup/uSetupFormKeys.h"
 #include "store/uTxTar.h"
 #include "tests/app/MainFormFixture.h"
@@ -10,7 +11,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QListWidget>
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTcpServer>
@@ -84,6 +89,106 @@ TEST_F(uMainSetup, AFunctionKeyGetsItsItemFromASlideChooserOfItsOwn)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->Name, dir.path("betlehem.png"));
     EXPECT_EQ(globals.GetFxx(3), nullptr);
+}
+
+// "+Szöveg" in the function-key page's chooser: the main window's verse editor gives F5 a free text, and the key's
+// free text is edited there again.
+TEST_F(uMainSetup, AFunctionKeyGetsAFreeTextAndItIsEditedAgain)
+{
+    const auto shot = [this](QWidget &w, const char *name) {
+        const QImage image = w.grab().toImage();
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+        QDir().mkpath(folder);
+        image.save(folder + "/" + name + ".png");
+        return image;
+    };
+    auto stores = std::make_shared<tKotetList>();
+    stores->push_back(std::make_unique<tKotet>());
+    stores->back()->Name = "Éneklő Egyház";
+    tVers *song = stores->back()->AddVers(std::make_unique<tVers>("1 Mint a szép híves patakra"));
+    song->AddVersszak(std::make_unique<tVersszak>())->Lines = {"Mint a szép híves patakra"};
+    globals.SetKotetList(stores);
+    ScriptedDialogs dialogs;
+    dialogs.steps.push_back([&](QDialog &d) {
+        d.findChild<QStackedWidget *>("PgFrm")->setCurrentIndex(3);
+        auto *keys = d.findChild<QListWidget *>("FxLst");
+        keys->setCurrentRow(4);
+        d.findChild<QPushButton *>("FxBtn")->click();
+        EXPECT_EQ(keys->item(4)->text(), "F5 Hirdetés");
+        EXPECT_GT(shot(d, "Setup-Fxx-free-text").width(), 0);
+        d.findChild<QPushButton *>("FxBtn")->click();
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    dialogs.steps.push_back([&](QDialog &chooser) {
+        auto *addStr = chooser.findChild<QPushButton *>("AddStrBtn");
+        ASSERT_TRUE(addStr->isEnabled()) << "the verse editor was handed over";
+        EXPECT_GT(shot(chooser, "AddOneForm-Fxx").width(), 0);
+        QTest::mouseClick(addStr, Qt::LeftButton);
+    });
+    dialogs.steps.push_back([](QDialog &editor) {
+        QWidget *box = editor.findChild<QWidget *>("EditBox");
+        ASSERT_NE(box, nullptr) << "the verse editor: " << editor.objectName().toStdString();
+        ScriptedDialogs::Type(editor, "NamEd", "Hirdetés");
+        QTest::keyClicks(box, "Agape a hittanteremben");
+        ScriptedDialogs::Click(editor, "OkBtn");
+    });
+    dialogs.steps.push_back([](QDialog &chooser) { ScriptedDialogs::Click(chooser, "AddStrBtn"); });
+    dialogs.steps.push_back([](QDialog &editor) {
+        QWidget *box = editor.findChild<QWidget *>("EditBox");
+        ASSERT_NE(box, nullptr) << "the verse editor: " << editor.objectName().toStdString();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClicks(box, "!");
+        ScriptedDialogs::Click(editor, "OkBtn");
+    });
+    form->RunSetup();
+
+    ASSERT_TRUE(dialogs.steps.empty());
+    ASSERT_EQ(dialogs.seen.size(), 5u);
+    EXPECT_EQ(dialogs.seen[2].rfind("EditorForm ", 0), 0u) << dialogs.seen[2];
+    const auto *text = dynamic_cast<const tLiteral *>(globals.GetFxx(5).get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Name, "Hirdetés");
+    EXPECT_EQ(text->Lines, std::vector<std::string>{"Agape a hittanteremben!"});
+}
+
+// The settings dialog's port lists name the machine's serial devices: the built-in ports and, from COM33 on, the
+// adapters the system lists (given here as the machine would list them), for the buttons and for the scripts.
+TEST_F(uMainSetup, ThePortListsNameTheSerialDevices)
+{
+    const tSerialPortNames names([] {
+        return std::vector<tSerialDevice>{
+            {"/dev/ttyUSB0", "FT232R USB UART"}, {"/dev/ttyS0", ""}, {"/dev/ttyACM0", "Arduino Uno"}};
+    });
+    tSerialIOForm serial(globals, names);
+    form->UseSerialIOForm(serial);
+    globals.SetCommType(1);
+    globals.SetCommPort(33);
+    globals.SetSerialPort(34);
+    ScriptedDialogs dialogs;
+    QImage shot;
+    dialogs.steps.push_back([&](QDialog &d) {
+        auto *buttons = d.findChild<QComboBox *>("PortLst");
+        EXPECT_EQ(buttons->currentText(), "COM33 (ttyACM0: Arduino Uno)");
+        EXPECT_EQ(buttons->itemText(1), "COM1 (ttyS0)");
+        auto *tree = d.findChild<QTreeWidget *>("CategLst");
+        tree->setCurrentItem(tree->topLevelItem(2)->child(4)); // "Vetítés" / "Projektor vezérlés"
+        auto *scripts = d.findChild<QComboBox *>("SerPortLst");
+        EXPECT_EQ(scripts->currentText(), "COM34 (ttyUSB0: FT232R USB UART)");
+        scripts->showPopup();
+        QApplication::processEvents();
+        QWidget *popup = scripts->view()->window();
+        shot = d.grab().toImage();
+        QPainter painter(&shot);
+        painter.drawImage(popup->mapToGlobal(QPoint()) - d.mapToGlobal(QPoint()), popup->grab().toImage());
+        painter.end();
+        scripts->hidePopup();
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    form->RunSetup();
+    ASSERT_FALSE(shot.isNull());
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/Setup-serial-port-list.png"));
 }
 
 TEST_F(uMainSetup, ACapturedCtrlShiftF5FiresItsCommandInTheMainWindow)

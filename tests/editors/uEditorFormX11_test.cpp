@@ -8,7 +8,6 @@
 #include "tests/support/XvfbRun.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTest>
@@ -79,12 +78,5 @@ void KeysAndScreenshot()
 
 TEST(uEditorFormX11, KeysAndScreenshotInX)
 {
-    if (QGuiApplication::platformName() == "xcb") {
-        KeysAndScreenshot();
-        return;
-    }
-    const tXvfbRun run = RunTestUnderXvfb(kTestName);
-    ASSERT_TRUE(run.started) << "no Xvfb";
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    RunInXSession(kTestName, KeysAndScreenshot, [](const QString &name) { return RunTestUnderXvfb(name); });
 }

@@ -6,7 +6,6 @@
 #include "tests/support/XvfbRun.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -56,12 +55,5 @@ void TypeInTheWindow()
 
 TEST(uKottaEditorX11, ShiftedDigitsFromXdotool)
 {
-    if (QGuiApplication::platformName() == "xcb") {
-        TypeInTheWindow();
-        return;
-    }
-    const tXvfbRun run = RunTestUnderXvfb(kTestName);
-    ASSERT_TRUE(run.started) << "no Xvfb";
-    ASSERT_TRUE(run.finished) << run.output.toStdString();
-    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+    RunInXSession(kTestName, TypeInTheWindow, [](const QString &name) { return RunTestUnderXvfb(name); });
 }

@@ -7,7 +7,9 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QTcpServer>
 #include <QTest>
@@ -354,4 +356,40 @@ TEST_P(uNetwork, PortsOutsideTheTcpRangeAreRefusedWithAnErrorText)
     });
     EXPECT_EQ(projector.hub->GetLink(1).ErrorText(), "1.IP hiba: érvénytelen port: 70000");
     EXPECT_EQ(controller.hub->GetLink(1).ErrorText(), "1.IP hiba: érvénytelen port: 0");
+}
+
+// The shared folder is compared with its trailing separator: the same folder typed with a "/" restarts no link
+// (a restart deletes the folder's sender files again); a setting that matters restarts them all.
+TEST(uNetworkSettings, OnlyARealChangeRestartsTheLinks)
+{
+    ScriptedUiScope ui;
+    TempDir dir;
+    const std::string folder = dir.path("lnf");
+    QDir().mkpath(QStr(folder));
+    const struct {
+        const char *change;
+        std::function<void(tGlobals &)> set;
+        bool restarts;
+    } cases[] = {
+        {"the folder with its separator", [&](tGlobals &g) { g.SetNetDir(folder + "/"); }, false},
+        {"an unrelated setting", [](tGlobals &g) { g.SetHideCursor(!g.GetHideCursor()); }, false},
+        {"the port of link 3", [](tGlobals &g) { g.SetIPport(3, 4243); }, true},
+    };
+    for (const auto &c : cases) {
+        Pc controller(PcRole::Controller, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(folder);
+            g.SetSerialOnProj(false);
+        });
+        const std::string marker = folder + "/ASKSIZE.LNF"; // a controller never writes it itself
+        ASSERT_TRUE(WaitFor([&] { return controller.hub->GetLink(1).Connected(); })) << c.change;
+        QCoreApplication::processEvents();
+        QFile file(QStr(marker));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        c.set(controller.globals);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QFile::exists(QStr(marker)), !c.restarts) << c.change;
+        QFile::remove(QStr(marker));
+    }
 }

@@ -25,7 +25,9 @@ double ProcessCpuSeconds()
 class uSerialIOForm : public ::testing::Test {
 protected:
     tGlobals globals;
-    tSerialPortNames names;
+    // A pty stands for the one USB adapter: port 33.
+    std::vector<tSerialDevice> adapters;
+    tSerialPortNames names{[this] { return adapters; }};
     TempDir dir;
 
     QStringList Memo(tSerialIOForm &form) { return form.findChild<QPlainTextEdit *>("State")->toPlainText().split('\n'); }
@@ -46,8 +48,8 @@ TEST_F(uSerialIOForm, ScriptOnAPtySendsItsBytesAndWaitsWithoutBusyLooping)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    names.SetDevice(3, pty.ProgramEnd());
-    globals.SetSerialPort(3);
+    adapters = {{pty.ProgramEnd(), ""}};
+    globals.SetSerialPort(33);
     globals.SetSerialBaud(4);
     globals.SerialOn().Add("PWR ON\\r\\w14");
     globals.SerialOn().Add("\\x02Q\\x03");
@@ -67,7 +69,7 @@ TEST_F(uSerialIOForm, ScriptOnAPtySendsItsBytesAndWaitsWithoutBusyLooping)
     // tenth of a second here.
     EXPECT_LT(cpu, 0.25 * double(waited) / 1000) << "processor time during a " << waited << " ms wait";
     std::printf("wait %lld ms, process CPU time %.3f s\n", static_cast<long long>(waited), cpu);
-    EXPECT_EQ(Memo(form), (QStringList{"Inicializálás... ok", "Soros port (#3, 9600 baud) megnyitása... ok",
+    EXPECT_EQ(Memo(form), (QStringList{"Inicializálás... ok", "Soros port (#33, 9600 baud) megnyitása... ok",
                                        "Kiírás: PWR ON\\x0D... ok", "Várakozás (2.0)... 0.0 ok",
                                        "Kiírás: \\x02Q\\x03... ok", "!!! Vezérlés vége !!!"}));
     EXPECT_FALSE(form.isVisible()) << "shown after the first second, hidden at the end";
@@ -77,8 +79,8 @@ TEST_F(uSerialIOForm, UnpluggingThePtyDuringAScriptEndsNothingBadly)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    names.SetDevice(4, pty.ProgramEnd());
-    globals.SetSerialPort(4);
+    adapters = {{pty.ProgramEnd(), ""}};
+    globals.SetSerialPort(33);
     globals.SetSerialBaud(4);
     globals.SerialOff().Add("A\\w05B\\w05C");
     tSerialIOForm form(globals, names);

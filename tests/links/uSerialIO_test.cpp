@@ -86,10 +86,9 @@ TEST(uSerialIO, WritesDecodedBytesToAPtyAndStopsWritingWhenItIsUnplugged)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    tSerialPortNames names;
-    names.SetDevice(7, pty.ProgramEnd());
+    const tSerialPortNames names([&] { return std::vector<tSerialDevice>{{pty.ProgramEnd(), ""}}; });
     tSerialIO io(names);
-    ASSERT_TRUE(io.Open(7, 4, true)) << "a pty takes the bytes though it has no control lines";
+    ASSERT_TRUE(io.Open(tSerialPortNames::kFirstAdapterPort, 4, true)) << "a pty takes the bytes though it has no control lines";
     ASSERT_TRUE(io.WriteEscaped("PWR ON\\r\\x00\\xff"));
     EXPECT_EQ(pty.Read(3000, 9), std::string("PWR ON\r\0\xff", 9));
 

@@ -8,14 +8,24 @@
 
 namespace {
 
+// The system lists a built-in port and three adapters, in an order of its own.
+std::vector<tSerialDevice> ListedDevices()
+{
+    return {{"/dev/ttyUSB10", "CP2102 USB to UART"},
+            {"/dev/ttyS0", ""},
+            {"/dev/ttyUSB2", "FT232R USB UART"},
+            {"/dev/ttyACM0", "Arduino Uno"}};
+}
+
 TEST(uSerialPort, PortNumbersNameTheirDevicesAndPathsStandAsWritten)
 {
-    tSerialPortNames names;
+    const tSerialPortNames names(ListedDevices);
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"COM1", "/dev/ttyS0"},     {"com10", "/dev/ttyS9"},        {"Com99", "/dev/ttyS98"},
-        {"/dev/ttyUSB0", "/dev/ttyUSB0"}, {"/dev/pts/7", "/dev/pts/7"}, {"COM0", ""},
-        {"COM100", ""},             {"LPT1", ""},                   {"COM1a", ""},
-        {"", ""},
+        {"COM1", "/dev/ttyS0"},     {"com10", "/dev/ttyS9"},   {"COM32", "/dev/ttyS31"},
+        {"COM33", "/dev/ttyACM0"},  {"COM34", "/dev/ttyUSB2"}, {"Com35", "/dev/ttyUSB10"},
+        {"COM36", ""},              {"COM99", ""},             {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/dev/pts/7", "/dev/pts/7"}, {"COM0", ""},            {"COM100", ""},
+        {"LPT1", ""},               {"COM1a", ""},             {"", ""},
     };
     for (const auto &[name, device] : cases)
         EXPECT_EQ(names.DeviceOf(name), device) << name;
@@ -23,23 +33,41 @@ TEST(uSerialPort, PortNumbersNameTheirDevicesAndPathsStandAsWritten)
     EXPECT_EQ(names.Device(100), "");
 }
 
-TEST(uSerialPort, ANamedDeviceTakesThePortsPlaceUntilItIsCleared)
+// The adapters are looked for when a port opens: one plugged in after the start is found, and one pulled out
+// leaves its number without a device.
+TEST(uSerialPort, AnAdapterIsLookedForWhenItsPortOpens)
 {
-    tSerialPortNames names;
-    names.SetDevice(5, "/dev/ttyUSB0");
-    EXPECT_EQ(names.Device(5), "/dev/ttyUSB0");
-    EXPECT_EQ(names.DeviceOf("COM5"), "/dev/ttyUSB0");
-    EXPECT_EQ(names.Device(4), "/dev/ttyS3");
-    names.SetDevice(5, "");
-    EXPECT_EQ(names.Device(5), "/dev/ttyS4");
-    names.SetDevice(0, "/dev/null"); // outside 1..99: ignored
-    EXPECT_EQ(names.Device(0), "");
+    std::vector<tSerialDevice> present;
+    const tSerialPortNames names([&] { return present; });
+    EXPECT_EQ(names.Device(tSerialPortNames::kFirstAdapterPort), "");
+    present = {{"/dev/ttyUSB0", "CH340"}};
+    EXPECT_EQ(names.Device(tSerialPortNames::kFirstAdapterPort), "/dev/ttyUSB0");
+    present = {{"/dev/ttyACM0", ""}};
+    EXPECT_EQ(names.Device(33), "/dev/ttyACM0") << "another kind of adapter takes the same number";
+    EXPECT_EQ(names.Device(5), "/dev/ttyS4") << "the built-in ports never move";
+}
 
-    const std::vector<tSerialPortEntry> list = SerialPortList(names);
+TEST(uSerialPort, ThePortListShowsEachNumbersDeviceByName)
+{
+    const std::vector<tSerialPortEntry> list = SerialPortList(tSerialPortNames(ListedDevices));
     ASSERT_EQ(list.size(), 99u);
-    EXPECT_EQ(list.front().Caption, "COM1");
-    EXPECT_EQ(list.front().Device, "/dev/ttyS0");
+    EXPECT_EQ(list[0].Caption, "COM1 (ttyS0)");
+    EXPECT_EQ(list[0].Device, "/dev/ttyS0");
+    EXPECT_EQ(list[31].Caption, "COM32 (ttyS31)");
+    EXPECT_EQ(list[32].Caption, "COM33 (ttyACM0: Arduino Uno)");
+    EXPECT_EQ(list[33].Caption, "COM34 (ttyUSB2: FT232R USB UART)");
+    EXPECT_EQ(list[34].Caption, "COM35 (ttyUSB10: CP2102 USB to UART)");
+    EXPECT_EQ(list[34].Device, "/dev/ttyUSB10");
+    EXPECT_EQ(list[35].Caption, "COM36");
+    EXPECT_EQ(list[35].Device, "");
     EXPECT_EQ(list.back().Caption, "COM99");
+}
+
+// The system's own list, whatever this machine has: no pseudo-terminal, every entry a device path.
+TEST(uSerialPort, TheSystemsListHoldsDevicePaths)
+{
+    for (const tSerialDevice &device : SystemSerialDevices())
+        EXPECT_TRUE(device.Path.starts_with("/dev/")) << device.Path;
 }
 
 TEST(uSerialPort, BytesGoBothWaysOverAPtyAndAMissingDeviceDoesNotOpen)

@@ -19,6 +19,7 @@ protected:
     {
         port = new tSetupPgPort([this] { return lptDriver; }, &stack);
         port->setObjectName("PgPort");
+        port->UsePortNames(names);
         sign = new tSetupPgSign(&stack);
         sign->setObjectName("PgSign");
     }
@@ -34,6 +35,7 @@ protected:
     }
 
     bool lptDriver = true;
+    const tSerialPortNames names{[] { return std::vector<tSerialDevice>{{"/dev/ttyUSB0", "FT232R USB UART"}}; }};
     tGlobals globals;
     QWidget stack;
     tSetupPgPort *port;
@@ -46,7 +48,8 @@ TEST_F(uSetupFormHardware, ThePortListFollowsTheTypeAndKeepsThePortWhenItCan)
     globals.SetCommPort(5);
     Load();
     EXPECT_EQ(List("PortLst")->count(), 100);
-    EXPECT_EQ(List("PortLst")->currentText(), "COM5");
+    EXPECT_EQ(List("PortLst")->currentText(), "COM5 (ttyS4)");
+    EXPECT_EQ(List("PortLst")->itemText(33), "COM33 (ttyUSB0: FT232R USB UART)") << "the USB adapter";
     EXPECT_FALSE(UpperButtonsEnabled()); // a COM port's status lines give four inputs
 
     stack.findChild<QAbstractButton *>("PortType2")->click(); // LPT: "(semmi)" and three ports
@@ -61,7 +64,7 @@ TEST_F(uSetupFormHardware, ThePortListFollowsTheTypeAndKeepsThePortWhenItCan)
     Load();
     EXPECT_EQ(List("PortLst")->currentText(), "LPT3");
     stack.findChild<QAbstractButton *>("PortType3")->click(); // the button box on a COM port keeps port 3
-    EXPECT_EQ(List("PortLst")->currentText(), "COM3");
+    EXPECT_EQ(List("PortLst")->currentText(), "COM3 (ttyS2)");
     EXPECT_TRUE(UpperButtonsEnabled());
     stack.findChild<QAbstractButton *>("PortType0")->click();
     EXPECT_EQ(List("PortLst")->count(), 1);
@@ -92,8 +95,7 @@ TEST(uSetupFormHardwareSerial, TheTestSendsTheShownScriptToTheChosenPort)
 {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    tSerialPortNames names;
-    names.SetDevice(7, pty.ProgramEnd());
+    const tSerialPortNames names([&] { return std::vector<tSerialDevice>{{pty.ProgramEnd(), "pty"}}; });
     tGlobals globals;
     globals.SetSerialPort(2);
     globals.SetSerialBaud(1);
@@ -101,7 +103,7 @@ TEST(uSetupFormHardwareSerial, TheTestSendsTheShownScriptToTheChosenPort)
     page.LoadSettings(globals);
     auto *ports = page.findChild<QComboBox *>("SerPortLst");
     ASSERT_EQ(ports->count(), 100);
-    ports->setCurrentIndex(7);
+    ports->setCurrentIndex(tSerialPortNames::kFirstAdapterPort);
     page.findChild<QComboBox *>("SerBaudLst")->setCurrentIndex(3);
     page.findChild<QTabWidget *>("SerPages")->setCurrentIndex(3); // "Leoltás"
     page.findChild<QPlainTextEdit *>("SerBlankEd")->setPlainText("BLANK\\x21\nOK\\r");

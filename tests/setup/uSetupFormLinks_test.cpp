@@ -406,3 +406,63 @@ TEST_F(uSetupFormMqtt, ALostPasswordIsSetAgainAfterTheMailedCode)
 }
 
 } // namespace
+
+// OK with the internet link that cannot work in the chosen role: each warning offers the mend.
+TEST_F(uSetupFormMqtt, OkWarnsWhenTheInternetLinkDoesNotFitTheRole)
+{
+    TempDir dir;
+    globals.SetRegistryFile(dir.path("lumora.reg"));
+    globals.SetHasNet(true);
+    globals.SetNetOnIP(false);
+    globals.SetNetDir(dir.path());
+    tSetupForm form(globals);
+    form.SetBroker(&io);
+    form.findChild<tSetupPgMqtt *>("PgMqtt")->SetAccounts(&accounts);
+    const auto waitForList = [](QDialog &d) {
+        auto *internet = d.findChild<tSetupPgMqtt *>("PgMqtt");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return internet->ListCounter() < 0; }, 10000));
+    };
+
+    // A stand-alone PC that receives from the internet becomes a projector PC without its local link.
+    dialogs.steps.push_back([&](QDialog &d) {
+        waitForList(d);
+        dialogs.steps.push_back([](QDialog &receiver) {
+            SetText(receiver, "SenderEd", "Orgonista");
+            ScriptedDialogs::Click(receiver, "OkBtn");
+        });
+        d.findChild<QRadioButton *>("MqttRecCk")->click();
+        ui.answers = {MsgResult::Yes, MsgResult::Yes};
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    ASSERT_TRUE(form.Execute());
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[0].text, "Internetes fogadás van beállítva, ez csak /VETITO módban működik!\r"
+                                "Átálljunk vetítési módra?");
+    EXPECT_EQ(ui.shown[1].text, "Ha egyszerre van helyi hálózat és internetes fogadás beállítva, csak a helyi "
+                                "működik.\rKikapcsoljuk a helyi hálót?");
+    EXPECT_EQ(globals.GetRole(), PcRole::Projector);
+    EXPECT_FALSE(globals.GetHasNet());
+
+    // A projector PC that sends to the internet leaves projector mode.
+    ui.shown.clear();
+    dialogs.steps.push_back([&](QDialog &d) {
+        waitForList(d);
+        dialogs.steps.push_back([](QDialog &login) {
+            SetText(login, "UserEd", "kantor");
+            SetText(login, "PswEd", kPsw);
+            ScriptedDialogs::Click(login, "LoginBtn");
+            WaitForEnd(login);
+        });
+        ScriptedDialogs::Click(d, "MqttLoginBtn");
+        ui.answers = {MsgResult::Cancel};
+        ScriptedDialogs::Click(d, "OkBtn");
+        EXPECT_TRUE(d.isVisible()) << "Cancel goes back to the dialog";
+        ui.answers = {MsgResult::Yes};
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    ASSERT_TRUE(form.Execute());
+    ASSERT_EQ(ui.shown.size(), 2u);
+    EXPECT_EQ(ui.shown[1].text, "/VETITO mód és internetes küldés van beállítva, a küldés nem fog működni!\r"
+                                "Kilépjünk a vetítési módból?");
+    EXPECT_EQ(globals.GetRole(), PcRole::StandAlone);
+}

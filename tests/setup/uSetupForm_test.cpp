@@ -1,8 +1,11 @@
 #include "setup/uSetupForm.h"
 
 #include "core/uGlobals.h"
+#include "core/uRoutines.h"
 #include "links/uMQTT_IO.h"
+#include "platform/gui/uQtUiServices.h"
 #include "store/uTxTar.h"
+#include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -11,6 +14,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTreeWidget>
@@ -47,6 +55,8 @@ protected:
     static void Key(QWidget *to, Qt::Key key) { QTest::keyClick(to, key); }
     static int Page(QDialog &d) { return d.findChild<QStackedWidget *>("PgFrm")->currentIndex(); }
     static bool Enabled(QDialog &d, const char *name) { return d.findChild<QWidget *>(name)->isEnabled(); }
+    // Whether the rights let the operator change the page (its controls are enabled, its labels always are).
+    static bool PageOn(QDialog &d, const char *name) { return d.findChild<tSetupPage *>(name)->RightsEnabled(); }
     static void Show(QDialog &d, int index)
     {
         auto *list = d.findChild<QComboBox *>("ProfilLst");
@@ -257,6 +267,7 @@ TEST_F(uSetupForm, AProjectorPcIsNotWrittenToTheRegistry)
 {
     globals.SetRole(PcRole::Projector);
     tSetupForm form(globals);
+    ui.ui.answers = {MsgResult::No}; // stays a projector PC although it has no link yet
     dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });
     EXPECT_TRUE(form.Execute());
     EXPECT_FALSE(TempDir::exists(dir.path("lumora.reg")));
@@ -280,13 +291,13 @@ TEST_F(uSetupForm, RightsOfTheCurrentProfileEnableThePages)
         SetRights(0, c.rights);
         dialogs.steps.push_back([&](QDialog &d) {
             SCOPED_TRACE(c.rights);
-            EXPECT_EQ(Enabled(d, "PgShow"), c.showPage);
-            EXPECT_EQ(Enabled(d, "PgFxx"), c.showPage);
+            EXPECT_EQ(PageOn(d, "PgShow"), c.showPage);
+            EXPECT_EQ(PageOn(d, "PgFxx"), c.showPage);
             for (const char *name : {"PgPort", "PgKeys", "PgNet", "PgSer", "PgRot"})
-                EXPECT_EQ(Enabled(d, name), c.hardware) << name;
-            EXPECT_EQ(Enabled(d, "PgProfil"), c.profiles);
+                EXPECT_EQ(PageOn(d, name), c.hardware) << name;
+            EXPECT_EQ(PageOn(d, "PgProfil"), c.profiles);
             for (const char *name : {"PgDia", "PgMqtt", "PgScr", "PgStart"})
-                EXPECT_TRUE(Enabled(d, name)) << name;
+                EXPECT_TRUE(PageOn(d, name)) << name;
             EXPECT_EQ(Enabled(d, "ProfilLst"), c.profilLst);
             EXPECT_EQ(Enabled(d, "SwitchBtn"), c.switchBtn);
             ScriptedDialogs::Click(d, "CancelBtn");
@@ -301,16 +312,16 @@ TEST_F(uSetupForm, AnotherProfilesDisplayPagesNeedTheRightOrTheSwitch)
     SetRights(0, 0x22);
     dialogs.steps.push_back([](QDialog &d) {
         Show(d, 2);
-        EXPECT_FALSE(Enabled(d, "PgShow"));
+        EXPECT_FALSE(PageOn(d, "PgShow"));
         ScriptedDialogs::Click(d, "SwitchBtn");
-        EXPECT_TRUE(Enabled(d, "PgShow"));
+        EXPECT_TRUE(PageOn(d, "PgShow"));
         ScriptedDialogs::Click(d, "CancelBtn");
     });
     form.Execute();
     SetRights(0, 0x06);
     dialogs.steps.push_back([](QDialog &d) {
         Show(d, 2);
-        EXPECT_TRUE(Enabled(d, "PgShow"));
+        EXPECT_TRUE(PageOn(d, "PgShow"));
         ScriptedDialogs::Click(d, "CancelBtn");
     });
     form.Execute();
@@ -328,11 +339,160 @@ TEST_F(uSetupForm, WithoutACurrentProfileProfile0AndItsRightsApply)
     tSetupForm form(fresh);
     dialogs.steps.push_back([](QDialog &d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Beállítások \u2013 Általános");
-        EXPECT_TRUE(Enabled(d, "PgShow"));
-        EXPECT_FALSE(Enabled(d, "PgPort"));
+        EXPECT_TRUE(PageOn(d, "PgShow"));
+        EXPECT_FALSE(PageOn(d, "PgPort"));
         ScriptedDialogs::Click(d, "CancelBtn");
     });
     form.Execute();
+}
+
+// A page the rights disable has its controls disabled, through its containers, but its labels and paint boxes
+// keep their look; a control that follows another one stays disabled until the page is enabled, then follows again.
+TEST_F(uSetupForm, ADisabledPageKeepsItsLabelsAndPaintBoxes)
+{
+    globals.SetHasNet(true);
+    globals.SetNetOnIP(false); // the shared folder: DirEd follows its radio button
+    globals.SetCommType(2);   // LPT: buttons 5..8 can be chosen
+    tSetupForm form(globals);
+    const auto controls = [](QDialog &d, const char *page) {
+        std::vector<std::string> off;
+        for (QWidget *w : d.findChild<QWidget *>(page)->findChildren<QWidget *>())
+            if (!w->isEnabled() && !w->objectName().isEmpty() && !w->objectName().startsWith("qt_"))
+                off.push_back(w->objectName().toStdString());
+        return off;
+    };
+    SetRights(0, 0x00);
+    dialogs.steps.push_back([&](QDialog &d) {
+        for (const char *page : {"PgShow", "PgProj", "PgLmr", "PgNet", "PgSign"}) {
+            SCOPED_TRACE(page);
+            EXPECT_TRUE(Enabled(d, page)) << "the page itself stays enabled";
+            for (QLabel *label : d.findChild<QWidget *>(page)->findChildren<QLabel *>())
+                EXPECT_TRUE(label->isEnabled()) << label->text().toStdString();
+        }
+        for (const char *paintBox : {"ProjTestTxt", "ListTestTxt", "LumoraArrows"})
+            EXPECT_TRUE(Enabled(d, paintBox)) << paintBox;
+        for (const char *control : {"NoQueryCk", "FontLst", "BkColor", "HintCk", "Hint1Ed", "FxLst", "FxBtn", "DirEd",
+                                    "DirSelBtn", "NetDirBtn", "PortBtn1", "PortBtn5", "SerOnEd", "ScrBox"})
+            EXPECT_FALSE(Enabled(d, control)) << control;
+        EXPECT_TRUE(Enabled(d, "DiaLst")) << "the song-order tab page is never disabled";
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    form.Execute();
+
+    SetRights(0, ProfilRight::All);
+    dialogs.steps.push_back([&](QDialog &d) {
+        EXPECT_TRUE(controls(d, "PgShow").empty());
+        EXPECT_TRUE(Enabled(d, "DirEd")) << "follows its radio button again";
+        EXPECT_FALSE(Enabled(d, "IpNumEd1"));
+        EXPECT_TRUE(Enabled(d, "PortBtn5"));
+        EXPECT_EQ(Enabled(d, "Hint1Ed"), d.findChild<QCheckBox *>("HintCk")->isChecked());
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    form.Execute();
+}
+
+// The main window's progress bar goes through every step while the dialog loads: one per profile copied, then the
+// per-profile and the machine-wide controls, the key bindings last.
+TEST_F(uSetupForm, LoadingShowsEveryProgressStep)
+{
+    std::vector<int> steps;
+    tSetupForm form(globals, [&](int percent) { steps.push_back(percent); });
+    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "CancelBtn"); });
+    form.Execute();
+    EXPECT_EQ(steps, (std::vector<int>{30, 35, 51, 68, 85, 90, 92, 94, 97, 100}));
+}
+
+// OK checks that the role and the links fit together; every warning offers the mend and Cancel keeps the dialog
+// open.
+TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
+{
+    struct {
+        const char *name;
+        int32_t role;
+        bool hasNet, onIp;
+        std::vector<int> answers;
+        std::string warning;
+        bool closes;
+        int32_t role2;
+        bool hasNet2;
+    } const cases[] = {
+        {"TCP chosen without an address, cancelled", PcRole::StandAlone, true, true, {MsgResult::Cancel},
+         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", false, PcRole::StandAlone, true},
+        {"TCP chosen without an address, no local link then", PcRole::StandAlone, true, true, {MsgResult::Ok},
+         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", true, PcRole::StandAlone, false},
+        {"projector without any link, cancelled", PcRole::Projector, false, false, {MsgResult::Cancel},
+         "/VETITO módban nincs se helyi hálózat, se internetes kapcsolat!\rKilépjünk a vetítési módból?", false,
+         PcRole::Projector, false},
+        {"projector without any link, leaves projector mode", PcRole::Projector, false, false, {MsgResult::Yes},
+         "/VETITO módban nincs se helyi hálózat, se internetes kapcsolat!\rKilépjünk a vetítési módból?", true,
+         PcRole::StandAlone, false},
+        {"projector with the shared folder", PcRole::Projector, true, false, {}, "", true, PcRole::Projector, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        globals.SetRole(c.role);
+        globals.SetHasNet(c.hasNet);
+        globals.SetNetOnIP(false); // TCP without an address opens as no local link: the operator chooses it
+        for (int i = 1; i <= 6; ++i)
+            globals.SetIPnum(i, "");
+        ui.ui.shown.clear();
+        ui.ui.answers = {c.answers.begin(), c.answers.end()};
+        tSetupForm form(globals);
+        dialogs.steps.push_back([&](QDialog &d) {
+            d.findChild<QStackedWidget *>("PgFrm")->setCurrentIndex(SetupPage::Show);
+            if (c.onIp)
+                d.findChild<QRadioButton *>("NetIpBtn")->click();
+            ScriptedDialogs::Click(d, "OkBtn");
+            EXPECT_EQ(d.isVisible(), !c.closes);
+            if (c.onIp && c.hasNet) {
+                EXPECT_EQ(Page(d), SetupPage::Net) << "the page the warning is about";
+            }
+            if (d.isVisible())
+                ScriptedDialogs::Click(d, "CancelBtn");
+        });
+        form.Execute();
+        ASSERT_EQ(ui.ui.shown.size(), c.warning.empty() ? 0u : 1u);
+        if (!c.warning.empty()) {
+            EXPECT_EQ(ui.ui.shown[0].text, c.warning);
+            EXPECT_EQ(ui.ui.shown[0].caption, "Figyelem!");
+        }
+        EXPECT_EQ(globals.GetRole(), c.role2);
+        EXPECT_EQ(globals.GetHasNet(), c.hasNet2);
+    }
+}
+
+// The warning as the operator sees it, over the dialog: a projector PC without any link.
+TEST_F(uSetupForm, TheNoLinkWarningIsDrawn)
+{
+    globals.SetRole(PcRole::Projector);
+    globals.SetHasNet(false);
+    tQtUiServices real;
+    tUiServicesScope scope(real);
+    tSetupForm form(globals);
+    QImage shot;
+    dialogs.steps.push_back([&](QDialog &d) {
+        d.findChild<QStackedWidget *>("PgFrm")->setCurrentIndex(SetupPage::Mode);
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            QApplication::processEvents();
+            shot = d.grab().toImage();
+            const QImage boxShot = box->grab().toImage();
+            QPainter painter(&shot);
+            painter.drawImage((shot.width() - boxShot.width()) / 2, (shot.height() - boxShot.height()) / 2, boxShot);
+            painter.end();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        ScriptedDialogs::Click(d, "OkBtn");
+        EXPECT_TRUE(d.isVisible()) << "Cancel keeps the dialog open";
+        ScriptedDialogs::Click(d, "CancelBtn");
+    });
+    form.Execute();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(DrawnColours(shot), 8u);
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(dir.path()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/Setup-projector-no-link-warning.png"));
 }
 
 TEST_F(uSetupForm, TheFrameIsDrawn)

@@ -3,31 +3,32 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QtCore/qtestsupport_core.h>
+#include <gtest/gtest.h>
 
-tXvfbRun RunTestUnderXvfb(const QString &testName, const QString &screen)
+int StartXServer(QProcess &server, const QString &program, const QStringList &args)
 {
-    tXvfbRun run;
     // The server picks a free display itself and writes its number to our pipe: tests started side by side
     // never race for one display.
-    QProcess xvfb;
-    xvfb.setStandardErrorFile(QProcess::nullDevice());
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
-    if (!xvfb.waitForStarted(5000))
-        return run;
+    server.setStandardErrorFile(QProcess::nullDevice());
+    server.start(program, args);
+    if (!server.waitForStarted(5000))
+        return -1;
     QByteArray number;
     const bool answered = QTest::qWaitFor([&] {
-        number += xvfb.readAllStandardOutput();
-        return number.contains('\n') || xvfb.state() == QProcess::NotRunning;
-    }, 10000);
+        number += server.readAllStandardOutput();
+        return number.contains('\n') || server.state() == QProcess::NotRunning;
+    }, 15000);
     bool ok = false;
     const int display = number.trimmed().toInt(&ok);
-    if (!answered || !ok || xvfb.state() != QProcess::Running) {
-        xvfb.kill();
-        xvfb.waitForFinished(1000);
-        return run;
-    }
-    run.started = true;
+    if (answered && ok && server.state() == QProcess::Running)
+        return display;
+    server.kill();
+    server.waitForFinished(1000);
+    return -1;
+}
 
+void RunTestOnDisplay(const QString &testName, int display, tXvfbRun &run)
+{
     QProcess self;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
@@ -40,8 +41,31 @@ tXvfbRun RunTestUnderXvfb(const QString &testName, const QString &screen)
         self.kill();
     run.exitCode = self.exitCode();
     run.output = self.readAll();
+}
 
+tXvfbRun RunTestUnderXvfb(const QString &testName, const QString &screen)
+{
+    tXvfbRun run;
+    QProcess xvfb;
+    const int display = StartXServer(xvfb, "Xvfb", {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"});
+    if (display < 0)
+        return run;
+    run.started = true;
+    RunTestOnDisplay(testName, display, run);
     xvfb.terminate(); // SIGTERM to the server's own pid
     xvfb.waitForFinished(10000);
     return run;
+}
+
+void RunInXSession(const QString &testName, const std::function<void()> &body,
+                   const std::function<tXvfbRun(const QString &)> &start)
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == "xcb") { // the child on its X server
+        body();
+        return;
+    }
+    const tXvfbRun run = start(testName);
+    ASSERT_TRUE(run.started) << "no X server for " << testName.toStdString();
+    ASSERT_TRUE(run.finished) << run.output.toStdString();
+    EXPECT_TRUE(run.Passed()) << run.output.toStdString();
 }

@@ -5,6 +5,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+class QProcess;
 
 struct tXvfbRun {
     bool started = false;  // Xvfb came up
@@ -17,3 +21,15 @@ struct tXvfbRun {
 
 // testName is the full GoogleTest name ("Suite.Test"); the child runs with QT_QPA_PLATFORM=xcb on the display.
 tXvfbRun RunTestUnderXvfb(const QString &testName, const QString &screen = "1280x1024x24");
+
+// Starts the X server program with args (which hold "-displayfd 1"): the display number it chose, or -1 (the
+// server then is stopped).
+int StartXServer(QProcess &server, const QString &program, const QStringList &args);
+// Runs testName in a child copy of this test binary on display with QT_QPA_PLATFORM=xcb; fills finished, exitCode
+// and output of run.
+void RunTestOnDisplay(const QString &testName, int display, tXvfbRun &run);
+
+// The body of a test that needs a real X session: run here when this process is on X already; otherwise the test
+// runs again in a child on the server that start provides, and the child's failure fails this test.
+void RunInXSession(const QString &testName, const std::function<void()> &body,
+                   const std::function<tXvfbRun(const QString &)> &start);

@@ -1,0 +1,10 @@
+#pragma once
+// Runs one test of the running test binary again on an X server of its own with two monitors side by side, as a
+// church PC with a projector has them: Xorg with the dummy driver, DUMMY0 1024x768 at 0,0 and DUMMY1 800x600 at
+// 1024,0. Starting Xorg needs root. The server picks a free display and is stopped by its own process id.
+
+#include "tests/support/XvfbRun.h"
+
+// testName is the full GoogleTest name ("Suite.Test"); the child runs with QT_QPA_PLATFORM=xcb on the display.
+// started is false where no Xorg could be started.
+tXvfbRun RunTestOnTwoMonitors(const QString &testName);

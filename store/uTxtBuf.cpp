@@ -108,6 +108,27 @@ void tTxtBuf::push_back(std::string_view line)
     ++m_block->count;
 }
 
+void tTxtBuf::append_back(std::string_view more)
+{
+    if (empty()) {
+        push_back(more);
+        return;
+    }
+    const size_t used = m_block->textSize;
+    if (more.size() > m_block->textCap - used) {
+        std::string joined(back());
+        joined += more;
+        rebuild(size() - 1, joined, true, m_block->lineCap,
+                std::max<size_t>(64, std::max(used * 2, checked(used + more.size()))));
+        return;
+    }
+    // The text goes after the used part, so a view into this list is still intact while it is copied.
+    if (!more.empty())
+        std::memcpy(text() + used, more.data(), more.size());
+    m_block->textSize = static_cast<uint32_t>(used + more.size());
+    ends()[size() - 1] = m_block->textSize;
+}
+
 void tTxtBuf::insert(size_t index, std::string_view line)
 {
     const size_t used = m_block ? m_block->textSize : 0;

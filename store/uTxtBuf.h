@@ -73,6 +73,9 @@ public:
 
     // The line may be a view into this list.
     void push_back(std::string_view line);
+    // Appends text to the last line (or adds it as the first), growing as push_back does: a line continued piece
+    // by piece costs its length, not its square.
+    void append_back(std::string_view text);
     void insert(size_t index, std::string_view line);
     void set(size_t index, std::string_view line);
     void erase(size_t index);

@@ -810,6 +810,17 @@ TEST_F(uPaintResizedTextRender, VerseWithChords)
     EXPECT_GT(LeastRowInk(painter, image), 2000) << "every row of the verse itself";
 }
 
+// 100,000 lines: the smallest size, rows from the top to the bottom of the slide, each row drawn whole.
+TEST_F(uPaintResizedTextRender, TextFarLongerThanTheSlide)
+{
+    for (int i = 1; i <= 100000; ++i)
+        lines.Add("Győzelmet vett Jézus a halál felett, " + std::to_string(i) + ".");
+    const QImage image = RenderPng(painter, "text-far-longer-than-the-slide");
+    EXPECT_EQ(painter.FontSize, -10);
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1060), 500) << "the rows reach the bottom";
+    EXPECT_GT(LeastRowInk(painter, image), 500) << "every row on the slide";
+}
+
 TEST_F(uPaintResizedTextRender, VerseWithNotation)
 {
     LoadNotationGlyphs();

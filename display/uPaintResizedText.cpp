@@ -557,11 +557,9 @@ void tPaintResizedText::LayoutLine(const std::string &line)
             flushPiece(i, false);
             start = next;
             ++m_hints;
-            if (m_wordsOnly)
-                ;
-            else if (m_hintTrial && m_hints >= m_firstBreakingHint)
+            if (!m_wordsOnly && m_hintTrial && m_hints >= m_firstBreakingHint)
                 NewRow();
-            else
+            else if (!m_wordsOnly)
                 WrapLine(" ", false, false);
             inSpaces = true;
             afterHyphen = false;

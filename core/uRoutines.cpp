@@ -65,6 +65,10 @@ void tTxtLines::Add(std::string_view line)
         *m_text += '\r';
     else
         m_text = std::make_unique<std::string>();
+    if (line.find('\n') == std::string_view::npos) {
+        m_text->append(line);
+        return;
+    }
     for (char c : line)
         if (c != '\n')
             *m_text += c;

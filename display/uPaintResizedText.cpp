@@ -89,8 +89,6 @@ size_t UnitEnd(std::string_view s, size_t i)
     return std::min(n, i + 1 + Utf8CharLen(static_cast<unsigned char>(code)));
 }
 
-// The first maxLines lines. A line that can be read takes a row of a pixel at the least, so no slide shows more
-// lines than its canvas has pixel rows: a longer text is cut here, before any layout, and drawing it stays bounded.
 std::vector<std::string> SplitLines(const tTxtLines *lines, size_t maxLines)
 {
     std::vector<std::string> result;
@@ -118,6 +116,11 @@ bool HasCode(const std::string &text, char letter)
 const QString kTextHeightSample = QStringLiteral("Áy");
 
 } // namespace
+
+size_t MaxShownLines(int canvasHeight)
+{
+    return static_cast<size_t>(std::max(1, canvasHeight));
+}
 
 int PointsToPixels(int points)
 {
@@ -250,7 +253,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
         return;
     tCanvasLookGuard look(*Canvas);
     const QSize canvasSize = Canvas->Size();
-    m_lines = SplitLines(Lines, static_cast<size_t>(std::max(1, canvasSize.height())));
+    m_lines = SplitLines(Lines, MaxShownLines(canvasSize.height()));
     m_baseFont = Canvas->Font();
     m_top = TitleHeight;
     // The size search starts no higher than the largest size there is.

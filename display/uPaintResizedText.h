@@ -174,6 +174,10 @@ private:
     tNotationBand *m_band = nullptr;
 };
 
+// The most lines a slide on a canvas this many pixels high can show: a line that can be read takes a row of a
+// pixel at the least. A longer text is cut to these before any layout, so drawing it stays bounded.
+size_t MaxShownLines(int canvasHeight);
+
 // Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch. A size from a
 // damaged file cannot overflow: it is taken as at most MaxFontPoints.
 constexpr int MaxFontPoints = 1000;

@@ -110,6 +110,8 @@ private:
     // there, or inserted before it. The old block is freed last, so line may lie in it.
     void rebuild(size_t index, std::string_view line, bool replace, size_t lineCap, size_t textCap);
     template <typename Range> void assign_range(const Range &lines);
+    // Into this empty list with room enough: the first count lines of source, in two copies.
+    void copy_lines(const tTxtBuf &source, size_t count);
 
     tHead *m_block = nullptr;
 };

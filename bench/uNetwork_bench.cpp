@@ -1,18 +1,23 @@
 // From the controller's next slide to the frame composed on a projector PC, over a loopback TCP link: the
 // controller's projection and link hub, the frame on the wire, the projector's parser, hub, layout and frame.
+// And a text of 10,000 and of 100,000 lines sent to a projector PC, received, kept and drawn: the time must
+// grow with the text's length, not with its square.
 #include "links/uNetwork.h"
 #include "bench/BenchApp.h"
 
 #include "core/uGlobals.h"
+#include "links/uNetBase.h"
 #include "store/uTxTar.h"
 #include "tests/display/uTextRowInk.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -48,20 +53,30 @@ struct BenchPc {
     ~BenchPc() { hub->SetProjection(nullptr); }
 };
 
+uint16_t FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Runs the event loop until done or five seconds are over; whether done.
+bool EventsUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (!done() && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
 void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
 {
     BenchApp();
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const uint16_t port = probe.serverPort();
-    probe.close();
+    const uint16_t port = FreeLoopbackPort();
     BenchPc projector(PcRole::Projector, port);
     BenchPc controller(PcRole::Controller, port);
-    QElapsedTimer wait;
-    wait.start();
-    while (!(controller.hub->GetLink(1).Connected() && projector.hub->GetLink(1).Connected()) && wait.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!controller.hub->GetLink(1).Connected()) {
+    if (!EventsUntil([&] { return controller.hub->GetLink(1).Connected() && projector.hub->GetLink(1).Connected(); })) {
         state.SkipWithError("no loopback link");
         return;
     }
@@ -107,5 +122,63 @@ void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
         state.counters["median_ms"] = steps[steps.size() / 2];
 }
 BENCHMARK(BM_ControllerSlideToProjectorFrameOnLoopback)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A TEXT frame of lines lines under the title.
+QByteArray LongTextFrame(const std::string &title, int lines)
+{
+    std::string payload = "\r" + title + "\r";
+    for (int i = 0; i < lines; ++i)
+        payload += "Győzelmet vett Jézus a halál felett, " + std::to_string(i + 1) + ".\r\n";
+    return BuildFrame(tNetKind::Text, QByteArray::fromStdString(payload));
+}
+
+// From the first byte of the frame written to a projector PC's socket to its composed frame showing the text.
+void BM_ProjectorReceivesAndDrawsALongText(benchmark::State &state)
+{
+    BenchApp();
+    const int lines = static_cast<int>(state.range(0));
+    const uint16_t port = FreeLoopbackPort();
+    BenchPc projector(PcRole::Projector, port);
+    projector.projection->SetProjecting(true);
+    QTcpSocket sender;
+    sender.connectToHost(QHostAddress::LocalHost, port);
+    if (!EventsUntil([&] { return projector.hub->GetLink(1).Connected(); })) {
+        state.SkipWithError("no loopback link");
+        return;
+    }
+    bool frameReady = false;
+    projector.projection->OnFrameReady = [&] { frameReady = true; };
+    const std::string titles[] = {"Hosszú szöveg A", "Hosszú szöveg B"}; // each text differs from the last one
+    const QByteArray frames[] = {LongTextFrame(titles[0], lines), LongTextFrame(titles[1], lines)};
+    std::vector<double> steps;
+    size_t n = 0;
+    for (auto _ : state) {
+        const size_t which = n++ % 2;
+        frameReady = false;
+        const auto start = std::chrono::steady_clock::now();
+        sender.write(frames[which]);
+        const tTxBase *shown = nullptr;
+        while (!frameReady || !(shown = projector.projection->CurrentItem()) || shown->Name != titles[which]) {
+            frameReady = false;
+            sender.waitForBytesWritten(0);
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        steps.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The text itself, not only its title, must be on the frame, in rows down to the bottom.
+    const auto *text = dynamic_cast<const tLiteralBase *>(projector.projection->CurrentItem());
+    const tRowInk ink = text ? SlideRowInk(projector.frame.ComposedFrame(), *text,
+                                           projector.projection->CurrentProps(),
+                                           ProjectionSettingsOf(projector.globals))
+                             : tRowInk{};
+    if (!text || text->Lines.size() != size_t(lines) || ink.Rows < 20 || ink.Least < 100)
+        state.SkipWithError("the projector's frame lacked the text");
+    state.counters["rows_drawn"] = ink.Rows;
+    state.counters["least_row_ink"] = ink.Least;
+    std::sort(steps.begin(), steps.end());
+    if (!steps.empty())
+        state.counters["median_ms"] = steps[steps.size() / 2];
+}
+BENCHMARK(BM_ProjectorReceivesAndDrawsALongText)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

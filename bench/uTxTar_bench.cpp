@@ -1,6 +1,8 @@
-// Reading and writing one large song store (5,000 songs of 4 verses) with its side file.
+// Reading and writing one large song store (5,000 songs of 4 verses) with its side file; and reading a store whose
+// comments and continued lines run long, at two lengths, where the time must grow with the length, not its square.
 #include "store/uTxTar.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -61,5 +63,42 @@ void BM_SaveStore(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_SaveStore)->Unit(benchmark::kMillisecond);
+
+// A store of n comment lines before its song, n verse lines each continued once, and one line continued n times.
+std::string LongShapedStore(int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += ";megjegyzés " + std::to_string(i) + "\r\n";
+    text += ">Hosszú ének\r\n/1.\r\n";
+    for (int i = 0; i < n; ++i)
+        text += " sor " + std::to_string(i) + "\r\n+folytatás\r\n";
+    text += " egy sor\r\n";
+    for (int i = 0; i < n; ++i)
+        text += "+tovább\r\n";
+    return text;
+}
+
+void BM_LoadStoreOfLongCommentsAndContinuations(benchmark::State &state)
+{
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/hosszu.lmr";
+    QFile file(QString::fromStdString(path));
+    const std::string text = LongShapedStore(n);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        state.SkipWithError("the store file could not be written");
+    file.close();
+    size_t lines = 0;
+    for (auto _ : state) {
+        tKotet store;
+        store.Load(path);
+        lines = store.Comments.GetCount() + store.GetVers(0)->GetVersszak(0)->Lines.size();
+    }
+    if (lines != size_t(2 * n + 1))
+        state.SkipWithError("the store was not read whole");
+    state.SetBytesProcessed(state.iterations() * int64_t(text.size()));
+}
+BENCHMARK(BM_LoadStoreOfLongCommentsAndContinuations)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,8 +85,9 @@ public:
     {
         for (int i = 0; m_reg.DeleteValue(m_key, name + std::to_string(i)); ++i) {
         }
-        for (int i = 0; i < lines.GetCount(); ++i)
-            Str(name + std::to_string(i), lines.GetLine(i));
+        int i = 0;
+        for (const std::string_view line : lines)
+            Str(name + std::to_string(i++), std::string(line));
     }
 
 private:

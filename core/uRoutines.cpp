@@ -3,6 +3,7 @@
 #include "platform/uUiServices.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -42,12 +43,32 @@ std::string tTxtLines::GetLine(int i) const
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-void tTxtLines::Add(const std::string &line)
+tTxtLines::const_iterator::const_iterator(const std::string *text, size_t start)
+    : m_text(text), m_start(start), m_end(std::min(text->find('\r', start), text->size()))
+{
+}
+
+tTxtLines::const_iterator &tTxtLines::const_iterator::operator++()
+{
+    if (m_end >= m_text->size()) {
+        m_start = m_end = std::string::npos;
+        return *this;
+    }
+    m_start = m_end + 1;
+    m_end = std::min(m_text->find('\r', m_start), m_text->size());
+    return *this;
+}
+
+void tTxtLines::Add(std::string_view line)
 {
     if (m_text)
         *m_text += '\r';
     else
         m_text = std::make_unique<std::string>();
+    if (line.find('\n') == std::string_view::npos) {
+        m_text->append(line);
+        return;
+    }
     for (char c : line)
         if (c != '\n')
             *m_text += c;

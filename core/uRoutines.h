@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,9 +28,42 @@ public:
     }
     tTxtLines &operator=(tTxtLines &&) noexcept = default;
 
+    // Walks the lines in one pass, each as a view into the text that stays valid until the list changes. Walking
+    // costs the text's length, where a loop over GetLine would cost its square.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        const_iterator() = default;
+        std::string_view operator*() const { return std::string_view(*m_text).substr(m_start, m_end - m_start); }
+        const_iterator &operator++();
+        const_iterator operator++(int)
+        {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        bool operator==(const const_iterator &other) const { return m_start == other.m_start; }
+
+    private:
+        friend class tTxtLines;
+        const_iterator(const std::string *text, size_t start);
+        const std::string *m_text = nullptr;
+        size_t m_start = std::string::npos; // npos: past the last line
+        size_t m_end = std::string::npos;
+    };
+    const_iterator begin() const { return m_text ? const_iterator(m_text.get(), 0) : const_iterator(); }
+    const_iterator end() const { return {}; }
+
     int GetCount() const;
+    bool Empty() const { return !m_text; }
+    // Line i, found by scanning from the start: walk the lines instead when visiting them in order.
     std::string GetLine(int i) const;
-    void Add(const std::string &line);
+    void Add(std::string_view line);
     void Clear() { m_text.reset(); }
     void Assign(const tTxtLines &source) { *this = source; }
     const std::string &Text() const;

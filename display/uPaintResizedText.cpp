@@ -74,7 +74,7 @@ int ValidPercent(int percent)
 }
 
 // End of the unit at i: a backslash code (a chord, notation or "\?" code up to its ';'), or one UTF-8 character.
-size_t UnitEnd(const std::string &s, size_t i)
+size_t UnitEnd(std::string_view s, size_t i)
 {
     const size_t n = s.size();
     if (s[i] != '\\')
@@ -84,20 +84,18 @@ size_t UnitEnd(const std::string &s, size_t i)
     const char code = s[i + 1];
     if (code == 'G' || code == 'K' || code == '?') {
         const size_t semi = s.find(';', i + 2);
-        return semi == std::string::npos ? n : semi + 1;
+        return semi == std::string_view::npos ? n : semi + 1;
     }
     return std::min(n, i + 1 + Utf8CharLen(static_cast<unsigned char>(code)));
 }
 
-std::vector<std::string> SplitLines(const tTxtLines *lines)
+std::vector<std::string> SplitLines(const tTxtLines *lines, size_t maxLines)
 {
     std::vector<std::string> result;
     if (!lines)
         return result;
-    const int count = lines->GetCount();
-    result.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        result.push_back(lines->GetLine(i));
+    for (auto it = lines->begin(); it != lines->end() && result.size() < maxLines; ++it)
+        result.emplace_back(*it);
     return result;
 }
 
@@ -118,6 +116,11 @@ bool HasCode(const std::string &text, char letter)
 const QString kTextHeightSample = QStringLiteral("Áy");
 
 } // namespace
+
+size_t MaxShownLines(int canvasHeight)
+{
+    return static_cast<size_t>(std::max(1, canvasHeight));
+}
 
 int PointsToPixels(int points)
 {
@@ -249,7 +252,8 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     if (!Canvas)
         return;
     tCanvasLookGuard look(*Canvas);
-    m_lines = SplitLines(Lines);
+    const QSize canvasSize = Canvas->Size();
+    m_lines = SplitLines(Lines, MaxShownLines(canvasSize.height()));
     m_baseFont = Canvas->Font();
     m_top = TitleHeight;
     // The size search starts no higher than the largest size there is.
@@ -258,8 +262,8 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     m_kotta = ShowKotta && HasMarkupCode('K');
     m_akkordPerc = ValidPercent(AkkordPerc);
     m_kottaPerc = ValidPercent(KottaPerc);
-    const QSize canvasSize = Canvas->Size();
     m_canvasW = canvasSize.width();
+    m_canvasH = canvasSize.height();
     const bool hasFooter = !Footer.empty();
     m_hintTrial = false;
     m_footerMode = false;
@@ -428,16 +432,31 @@ int tPaintResizedText::LayoutLines()
     m_words = 0;
     m_header = tKottaHeader();
     for (const std::string &line : m_lines) {
+        if (StopsBelowCanvas())
+            break;
         m_header.Rhythm.clear();
         m_header.Meter.clear();
         m_header.Stemless.clear();
-        if (m_painting && HasCode(line, '.'))
+        if (m_painting && !m_wordsOnly && HasCode(line, '.'))
             ChooseBreakHints(line); // the trial layouts are wasted on a line without break hints
         LayoutLine(line);
         m_hintTrial = false;
         m_y += m_rowH;
     }
+    m_wordsOnly = false;
     return m_y;
+}
+
+// Rows that start below the canvas cannot be seen. A measuring pass ends there (its height is already more than
+// there is room for); a painting pass only counts the words of the rest, so that the word count stays whole.
+bool tPaintResizedText::StopsBelowCanvas()
+{
+    if (m_wordsOnly || m_y <= m_canvasH)
+        return false;
+    if (!m_painting)
+        return true;
+    m_wordsOnly = true;
+    return false;
 }
 
 // Hints break rows only where that costs no extra row; of the choices that qualify, the one using most hints.
@@ -449,14 +468,32 @@ void tPaintResizedText::ChooseBreakHints(const std::string &line)
     LayoutLine(line);
     const int hints = m_hints;
     const int wraps = m_wraps;
-    int chosen = 0;
-    for (int k = 1; k <= hints && chosen == 0; ++k) {
+    const auto keepsRows = [&](int k) {
         RestoreLine(saved);
         m_hintTrial = true;
         m_firstBreakingHint = k;
         LayoutLine(line);
-        if (m_wraps == wraps)
-            chosen = k;
+        return m_wraps == wraps;
+    };
+    int chosen = 0;
+    if (hints <= kHintsTriedInTurn) {
+        for (int k = 1; k <= hints && chosen == 0; ++k)
+            if (keepsRows(k))
+                chosen = k;
+    } else {
+        // Breaking from a later hint on never adds rows where breaking from an earlier one did not, so the first
+        // hint that keeps the rows is found by halving: a line of thousands of hints costs a few trials, not one
+        // trial per hint.
+        int lo = 1;
+        int hi = hints + 1; // breaking at no hint keeps the rows
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (keepsRows(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        chosen = lo <= hints ? lo : 0;
     }
     RestoreLine(saved);
     m_painting = true;
@@ -487,15 +524,17 @@ void tPaintResizedText::LayoutLine(const std::string &line)
     m_slurStart = 0;
     m_hints = 0;
     m_tickX = -1;
-    if (m_row)
-        m_row->Clear();
-    ClearNotation();
-    DrawNotationHeader();
+    if (!m_wordsOnly) {
+        if (m_row)
+            m_row->Clear();
+        ClearNotation();
+        DrawNotationHeader();
+    }
 
     size_t start = 0;
     bool hyphenBefore = false;
     const auto flushPiece = [&](size_t end, bool hyphenAfter) {
-        if (end > start)
+        if (end > start && !m_wordsOnly)
             WrapLine(line.substr(start, end - start), hyphenBefore, hyphenAfter);
         hyphenBefore = false;
         start = end;
@@ -504,6 +543,8 @@ void tPaintResizedText::LayoutLine(const std::string &line)
     bool afterHyphen = false;
     const size_t n = line.size();
     for (size_t i = 0, next = 0; i < n; i = next) {
+        if (StopsBelowCanvas())
+            return;
         next = UnitEnd(line, i);
         const char c = line[i];
         const char code = c == '\\' && i + 1 < n ? line[i + 1] : '\0';
@@ -519,9 +560,9 @@ void tPaintResizedText::LayoutLine(const std::string &line)
             flushPiece(i, false);
             start = next;
             ++m_hints;
-            if (m_hintTrial && m_hints >= m_firstBreakingHint)
+            if (!m_wordsOnly && m_hintTrial && m_hints >= m_firstBreakingHint)
                 NewRow();
-            else
+            else if (!m_wordsOnly)
                 WrapLine(" ", false, false);
             inSpaces = true;
             afterHyphen = false;
@@ -543,11 +584,14 @@ void tPaintResizedText::LayoutLine(const std::string &line)
         afterHyphen = c == '-';
     }
     flushPiece(n, false);
-    EndRow();
+    if (!m_wordsOnly)
+        EndRow();
 }
 
 void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter)
 {
+    if (m_y > m_canvasH)
+        return; // a row below the canvas: the layout stops at the next unit
     SetWordColor();
     if (m_footerMode) {
         if (m_x < m_canvasW)
@@ -555,7 +599,7 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
         return;
     }
     // Spaces that reach past the row's end stay on it, so that no row begins with a space.
-    if (piece[0] == ' ' || MeasureRun(piece, hyphenAfter) <= m_canvasW) {
+    if (piece[0] == ' ' || Fits(piece, hyphenAfter)) {
         PaintRun(piece);
         return;
     }
@@ -563,7 +607,9 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
         PaintRun("-");
     if (m_x > m_indentW) {
         NewRow();
-        if (MeasureRun(piece, hyphenAfter) <= m_canvasW) {
+        if (m_y > m_canvasH)
+            return;
+        if (Fits(piece, hyphenAfter)) {
             PaintRun(piece);
             return;
         }
@@ -573,27 +619,38 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
     SplitLongPiece(piece, hyphenAfter);
 }
 
+// Whether the piece fits the rest of the row. A long piece is first tried by its growing prefixes, so that a word
+// of megabytes is not measured whole only to learn that it is wider than a row.
+bool tPaintResizedText::Fits(const std::string &piece, bool hyphenAfter)
+{
+    if (piece.size() > kLongPiece && FittingPrefix(piece, hyphenAfter) < piece.size())
+        return false;
+    return MeasureRun(piece, hyphenAfter) <= m_canvasW;
+}
+
 // A piece wider than a row, cut row by row at the longest prefix that fits. A loop, not a call per row, so a
-// line of any length costs no stack.
+// line of any length costs no stack; each row takes a view of the rest, never a copy of it. Rows below the
+// canvas are not cut: the piece is one word, already counted.
 void tPaintResizedText::SplitLongPiece(const std::string &piece, bool hyphenAfter)
 {
-    size_t from = 0;
+    std::string_view rest(piece);
     for (;;) {
-        const std::string rest = piece.substr(from);
         const size_t cut = FittingPrefix(rest, hyphenAfter);
         if (cut >= rest.size()) {
-            PaintRun(rest);
+            PaintRun(std::string(rest));
             return;
         }
-        PaintRun(rest.substr(0, cut));
+        PaintRun(std::string(rest.substr(0, cut)));
         NewRow();
-        from += cut;
+        rest.remove_prefix(cut);
+        if (m_y > m_canvasH)
+            return;
     }
 }
 
 // Length of the longest prefix of run (whole units, at least one) that fits the row; the whole run counts with
 // its hyphen. Prefix lengths grow by doubling and are then halved down, so a long run is never measured whole.
-size_t tPaintResizedText::FittingPrefix(const std::string &run, bool hyphenAfter)
+size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
 {
     std::vector<size_t> ends{0};
     size_t pos = 0;
@@ -605,7 +662,7 @@ size_t tPaintResizedText::FittingPrefix(const std::string &run, bool hyphenAfter
     };
     const auto fits = [&](size_t units) {
         const bool whole = ends[units] == run.size();
-        return MeasureRun(run.substr(0, ends[units]), whole && hyphenAfter) <= m_canvasW;
+        return MeasureRun(std::string(run.substr(0, ends[units])), whole && hyphenAfter) <= m_canvasW;
     };
     size_t fit = 0;
     size_t fail = 0;

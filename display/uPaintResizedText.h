@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class tCanvas;
@@ -67,6 +68,11 @@ public:
     bool HasMarkupCode(char letter) const;
 
 private:
+    // Lines with more break hints than this find their hint by halving rather than one trial per hint.
+    static constexpr int kHintsTriedInTurn = 16;
+    // Pieces longer than this (bytes) are tried by their prefixes before they are measured whole.
+    static constexpr size_t kLongPiece = 512;
+
     // Notation state that runs along the rows: what a new row's staff has to repeat.
     struct tKottaHeader {
         char Lines = '5'; // staff lines
@@ -94,13 +100,15 @@ private:
     void SetColor(const QColor &color);
     tCanvas &Target() const;
     int LayoutLines();
+    bool StopsBelowCanvas();
     void ChooseBreakHints(const std::string &line);
     tLineState SaveLine() const;
     void RestoreLine(const tLineState &s);
     void LayoutLine(const std::string &line);
     void WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter);
+    bool Fits(const std::string &piece, bool hyphenAfter);
     void SplitLongPiece(const std::string &piece, bool hyphenAfter);
-    size_t FittingPrefix(const std::string &run, bool hyphenAfter);
+    size_t FittingPrefix(std::string_view run, bool hyphenAfter);
     int MeasureRun(const std::string &run, bool withHyphen);
     void PaintRun(const std::string &run);
     void DrawCode(std::string code);
@@ -142,6 +150,7 @@ private:
     int m_indentW = 0;
     int m_hyphenW = 0;
     int m_canvasW = 0;
+    int m_canvasH = 0;
     int m_descent = 0;
     int m_top = 0; // where the first row starts
     int m_y = 0;   // top of the current row
@@ -150,6 +159,7 @@ private:
     int m_slurStart = 0; // 0 none; x + 1 of a slur begun in this row; -1 continued from the row above
     bool m_painting = false;
     bool m_footerMode = false;
+    bool m_wordsOnly = false; // the rows have passed the canvas's bottom: words are counted, nothing laid out
     int m_tickX = -1;
     int m_akkordEnd = 0;
     int m_kottaX = 0;
@@ -163,6 +173,10 @@ private:
     tDeferredRow *m_row = nullptr;
     tNotationBand *m_band = nullptr;
 };
+
+// The most lines a slide on a canvas this many pixels high can show: a line that can be read takes a row of a
+// pixel at the least. A longer text is cut to these before any layout, so drawing it stays bounded.
+size_t MaxShownLines(int canvasHeight);
 
 // Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch. A size from a
 // damaged file cannot overflow: it is taken as at most MaxFontPoints.

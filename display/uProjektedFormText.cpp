@@ -8,6 +8,8 @@
 #include "display/uSlideAhead.h"
 #include "store/uTxTar.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsOn(uint8_t triState)
@@ -47,8 +49,9 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
         return;
     }
     lines.Clear();
-    for (const std::string_view line : item.Lines)
-        lines.Add(std::string(line));
+    const size_t shown = std::min(item.Lines.size(), MaxShownLines(canvas.Size().height()));
+    for (size_t i = 0; i < shown; ++i)
+        lines.Add(item.Lines[i]);
     painter.Lines = &lines;
     painter.Indent = props.Indent;
     painter.Spacing = props.Spacing;

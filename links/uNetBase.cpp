@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -28,22 +29,16 @@ std::string NetTitle(const tLiteralBase &item)
     return item.Title();
 }
 
-// Lines ended by CR, LF or CR LF; a last line needs no end.
-std::vector<std::string> SplitLines(const char *data, qsizetype size)
+// Calls take(line) for each line ended by CR, LF or CR LF (a last line needs no end) until it returns false.
+template <typename Take> void ForEachLine(std::string_view text, Take take)
 {
-    std::vector<std::string> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] != '\r' && data[i] != '\n')
-            continue;
-        lines.emplace_back(data + start, static_cast<size_t>(i - start));
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        if (!take(text.substr(start, end - start)))
+            return;
+        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
     }
-    if (start < size)
-        lines.emplace_back(data + start, static_cast<size_t>(size - start));
-    return lines;
 }
 
 } // namespace
@@ -139,10 +134,19 @@ QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLin
 
 std::string DecodeText(const char *data, qsizetype size, tLiteral &text)
 {
-    std::vector<std::string> lines = SplitLines(data, size);
-    std::string nextLine = lines.empty() ? std::string() : std::move(lines[0]);
-    text.Name = lines.size() > 1 ? std::move(lines[1]) : std::string();
-    text.Lines.assign(lines.begin() + std::min<size_t>(lines.size(), 2), lines.end());
+    std::string nextLine;
+    text.Name.clear();
+    text.Lines.clear();
+    size_t index = 0;
+    ForEachLine(std::string_view(data, static_cast<size_t>(size)), [&](std::string_view line) {
+        if (index == 0)
+            nextLine = line;
+        else if (index == 1)
+            text.Name = line;
+        else
+            text.Lines.push_back(line);
+        return ++index < 2 + kNetMaxTextLines;
+    });
     return nextLine;
 }
 

@@ -6,12 +6,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class QFile;
 class QIODevice;
 class tLiteral;
 class tLiteralBase;
@@ -62,8 +65,11 @@ QImage ReadNetPicture(QIODevice &stream, const std::string &formatHint);
 QByteArray EncodeText(const tLiteralBase &item, const std::string &nextLine);
 // The slide text as "TEXT.LNF" holds it: next line, CR, title, then CR and each line; the plain title.
 QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLine);
+// The most lines a received text keeps: far more than any slide shows, and few enough that a text made of line
+// ends costs little (each kept line is four bytes besides its text).
+constexpr size_t kNetMaxTextLines = 100000;
 // Splits either form into lines at CR, LF or CR LF: the next line (returned), the title (text's name) and the
-// slide's lines.
+// slide's lines, the first kNetMaxTextLines of them, straight into the text's compact line list.
 std::string DecodeText(const char *data, qsizetype size, tLiteral &text);
 
 // ---- TCP frames
@@ -145,10 +151,11 @@ const char *NetFileName(tNetFile file);
 enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
 
 // The folder of the folder transport. Files are written under a temporary name in the folder and renamed into
-// place, so a reader never sees half a message.
+// place, so a reader never sees half a message. A reader takes regular files only, never waits to open one, and
+// reads none larger than maxBytes (the TCP frame cap).
 class tNetFolder {
 public:
-    explicit tNetFolder(std::string dir);
+    explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload);
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
     std::string PathOf(tNetFile file) const;
@@ -170,6 +177,10 @@ public:
     void TakeControllerFiles(tNetMessageSink &sink) const;
 
 private:
+    // The file opened for reading, or nothing: none there; of another kind than a regular file (skipped, and tried
+    // again on a later tick); or larger than the cap (deleted).
+    std::unique_ptr<QFile> Open(tNetFile file) const;
+    void Skip(tNetFile file, const std::string &why) const;
     std::optional<QByteArray> Take(tNetFile file, qsizetype expected) const;
     void TakeState(tNetMessageSink &sink) const;
     void TakePicture(tNetKind kind, tNetMessageSink &sink) const;
@@ -178,4 +189,8 @@ private:
     void Remove(tNetFile file) const;
 
     std::string m_dir;
+    int64_t m_maxBytes;
+    // Which files were logged as skipped: a file that stays is logged once, not on every tick. Only the receiving
+    // side (the GUI thread) touches it; the sender thread only writes.
+    mutable std::array<bool, 8> m_skipLogged{};
 };

@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -68,7 +73,7 @@ const char *NetFileName(tNetFile file)
     return "";
 }
 
-tNetFolder::tNetFolder(std::string dir) : m_dir(std::move(dir))
+tNetFolder::tNetFolder(std::string dir, int64_t maxBytes) : m_dir(std::move(dir)), m_maxBytes(maxBytes)
 {
     if (m_dir.empty() || m_dir.back() != '/')
         m_dir += '/';
@@ -143,14 +148,67 @@ void tNetFolder::DeleteReceiverFiles() const
     Remove(tNetFile::ScrSize);
 }
 
+std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const
+{
+    const std::string path = PathOf(file);
+    bool &logged = m_skipLogged[static_cast<size_t>(file)];
+    // Opening never waits (a FIFO would hold the GUI thread for good) and follows no link: the sender writes
+    // regular files only. What the descriptor is, fstat tells, not the name, which may be replaced meanwhile.
+    const int fd = ::open(QFile::encodeName(QStr(path)).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            logged = false;
+        else
+            Skip(file, errno == ELOOP ? std::string("a symbolic link") : std::strerror(errno));
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        Skip(file, "not a regular file");
+        return nullptr;
+    }
+    logged = false;
+    if (status.st_size > m_maxBytes) {
+        ::close(fd);
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped:" << status.st_size
+                             << "bytes, more than the" << m_maxBytes << "a message may have";
+        Remove(file);
+        return nullptr;
+    }
+    auto opened = std::make_unique<QFile>();
+    if (!opened->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return opened;
+}
+
+void tNetFolder::Skip(tNetFile file, const std::string &why) const
+{
+    bool &logged = m_skipLogged[static_cast<size_t>(file)];
+    if (!logged)
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "skipped until it is a regular file:"
+                             << QStr(why);
+    logged = true;
+}
+
 std::optional<QByteArray> tNetFolder::Take(tNetFile file, qsizetype expected) const
 {
-    QFile f(QStr(PathOf(file)));
-    if (!f.open(QIODevice::ReadOnly))
+    const std::unique_ptr<QFile> f = Open(file);
+    if (!f)
         return std::nullopt;
-    QByteArray bytes = expected < 0 ? f.readAll() : f.read(expected);
-    f.close();
-    f.remove();
+    // A whole-file message is read to its size as opened, one byte more telling that it grew past the cap.
+    const qint64 limit = expected < 0 ? std::min<qint64>(f->size(), m_maxBytes) + 1 : expected;
+    QByteArray bytes = f->read(limit);
+    f->close();
+    Remove(file);
+    if (bytes.size() > m_maxBytes) {
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped: it grew past" << m_maxBytes
+                             << "bytes while it was read";
+        return std::nullopt;
+    }
     if (bytes.size() < expected)
         return std::nullopt;
     return bytes;
@@ -172,17 +230,18 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
     const auto field = Take(blank ? tNetFile::BlankExt : tNetFile::PicExt, kNetExtSize);
     if (!field)
         return;
-    QFile picture(QStr(PathOf(blank ? tNetFile::Blank : tNetFile::Pic)));
-    if (!picture.open(QIODevice::ReadOnly))
+    const tNetFile pictureFile = blank ? tNetFile::Blank : tNetFile::Pic;
+    const std::unique_ptr<QFile> picture = Open(pictureFile);
+    if (!picture)
         return;
     const std::string hint = PictureFormatHint(DecodeExtField(field->constData()));
     sink.MarkConnected();
     if (blank)
-        sink.OnBlank(picture, hint);
+        sink.OnBlank(*picture, hint);
     else
-        sink.OnPic(picture, hint);
-    picture.close();
-    picture.remove();
+        sink.OnPic(*picture, hint);
+    picture->close();
+    Remove(pictureFile);
 }
 
 void tNetFolder::TakeText(tNetMessageSink &sink) const

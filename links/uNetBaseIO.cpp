@@ -118,7 +118,7 @@ void tNetIO::StartSending(const tNetLinkConfig &config)
 
 bool tNetIO::StartFolder()
 {
-    auto folder = std::make_shared<const tNetFolder>(m_config.Folder);
+    auto folder = std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload);
     if (m_config.Folder.empty() || !folder->Exists()) {
         SetError(NetStatus::InvalidFolder, "Érvénytelen hálózati könyvtár!");
         return false;

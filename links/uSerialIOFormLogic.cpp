@@ -63,7 +63,7 @@ void tSerialIORun::Start(tSerialScriptKind kind, const tTxtLines &lines)
             Stop();
         return;
     }
-    m_script = script;
+    m_script.assign(script.begin(), script.end());
     if (kind != tSerialScriptKind::Test)
         SetPort(vars.SerialPort, vars.SerialBaud, vars.SerialFlowControl);
     m_line = -1;
@@ -110,7 +110,7 @@ void tSerialIORun::Step()
     }
     if (m_waiting && !Wait())
         return;
-    if (m_line >= m_script.GetCount()) {
+    if (m_line >= int(m_script.size())) {
         AddLine("!!! Vezérlés vége !!!");
         Stop();
         return;
@@ -123,7 +123,7 @@ void tSerialIORun::Initialise()
 {
     m_pos = 0;
     AddLine("Inicializálás...");
-    if (m_port == 0 || m_script.GetCount() == 0) {
+    if (m_port == 0 || m_script.empty()) {
         AddLine("!!! Nincs vezérlési feladat !!!");
         Stop();
         return;
@@ -166,13 +166,13 @@ bool tSerialIORun::Wait()
 
 void tSerialIORun::NextSegment()
 {
-    if (m_line < 0 || m_pos >= int(m_script.GetLine(m_line).size())) {
+    if (m_line < 0 || m_pos >= int(m_script[size_t(m_line)].size())) {
         ++m_line;
         m_pos = 0;
     }
-    if (m_line >= m_script.GetCount())
+    if (m_line >= int(m_script.size()))
         return;
-    const std::string line = m_script.GetLine(m_line);
+    const std::string &line = m_script[size_t(m_line)];
     const size_t start = size_t(m_pos);
     if (start >= line.size())
         return;

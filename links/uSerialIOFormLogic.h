@@ -80,7 +80,7 @@ private:
 
     tSerialScriptKind m_kind = tSerialScriptKind::SwitchOn;
     bool m_stopped = true;
-    tTxtLines m_script;
+    std::vector<std::string> m_script; // the script's lines, taken apart once at the start
     int m_line = -1;
     int m_pos = -1; // characters of the current line used; -1 before the run is initialised
     std::unique_ptr<tSerialIO> m_serial;

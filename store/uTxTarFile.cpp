@@ -191,13 +191,13 @@ private:
             m_pending.Add(TrimRight(std::string(value.substr(start, cr - start))));
             start = cr + 1;
         }
-        m_pending.Add(std::string(value.substr(start)));
+        m_pending.Add(value.substr(start));
     }
 
     void PendingToStore()
     {
-        for (int i = 0; i < m_pending.GetCount(); ++i)
-            m_store.Comments.Add(m_pending.GetLine(i));
+        for (const std::string_view line : m_pending)
+            m_store.Comments.Add(line);
         m_pending.Clear();
         m_storeComments = false;
     }
@@ -237,7 +237,7 @@ private:
     {
         if (text.empty()) {
             // A blank line ends the store's own comments: what follows belongs to the first song, as written.
-            if (m_storeComments && m_pending.GetCount() > 0)
+            if (m_storeComments && !m_pending.Empty())
                 PendingToStore();
             ++m_heldEmpty; // kept only when another text line of the verse follows
             return;
@@ -247,8 +247,8 @@ private:
         for (; m_heldEmpty > 0; --m_heldEmpty)
             m_lines.push_back({});
         m_lines.push_back(text);
-        for (int i = 0; i < m_pending.GetCount(); ++i)
-            m_verse->Comments.Add(m_pending.GetLine(i));
+        for (const std::string_view line : m_pending)
+            m_verse->Comments.Add(line);
         m_pending.Clear();
         m_storeComments = false;
     }
@@ -261,10 +261,8 @@ private:
             m_lines.push_back(text); // nothing to continue: keep the text as the first line
             return;
         }
-        std::string joined(m_lines.back());
-        joined += ' ';
-        joined += text;
-        m_lines.set(m_lines.size() - 1, joined);
+        m_lines.append_back(" ");
+        m_lines.append_back(text);
     }
 
     tKotet &m_store;
@@ -348,8 +346,8 @@ void Put(std::string &out, char tag, std::string_view value = {})
 
 void PutComments(std::string &out, const tTxtLines &comments)
 {
-    for (int i = 0; i < comments.GetCount(); ++i)
-        Put(out, ';', comments.GetLine(i));
+    for (const std::string_view line : comments)
+        Put(out, ';', line);
 }
 
 std::string Hex8(uint32_t id)

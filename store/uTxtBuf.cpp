@@ -21,7 +21,13 @@ size_t checked(size_t n)
 
 tTxtBuf::tTxtBuf(std::initializer_list<std::string_view> lines) { assign_range(lines); }
 tTxtBuf::tTxtBuf(const std::vector<std::string> &lines) { assign_range(lines); }
-tTxtBuf::tTxtBuf(const tTxtBuf &other) { assign_range(other); }
+tTxtBuf::tTxtBuf(const tTxtBuf &other)
+{
+    if (other.empty())
+        return;
+    m_block = allocate(other.size(), other.m_block->textSize);
+    copy_lines(other, other.size());
+}
 
 tTxtBuf &tTxtBuf::operator=(const tTxtBuf &other)
 {
@@ -108,6 +114,27 @@ void tTxtBuf::push_back(std::string_view line)
     ++m_block->count;
 }
 
+void tTxtBuf::append_back(std::string_view more)
+{
+    if (empty()) {
+        push_back(more);
+        return;
+    }
+    const size_t used = m_block->textSize;
+    if (more.size() > m_block->textCap - used) {
+        std::string joined(back());
+        joined += more;
+        rebuild(size() - 1, joined, true, m_block->lineCap,
+                std::max<size_t>(64, std::max(used * 2, checked(used + more.size()))));
+        return;
+    }
+    // The text goes after the used part, so a view into this list is still intact while it is copied.
+    if (!more.empty())
+        std::memcpy(text() + used, more.data(), more.size());
+    m_block->textSize = static_cast<uint32_t>(used + more.size());
+    ends()[size() - 1] = m_block->textSize;
+}
+
 void tTxtBuf::insert(size_t index, std::string_view line)
 {
     const size_t used = m_block ? m_block->textSize : 0;
@@ -153,7 +180,10 @@ void tTxtBuf::rebuild(size_t index, std::string_view line, bool replace, size_t 
     tHead *old = m_block;
     tTxtBuf fresh;
     fresh.m_block = allocate(lineCap, textCap);
-    for (size_t i = 0; i < size(); ++i) {
+    // The lines before index move in two copies (their ends and their text), however many there are.
+    const size_t before = std::min(index, size());
+    fresh.copy_lines(*this, before);
+    for (size_t i = before; i < size(); ++i) {
         if (i == index)
             fresh.push_back(line);
         if (i != index || !replace)
@@ -163,6 +193,18 @@ void tTxtBuf::rebuild(size_t index, std::string_view line, bool replace, size_t 
         fresh.push_back(line);
     m_block = fresh.m_block;
     fresh.m_block = old; // freed by fresh, after line was copied
+}
+
+void tTxtBuf::copy_lines(const tTxtBuf &source, size_t count)
+{
+    if (count == 0)
+        return;
+    const size_t bytes = source.line_start(count);
+    std::memcpy(ends(), source.ends(), count * sizeof(uint32_t));
+    if (bytes > 0)
+        std::memcpy(text(), source.text(), bytes);
+    m_block->count = static_cast<uint32_t>(count);
+    m_block->textSize = static_cast<uint32_t>(bytes);
 }
 
 std::vector<std::string> tTxtBuf::to_vector() const

@@ -73,6 +73,9 @@ public:
 
     // The line may be a view into this list.
     void push_back(std::string_view line);
+    // Appends text to the last line (or adds it as the first), growing as push_back does: a line continued piece
+    // by piece costs its length, not its square.
+    void append_back(std::string_view text);
     void insert(size_t index, std::string_view line);
     void set(size_t index, std::string_view line);
     void erase(size_t index);
@@ -107,6 +110,8 @@ private:
     // there, or inserted before it. The old block is freed last, so line may lie in it.
     void rebuild(size_t index, std::string_view line, bool replace, size_t lineCap, size_t textCap);
     template <typename Range> void assign_range(const Range &lines);
+    // Into this empty list with room enough: the first count lines of source, in two copies.
+    void copy_lines(const tTxtBuf &source, size_t count);
 
     tHead *m_block = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include "tests/support/ScriptedUiServices.h"
 
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 TEST(Routines, IsValidUTF8)
@@ -121,6 +123,43 @@ TEST(Routines, TxtLines)
     EXPECT_TRUE(l.FromMemo("x\r\ny"));
     EXPECT_EQ(l.GetCount(), 2);
     EXPECT_EQ(l.GetLine(1), "y");
+}
+
+// Walking the lines gives what GetLine gives for every index, in one pass over the text.
+TEST(Routines, TxtLinesWalkGivesEveryLineInOrder)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> added;
+    };
+    const Case cases[] = {
+        {"no lines", {}},
+        {"one empty line", {""}},
+        {"empty first and last", {"", "a", ""}},
+        {"two empty lines", {"", ""}},
+        {"plain", {"egy", "kettő", "három"}},
+    };
+    for (const Case &c : cases) {
+        tTxtLines lines;
+        for (const std::string &line : c.added)
+            lines.Add(line);
+        std::vector<std::string> walked;
+        for (const std::string_view line : lines)
+            walked.emplace_back(line);
+        EXPECT_EQ(walked, c.added) << c.name;
+        ASSERT_EQ(int(walked.size()), lines.GetCount()) << c.name;
+        for (int i = 0; i < lines.GetCount(); ++i)
+            EXPECT_EQ(walked[size_t(i)], lines.GetLine(i)) << c.name;
+        EXPECT_EQ(lines.Empty(), c.added.empty()) << c.name;
+    }
+    // A long list is walked as it is kept, and a post-increment hands back the line it stood on.
+    tTxtLines many;
+    for (int i = 0; i < 100000; ++i)
+        many.Add(std::to_string(i));
+    int next = 0;
+    for (auto it = many.begin(); it != many.end();)
+        ASSERT_EQ(*it++, std::to_string(next++));
+    EXPECT_EQ(next, 100000);
 }
 
 TEST(Routines, TxtLinesCopiesAreIndependentAndAnEmptyMemoIsNoLines)

@@ -360,12 +360,14 @@ TEST_F(uPaintResizedTextTest, AWordWiderThanTheRowIsCutAtTheLongestPrefixThatFit
     }
 }
 
+// The canvas is tall enough for every row: rows below a canvas are not drawn (next test).
 TEST_F(uPaintResizedTextTest, AVeryLongLineWithoutSpacesWrapsWithoutRecursion)
 {
-    Resize(300, 100);
     std::string word;
     for (int i = 0; i < 100000; ++i)
         word += "ő";
+    const int perRow = 300 / Width("ő");
+    Resize(300, (100000 / perRow + 2) * TextH());
     Paint({word.c_str()});
     const auto texts = canvas.Calls(tCanvasOp::Text);
     int chars = 0;
@@ -374,7 +376,50 @@ TEST_F(uPaintResizedTextTest, AVeryLongLineWithoutSpacesWrapsWithoutRecursion)
         EXPECT_LE(c.rect.right(), 300);
     }
     EXPECT_EQ(chars, 100000);
-    EXPECT_GT(texts.size(), 100000u / (300 / Width("ő")) - 1);
+    EXPECT_GT(texts.size(), 100000u / perRow - 1);
+}
+
+// A text far longer than the slide, in many lines or in one, draws the rows that fit and nothing below them: the
+// lines a canvas cannot show are cut before layout, so the time to draw does not grow with the text. The word
+// count covers the lines kept.
+TEST_F(uPaintResizedTextTest, ATextFarLongerThanTheSlideDrawsOnlyTheRowsThatFit)
+{
+    constexpr int kHeight = 600;
+    struct Case {
+        const char *name;
+        int lines;
+        std::string line;
+        int words;
+    };
+    std::string word;
+    for (int i = 0; i < 200000; ++i)
+        word += "ő";
+    const Case cases[] = {
+        {"20,000 lines", 20000, "Győzelmet vett", 2 * kHeight}, // one line per pixel row of the canvas is kept
+        {"one word of 200,000 letters", 1, word, 1},
+        {"one line of 50,000 words", 1, [] {
+             std::string line;
+             for (int i = 0; i < 50000; ++i)
+                 line += "ének ";
+             return line;
+         }(), 50000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Resize(300, kHeight);
+        lines.Clear();
+        for (int i = 0; i < c.lines; ++i)
+            lines.Add(c.line);
+        canvas.Clear();
+        painter.FontSize = 40;
+        painter.FitAndPaint();
+        EXPECT_EQ(painter.FontSize, -10) << "the smallest size of the search";
+        const auto rows = Rows(canvas);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_LE(int(rows.size()), kHeight / TextH(10) + 1);
+        EXPECT_LE(rows.back().Y, kHeight);
+        EXPECT_EQ(painter.WordCount(), c.words);
+    }
 }
 
 TEST_F(uPaintResizedTextTest, BreakHintsBreakOnlyWhereThatCostsNoRow)
@@ -404,6 +449,25 @@ TEST_F(uPaintResizedTextTest, BreakHintsBreakOnlyWhereThatCostsNoRow)
         for (size_t i = 0; i < rows.size(); ++i)
             EXPECT_EQ(rows[i].Text.trimmed(), c.rows[i]) << c.line;
     }
+}
+
+// With many hints in one line the hint is found by halving; it is the one a trial per hint finds: here the last,
+// the only one that puts the final two words on a row of their own without adding a row.
+TEST_F(uPaintResizedTextTest, ALineOfManyBreakHintsBreaksWhereOneOfFewWould)
+{
+    std::string line;
+    QString first;
+    for (int i = 0; i < 30; ++i) {
+        line += "ab\\.";
+        first += QString(i ? " " : "") + "ab";
+    }
+    line += "Bé Cé";
+    Resize(Width(first + " Bé") + 2, 600);
+    Paint({line.c_str()});
+    const auto rows = Rows(canvas);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Text.trimmed(), first);
+    EXPECT_EQ(rows[1].Text, "Bé Cé");
 }
 
 TEST_F(uPaintResizedTextTest, SoftHyphenShowsOnlyAtARowEnd)
@@ -744,6 +808,17 @@ TEST_F(uPaintResizedTextRender, VerseWithChords)
     EXPECT_GT(InkPixels(image, painter.BackColor, 0, 60), 2000) << "chords at the top";
     EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500) << "the last row reaches down";
     EXPECT_GT(LeastRowInk(painter, image), 2000) << "every row of the verse itself";
+}
+
+// 100,000 lines: the smallest size, rows from the top to the bottom of the slide, each row drawn whole.
+TEST_F(uPaintResizedTextRender, TextFarLongerThanTheSlide)
+{
+    for (int i = 1; i <= 100000; ++i)
+        lines.Add("Győzelmet vett Jézus a halál felett, " + std::to_string(i) + ".");
+    const QImage image = RenderPng(painter, "text-far-longer-than-the-slide");
+    EXPECT_EQ(painter.FontSize, -10);
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1060), 500) << "the rows reach the bottom";
+    EXPECT_GT(LeastRowInk(painter, image), 500) << "every row on the slide";
 }
 
 TEST_F(uPaintResizedTextRender, VerseWithNotation)

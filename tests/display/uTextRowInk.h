@@ -55,19 +55,31 @@ inline int InkIn(const QImage &frame, const QRect &box, QColor back)
     return ink;
 }
 
-// The fewest ink pixels found in any row of text (0 when there is none): lay out the slide on the recorder as
-// it was laid out on the frame.
-inline int LeastTextRowInk(const QImage &frame, QColor back, const std::function<void(tCanvas &)> &layOut)
+// The rows of text wholly on the frame (a row cut by its bottom edge is not judged) and the fewest ink pixels
+// found in any of them (0 when there is none): lay out the slide on the recorder as it was laid out on the frame.
+struct tRowInk {
+    int Rows = 0;
+    int Least = 0;
+};
+inline tRowInk TextRowInk(const QImage &frame, QColor back, const std::function<void(tCanvas &)> &layOut)
 {
     tTextRowRecorder recorder(frame.size());
     layOut(recorder);
-    const std::map<int, QRect> rows = recorder.TextRows();
-    if (rows.empty())
-        return 0;
-    int least = frame.width() * frame.height();
-    for (const auto &[top, box] : rows)
-        least = std::min(least, InkIn(frame, box, back));
-    return least;
+    tRowInk result{0, frame.width() * frame.height()};
+    for (const auto &[top, box] : recorder.TextRows()) {
+        if (!frame.rect().contains(box))
+            continue;
+        ++result.Rows;
+        result.Least = std::min(result.Least, InkIn(frame, box, back));
+    }
+    if (result.Rows == 0)
+        result.Least = 0;
+    return result;
+}
+
+inline int LeastTextRowInk(const QImage &frame, QColor back, const std::function<void(tCanvas &)> &layOut)
+{
+    return TextRowInk(frame, back, layOut).Least;
 }
 
 #include "display/uPaintResizedText.h"
@@ -75,12 +87,18 @@ inline int LeastTextRowInk(const QImage &frame, QColor back, const std::function
 #include "store/uTxTar.h"
 
 // The same for a text slide the projection drew (unrotated, without margins) with these properties.
-inline int LeastSlideRowInk(const QImage &frame, const tLiteralBase &item, const tCommonProperties &props,
-                            const tProjectionSettings &settings)
+inline tRowInk SlideRowInk(const QImage &frame, const tLiteralBase &item, const tCommonProperties &props,
+                           const tProjectionSettings &settings)
 {
-    return LeastTextRowInk(frame, ColorOf(props.BkColor), [&](tCanvas &c) {
+    return TextRowInk(frame, ColorOf(props.BkColor), [&](tCanvas &c) {
         tPaintResizedText painter;
         tTxtLines lines;
         DrawTextSlide(painter, c, lines, item, props, settings, "", false);
     });
+}
+
+inline int LeastSlideRowInk(const QImage &frame, const tLiteralBase &item, const tCommonProperties &props,
+                            const tProjectionSettings &settings)
+{
+    return SlideRowInk(frame, item, props, settings).Least;
 }

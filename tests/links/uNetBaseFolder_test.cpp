@@ -7,8 +7,18 @@
 
 #include <QDir>
 #include <QImage>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -193,4 +203,159 @@ TEST_F(uNetBaseFolder, AControllerTakesTheSizeAnswer)
     folder.TakeControllerFiles(sink);
     EXPECT_EQ(sink.events, (std::vector<std::string>{"connected", "scrsize 1280x720 chorus"}));
     EXPECT_TRUE(Files().empty());
+}
+
+namespace {
+
+// One poll on a thread of its own. A poll still running after five seconds is stuck in the system (opening a
+// FIFO, or reading /dev/zero without end) and would take the test with it: the program ends with the failure.
+void PollWithin(const std::function<void()> &poll, const std::string &what)
+{
+    std::packaged_task<void()> task(poll);
+    std::future<void> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        std::fprintf(stderr, "FAILED: %s: a folder poll did not come back within 5 s\n", what.c_str());
+        std::_Exit(1);
+    }
+    done.get();
+}
+
+// The folder entries that are not regular files, each made at a path; false when it could not be made.
+struct tOtherKind {
+    const char *name;
+    std::function<bool(const TempDir &, const std::string &)> make;
+};
+
+const tOtherKind kOtherKinds[] = {
+    {"FIFO", [](const TempDir &, const std::string &p) { return mkfifo(p.c_str(), 0600) == 0; }},
+    // /dev/zero's own device numbers; where nodes cannot be made, a link to a device stands in.
+    {"character device",
+     [](const TempDir &, const std::string &p) {
+         return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 || symlink("/dev/null", p.c_str()) == 0;
+     }},
+    {"link to /dev/zero", [](const TempDir &, const std::string &p) { return symlink("/dev/zero", p.c_str()) == 0; }},
+    {"folder", [](const TempDir &, const std::string &p) { return mkdir(p.c_str(), 0700) == 0; }},
+    // The sender writes regular files only: a link, even to a readable file, is never followed.
+    {"link to a regular file",
+     [](const TempDir &d, const std::string &p) { return symlink(d.write("titok.txt", "titok").c_str(), p.c_str()) == 0; }},
+};
+
+bool Present(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+} // namespace
+
+// Each message file in turn is something else than a regular file: the poll comes back at once, takes every other
+// message, leaves that entry alone, and takes the good file that replaces it on the next tick.
+TEST_F(uNetBaseFolder, EntriesThatAreNoRegularFilesAreSkippedAndTheNextGoodFileIsTaken)
+{
+    const std::string source = Picture("kep.png", 5);
+    const std::string picSize = std::to_string(std::filesystem::file_size(source));
+    tNetStateRec record;
+    record.FontName = "Arial";
+    struct Kind {
+        tNetKind kind;
+        std::string message;
+    };
+    const Kind kinds[] = {{tNetKind::State, "state Arial"},
+                          {tNetKind::Blank, "blank png " + picSize},
+                          {tNetKind::Pic, "pic png " + picSize},
+                          {tNetKind::Text, "text [] [Cím] [első] [vége]"},
+                          {tNetKind::AskSize, "asksize"},
+                          {tNetKind::ScrSize, "scrsize 1280x720"}};
+    const auto write = [&](const tNetFolder &f, tNetKind kind) {
+        switch (kind) {
+        case tNetKind::State: return f.WriteMessage(kind, record.Encode());
+        case tNetKind::Text: return f.WriteMessage(kind, Slide("első", ""));
+        case tNetKind::AskSize: return f.WriteMessage(kind, {});
+        case tNetKind::ScrSize: return f.WriteMessage(kind, EncodeScrSize({1280, 720, false}));
+        default: return f.WritePicture(kind, source);
+        }
+    };
+    struct Row {
+        tNetFile file;
+        tNetKind kind;
+    };
+    const Row rows[] = {{tNetFile::State, tNetKind::State},     {tNetFile::Text, tNetKind::Text},
+                        {tNetFile::Pic, tNetKind::Pic},         {tNetFile::PicExt, tNetKind::Pic},
+                        {tNetFile::Blank, tNetKind::Blank},     {tNetFile::BlankExt, tNetKind::Blank},
+                        {tNetFile::AskSize, tNetKind::AskSize}, {tNetFile::ScrSize, tNetKind::ScrSize}};
+    for (const Row &row : rows) {
+        for (const tOtherKind &other : kOtherKinds) {
+            const std::string what = std::string(NetFileName(row.file)) + " as " + other.name;
+            SCOPED_TRACE(what);
+            const TempDir shared;
+            const tNetFolder f(shared.path());
+            const bool controller = row.kind == tNetKind::ScrSize;
+            std::vector<std::string> others;
+            for (const Kind &k : kinds) {
+                if ((k.kind == tNetKind::ScrSize) != controller)
+                    continue;
+                ASSERT_EQ(write(f, k.kind), tNetWriteResult::Ok);
+                if (k.kind != row.kind)
+                    others.push_back(k.message);
+            }
+            const std::string path = f.PathOf(row.file);
+            std::filesystem::remove(path);
+            ASSERT_TRUE(other.make(shared, path));
+            const auto poll = [&](RecordingNetSink &s) {
+                PollWithin([&] { controller ? f.TakeControllerFiles(s) : f.TakeProjectorFiles(s); }, what);
+            };
+
+            RecordingNetSink first;
+            poll(first);
+            EXPECT_EQ(Sorted(first.Messages()), Sorted(others));
+            EXPECT_TRUE(Present(path)) << "skipped, not deleted";
+            RecordingNetSink again;
+            poll(again);
+            EXPECT_TRUE(again.events.empty()) << "still skipped on the next tick";
+
+            std::filesystem::remove(path);
+            ASSERT_EQ(write(f, row.kind), tNetWriteResult::Ok);
+            RecordingNetSink next;
+            poll(next);
+            const auto message = std::find_if(std::begin(kinds), std::end(kinds),
+                                              [&](const Kind &k) { return k.kind == row.kind; })->message;
+            EXPECT_EQ(next.Messages(), std::vector<std::string>{message});
+            EXPECT_FALSE(Present(path));
+        }
+    }
+}
+
+// A message file may be no larger than a TCP frame: a larger one is deleted unread, the largest allowed is taken.
+TEST_F(uNetBaseFolder, FilesOverTheFrameCapAreDroppedAndDeleted)
+{
+    constexpr int64_t kCap = 4096;
+    const tNetFolder capped(dir.path(), kCap);
+    const std::string line(kCap, 'x');
+    tLiteral big;
+    big.Name = "Cím";
+    big.Lines = {line};
+    ASSERT_EQ(capped.WriteMessage(tNetKind::Text, EncodeFolderText(big, "")), tNetWriteResult::Ok);
+    dir.write("STATE.LNF", std::string(kCap + 1, '\0'));
+    dir.write("PICEXT.LNF", EncodeExtField("x.png").toStdString());
+    dir.write("PIC.LNF", std::string(kCap + 1, 'p'));
+    capped.TakeProjectorFiles(sink);
+    EXPECT_TRUE(sink.Messages().empty());
+    EXPECT_TRUE(Files().empty()) << "dropped files are deleted, not read again on every tick";
+
+    tLiteral fits;
+    fits.Name = "Cím";
+    const std::string longest = line.substr(0, size_t(kCap) - 2 - fits.Name.size()); // CR, title, CR, the line
+    fits.Lines = {longest};
+    const QByteArray bytes = EncodeFolderText(fits, "");
+    ASSERT_EQ(bytes.size(), kCap);
+    ASSERT_EQ(capped.WriteMessage(tNetKind::Text, bytes), tNetWriteResult::Ok);
+    capped.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"text [] [Cím] [" + longest + "]"});
 }

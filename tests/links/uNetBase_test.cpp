@@ -244,6 +244,28 @@ TEST(uNetBase, TextPayloadsSplitAtCrLfOrCrLf)
     }
 }
 
+// A text of more lines than a received text keeps: the first ones are kept, in a list the size of their text.
+TEST(uNetBase, AReceivedTextKeepsItsFirstLinesOnly)
+{
+    struct Case {
+        const char *name;
+        std::string line; // each slide line and its end
+    };
+    const Case cases[] = {{"line ends only", "\n"}, {"CR LF line ends", "\r\n"}, {"short lines", "ab\r"}};
+    for (const Case &c : cases) {
+        std::string payload = "N\rCím\r";
+        for (size_t i = 0; i < kNetMaxTextLines + 50000; ++i)
+            payload += c.line;
+        tLiteral text;
+        EXPECT_EQ(DecodeText(payload.data(), qsizetype(payload.size()), text), "N") << c.name;
+        EXPECT_EQ(text.Name, "Cím") << c.name;
+        ASSERT_EQ(text.Lines.size(), kNetMaxTextLines) << c.name;
+        const std::string kept = c.line.substr(0, c.line.find_first_of("\r\n"));
+        EXPECT_EQ(text.Lines.front(), kept) << c.name;
+        EXPECT_EQ(text.Lines.back(), kept) << c.name;
+    }
+}
+
 TEST(uNetBase, TextsCarryTheTitleEachTransportAsks)
 {
     tKotet store;

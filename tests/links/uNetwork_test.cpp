@@ -3,6 +3,9 @@
 #include "core/uGlobals.h"
 #include "core/uRemoteCmds.h"
 #include "links/uNetBaseIO.h"
+#include "bench/PeakRss.h"
+#include "links/uNetBase.h"
+#include "links/uNetBytes.h"
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -10,9 +13,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTcpSocket>
 #include <QImage>
 #include <QTcpServer>
 #include <QTest>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -343,6 +358,189 @@ TEST_P(uNetwork, ConnectsOfOneBurstShareOneSwitchOnAnswer)
 }
 
 } // namespace
+
+namespace {
+
+// Ends the program with a failure when it is still running after the limit: a GUI thread held in the system (by
+// a FIFO, or by reading /dev/zero) cannot be woken from a test.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds limit, std::string what)
+        : m_thread([this, limit, what = std::move(what)] {
+              std::unique_lock lock(m_mutex);
+              if (!m_wake.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "FAILED: %s: still held after %lld s\n", what.c_str(),
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::thread m_thread; // last: it starts once the rest is made
+};
+
+bool Present(const std::string &path)
+{
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+std::string Text(const std::string &title, const std::string &line)
+{
+    return "\r" + title + "\r" + line;
+}
+
+} // namespace
+
+// A projector PC polling the shared folder during a service, with a FIFO and links to /dev/zero where its files
+// belong: its GUI thread is never held and its memory does not grow, and the next good text shows within a tick
+// or two while those entries stay.
+TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
+{
+    const Watchdog watchdog(std::chrono::seconds(20), "the folder projector");
+    ScriptedUiScope ui;
+    TempDir dir;
+    const auto at = [&](tNetFile file) { return tNetFolder(dir.path()).PathOf(file); };
+    ASSERT_EQ(mkfifo(at(tNetFile::State).c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", at(tNetFile::Text).c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", at(tNetFile::Pic).c_str()), 0);
+    dir.write(NetFileName(tNetFile::PicExt), EncodeExtField("x.png").toStdString());
+    Pc projector(PcRole::Projector, [&](tGlobals &g) {
+        g.SetNetOnIP(false);
+        g.SetNetDir(dir.path());
+    });
+    ASSERT_TRUE(projector.hub->GetLink(1).Active());
+    const double before = PeakRssMB();
+    QTest::qWait(10 * tNetIO::kFolderPollMs);
+    EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Text)) && Present(at(tNetFile::Pic)))
+        << "skipped, not deleted";
+
+    std::filesystem::remove(at(tNetFile::Text));
+    dir.write(NetFileName(tNetFile::Text), Text("Kicsi", "Győzelmet vett Jézus"));
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }, 50 * tNetIO::kFolderPollMs));
+    EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Pic)));
+    EXPECT_LT(PeakRssMB() - before, 50.0) << "nothing was read from /dev/zero";
+}
+
+// A text in the folder one byte larger than the frame cap (NetMaxFrameMB, 1 MiB here) is deleted unread; the
+// next text within the cap shows.
+TEST(uNetworkFolder, AProjectorDropsAFileOverTheFrameCap)
+{
+    ScriptedUiScope ui;
+    TempDir dir;
+    const std::string text = tNetFolder(dir.path()).PathOf(tNetFile::Text);
+    Pc projector(PcRole::Projector, [&](tGlobals &g) {
+        g.SetNetOnIP(false);
+        g.SetNetDir(dir.path());
+        g.SetNetMaxFrameMB(1);
+    });
+    dir.write(NetFileName(tNetFile::Text), Text("Nagy", std::string(1024 * 1024 + 1 - 6, 'x')));
+    ASSERT_EQ(std::filesystem::file_size(text), 1024u * 1024u + 1u);
+    ASSERT_TRUE(WaitFor([&] { return !Present(text); }));
+    QTest::qWait(2 * tNetIO::kFolderPollMs);
+    EXPECT_EQ(projector.ShownTitle(), "");
+
+    dir.write(NetFileName(tNetFile::Text), Text("Kicsi", std::string(1024 * 1024 - 7, 'x')));
+    ASSERT_EQ(std::filesystem::file_size(text), 1024u * 1024u) << "the cap exactly";
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }));
+}
+
+namespace {
+
+constexpr const char *kFrameReceiverVar = "LUMORA_TEST_FRAME_RECEIVER";
+constexpr const char *kReceivedTitle = "Sorvégek";
+
+// The projector PC of the test below, run in a process of its own so that its peak memory is its own: it tells
+// its port, shows what arrives, and checks what that cost.
+class tFrameReceiver : public ::testing::Test {
+    void TestBody() override
+    {
+        ScriptedUiScope ui;
+        const uint16_t port = FreePort();
+        Pc projector(PcRole::Projector, [&](tGlobals &g) { g.SetRecIPport(port); });
+        ASSERT_TRUE(projector.hub->GetLink(1).Active());
+        const double before = PeakRssMB();
+        std::printf("PORT %u\n", unsigned(port));
+        std::fflush(stdout);
+        ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == kReceivedTitle; }, 60000));
+        const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->Lines.size(), kNetMaxTextLines) << "a sane number of lines is kept";
+        const double grown = PeakRssMB() - before;
+        std::printf("GROWN_MB %.0f\n", grown);
+        // The frame itself must be held whole before it is parsed, and its buffer grows by doubling: twice the
+        // frame, and what the kept text and its drawing cost besides.
+        EXPECT_LT(grown, 3.0 * double(kNetDefaultMaxPayload) / (1024 * 1024));
+    }
+};
+
+const bool frameReceiverRegistered = [] {
+    if (qEnvironmentVariableIsEmpty(kFrameReceiverVar))
+        return false;
+    ::testing::RegisterTest("uNetworkFrameReceiver", "ShowsTheFrame", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test * { return new tFrameReceiver; });
+    return true;
+}();
+
+} // namespace
+
+// The largest TCP frame a projector PC accepts, made only of line ends: the text it brings keeps a bounded number
+// of lines, each a few bytes, and the projector's memory grows by a small multiple of the frame (it once grew
+// by about 30 bytes per byte received).
+TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kFrameReceiverVar, "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=uNetworkFrameReceiver.*"});
+    QByteArray out;
+    ASSERT_TRUE(WaitFor([&] {
+        child.waitForReadyRead(10);
+        out += child.readAllStandardOutput();
+        return out.contains("PORT ") && out.indexOf('\n', out.indexOf("PORT ")) > 0;
+    }, 30000)) << out.toStdString() << child.readAllStandardError().toStdString();
+    const qsizetype at = out.indexOf("PORT ") + 5;
+    const quint16 port = quint16(out.mid(at, out.indexOf('\n', at) - at).toUInt());
+
+    // Header, then the next line (empty), the title and nothing but line ends, up to the frame cap.
+    QByteArray frame(kNetHeaderSize + kNetDefaultMaxPayload, '\n');
+    PutInt32LE(frame.data(), kNetSync);
+    PutInt32LE(frame.data() + 4, uint32_t(tNetKind::Text));
+    PutInt32LE(frame.data() + 8, uint32_t(kNetDefaultMaxPayload));
+    const QByteArray start = QByteArray("\r") + kReceivedTitle + "\r";
+    std::memcpy(frame.data() + kNetHeaderSize, start.constData(), size_t(start.size()));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(socket.waitForConnected(10000));
+    constexpr qsizetype kPiece = 1024 * 1024;
+    for (qsizetype sent = 0; sent < frame.size(); sent += kPiece) {
+        socket.write(frame.constData() + sent, std::min(kPiece, frame.size() - sent));
+        while (socket.bytesToWrite() > 0)
+            ASSERT_TRUE(socket.waitForBytesWritten(30000));
+    }
+    ASSERT_TRUE(child.waitForFinished(60000));
+    out += child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    const qsizetype grown = out.indexOf("GROWN_MB");
+    if (grown >= 0)
+        std::printf("%s\n", out.mid(grown, out.indexOf('\n', grown) - grown).constData());
+}
 
 // A port outside 1..65535 would wrap into another port, or into 0 (any free port): the link refuses it.
 TEST_P(uNetwork, PortsOutsideTheTcpRangeAreRefusedWithAnErrorText)

@@ -115,6 +115,7 @@ TEST(TxTarFile, ReadingRules)
         {" x\n+  y  \n", {"x y"}},
         {"/1.\n+lonely\n x\n", {"lonely", "x"}}, // a continuation with nothing to continue is kept
         {" x\n+\n", {"x"}},
+        {" a\n b\n+c\n+d\n", {"a", "b c d"}},  // each continuation goes on from the line the last one made
         {" a\r\n\tjunk\r\n b", {"a", "b"}},        // a tag below a space is ignored
         {" a\r\n\x01\r\n b", {"a", "", "b"}},     // blank after trimming: an empty line
     };

@@ -41,6 +41,14 @@ TEST_P(TxtBufEdit, GivesTheExpectedLines)
 
 const std::string kLong(70000, 'x'); // past what a 16-bit offset holds
 
+std::string Repeat(const std::string &text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TxtBuf, TxtBufEdit,
     testing::Values(
@@ -80,7 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                      l.assign(source.begin() + 1, source.end());
                  },
                  {"", "c"}},
-        EditCase{"AssignedFromAList", {"x", "y"}, [](tTxtBuf &l) { l = {"p", "", "q"}; }, {"p", "", "q"}}),
+        EditCase{"AssignedFromAList", {"x", "y"}, [](tTxtBuf &l) { l = {"p", "", "q"}; }, {"p", "", "q"}},
+        // Appending to the last line: into an empty list, with and without growing, and from the line itself.
+        EditCase{"AppendsToNoLine", {}, [](tTxtBuf &l) { l.append_back("a"); }, {"a"}},
+        EditCase{"AppendsToTheLastLine", {"a", "b"}, [](tTxtBuf &l) { l.append_back(" c"); l.append_back(""); },
+                 {"a", "b c"}},
+        EditCase{"AppendsPieceByPiece", {"a"},
+                 [](tTxtBuf &l) {
+                     for (int i = 0; i < 10000; ++i)
+                         l.append_back("x");
+                     l.push_back("z");
+                 },
+                 {"a" + std::string(10000, 'x'), "z"}},
+        EditCase{"AppendsItsOwnLine", {"q", "ab"}, [](tTxtBuf &l) { for (int i = 0; i < 6; ++i) l.append_back(l[1]); },
+                 {"q", Repeat("ab", 64)}}),
     [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
 
 TEST(TxtBuf, EmptyList)

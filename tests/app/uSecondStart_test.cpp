@@ -52,6 +52,8 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMORA_CONFIG_DIR", QStr(settingsFolder));
+        // In a sanitizer build the program has none of the tests' leak suppressions; its exit code is what counts.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(QCoreApplication::applicationDirPath() + "/lumora", {"--debug-log", QStr(log)});

@@ -115,12 +115,10 @@ void ApplyCorrections(tKotetList &list, const tKotet &corrections)
     }
 }
 
-// Where the corrections store is saved: in CorrectionsDir, the program's folder when none was set.
+// Where the corrections store is saved: in CorrectionsDir, the program's folder while none is set.
 std::string CorrectionsFile()
 {
-    if (g_correctionsDir.empty())
-        g_correctionsDir = ProgramDir();
-    return IncludeTrailingDelimiter(g_correctionsDir) + kCorrectionsName;
+    return IncludeTrailingDelimiter(g_correctionsDir.empty() ? ProgramDir() : g_correctionsDir) + kCorrectionsName;
 }
 
 // The corrections store is built anew for every save; what its file was when this run read or wrote it is kept
@@ -476,6 +474,8 @@ std::unique_ptr<tKotet> BuildCorrectionsStore(const tKotetList &list)
 {
     auto corrections = std::make_unique<tKotet>();
     corrections->Comments.Add(kCorrectionsComment);
+    if (g_correctionsDir.empty())
+        g_correctionsDir = ProgramDir();
     corrections->FileName = CorrectionsFile();
     if (corrections->FileName == g_correctionsStampPath)
         corrections->DiskStamp = g_correctionsStamp;

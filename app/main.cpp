@@ -5,12 +5,14 @@
 #include "app/uCommandLine.h"
 #include "app/uDebugLog.h"
 #include "app/uQtTranslation.h"
+#include "app/uSecondStart.h"
 #include "core/uGlobals.h"
 #include "core/uLumoraIniLoader.h"
 #include "core/uPaths.h"
 #include "display/uSound.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
+#include "platform/uInstanceLock.h"
 #include "platform/uRegistry.h"
 #include "store/uTxTarLib.h"
 
@@ -64,6 +66,13 @@ int main(int argc, char *argv[])
     tScreenMonitors monitors;
     globals.SetMonitorSource(&monitors);
     globals.SetRegistryFile(tRegistry::DefaultFile());
+    // One copy per settings folder: a second one would overwrite this one's saves.
+    tInstanceLock instanceLock(tInstanceLock::FileBeside(globals.RegistryFile()));
+    if (!TakeInstanceLock(instanceLock)) {
+        tDebugLog::Stop();
+        return 1;
+    }
+    const tSecondStartListener secondStart(instanceLock.File());
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 

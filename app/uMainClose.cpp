@@ -8,7 +8,6 @@
 #include "links/uNetwork.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 
 tMainTabs &tMainFormClose::Tabs()
 {
@@ -79,8 +78,8 @@ void tMainFormClose::SaveSettings()
         places.MainRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
     m_form.StoreListLimits();
-    if (!g.IsProjectorPc() && !g.SaveToRegistry())
-        qWarning() << "MainForm.OnDestroy: the settings were not written";
+    if (!g.IsProjectorPc())
+        g.SaveToRegistryOrReport();
 }
 
 // ---- TMainForm

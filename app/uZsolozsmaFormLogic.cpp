@@ -8,14 +8,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-// The download's file: a write that would pass the limit fails, which ends the request.
+// The download's file: a write that would pass the limit fails, which ends the request. It is opened unbuffered,
+// so a write the disk refuses (full, broken) fails at once with the system's reason.
 class tCappedFile final : public QFile {
 public:
     tCappedFile(const QString &name, int64_t limit) : QFile(name), m_limit(limit) {}
+    // Why the disk refused a write; empty when it took every byte.
+    const std::string &DiskError() const { return m_diskError; }
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -24,13 +28,17 @@ protected:
             setErrorString(QStringLiteral("a letöltés túl nagy"));
             return -1;
         }
-        m_written += len;
-        return QFile::writeData(data, len);
+        const qint64 written = QFile::writeData(data, len);
+        if (written < 0)
+            m_diskError = StdStr(errorString());
+        m_written += std::max<qint64>(written, 0);
+        return written;
     }
 
 private:
     int64_t m_limit;
     int64_t m_written = 0;
+    std::string m_diskError;
 };
 
 std::string Upper(std::string s)
@@ -131,7 +139,7 @@ bool tZsolozsmaLogic::Download(int year)
     const std::string path = ArchivePath(year);
     const QString part = QStr(path + ".part");
     tCappedFile file(part, m_limits.MaxDownload);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         ErrorBox(path + " nem hozható létre!");
         return false;
     }
@@ -141,7 +149,9 @@ bool tZsolozsmaLogic::Download(int year)
     const bool written = file.flush();
     file.close();
     std::string error;
-    if (answer.Status == 404)
+    if (!file.DiskError().empty())
+        error = path + " nem írható! Van elég hely a lemezen? (" + file.DiskError() + ")";
+    else if (answer.Status == 404)
         error = "Ez az év nem található a weblapon.";
     else if (!answer.Ok())
         error = "Ellenőrizze az internet kapcsolatot. " + StdStr(answer.Error);

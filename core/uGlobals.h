@@ -507,6 +507,9 @@ public:
     // when the file could not be written; the old file then stays whole.
     bool SaveToRegistry();
     const std::string &LastRegistryError() const { return m_registryError; }
+    // SaveToRegistry for a save the operator asked for (the settings dialog's OK, closing the program): a failure
+    // is shown in an error box naming the file and the reason, as the change would be lost at the next start.
+    bool SaveToRegistryOrReport();
     void LoadFromRegistry(const tRegistry &registry);
     void SaveToRegistry(tRegistry &registry);
     // The reversible scrambling of the remembered broker values (letters only).

@@ -3,6 +3,7 @@
 #include "core/uGlobals.h"
 
 #include "core/uRemoteCmds.h"
+#include "core/uRoutines.h"
 #include "platform/uRegistry.h"
 #include "store/uTxTarLib.h"
 
@@ -520,6 +521,15 @@ bool tGlobals::SaveToRegistry()
         return false;
     }
     return true;
+}
+
+bool tGlobals::SaveToRegistryOrReport()
+{
+    if (SaveToRegistry())
+        return true;
+    ErrorBox("A beállítások mentése nem sikerült, a módosítások a program következő indításakor elvesznek!\n" +
+             m_registryError);
+    return false;
 }
 
 void tGlobals::SaveToRegistry(tRegistry &reg)

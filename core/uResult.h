@@ -14,6 +14,7 @@ enum class tResultCode {
     RenameFailed = 6, // a file could not be renamed
     NotAFile = 7,     // the name belongs to a folder, a device or a pipe
     BackupFailed = 8, // the backup of the old file could not be made
+    Declined = 9,     // the operator chose not to save (the file was changed by someone else meanwhile)
 };
 
 struct tResult {

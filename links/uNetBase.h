@@ -187,6 +187,7 @@ private:
     void TakeText(tNetMessageSink &sink) const;
     void TakeAskSize(tNetMessageSink &sink) const;
     void Remove(tNetFile file) const;
+    void RemoveWithLeftovers(tNetFile file) const;
 
     std::string m_dir;
     int64_t m_maxBytes;

@@ -132,6 +132,21 @@ std::optional<tValue> ParseValue(const std::string &line)
     return v;
 }
 
+// Writes text to fd whole and flushes it to disk: 0, or the system's error number.
+int WriteWhole(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += size_t(n);
+    }
+    return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 std::string TrimLine(std::string line)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -214,10 +229,10 @@ std::string tRegistry::DefaultFile()
     return (dir + "/registry.reg").toStdString();
 }
 
-void tRegistry::Fail(const std::string &message)
+void tRegistry::Fail(const std::string &path, const std::string &what, const std::string &reason)
 {
-    m_lastError = message;
-    qWarning().noquote() << "Registry:" << QString::fromStdString(message);
+    m_lastError = path + "\n" + what + " (" + reason + ")";
+    qWarning().noquote() << "Registry:" << QString::fromStdString(m_lastError).replace('\n', ' ');
 }
 
 bool tRegistry::Load()
@@ -229,7 +244,7 @@ bool tRegistry::Load()
         return true;
     }
     if (!f.open(QIODevice::ReadOnly)) {
-        Fail("cannot read " + m_file + ": " + f.errorString().toStdString());
+        Fail(m_file, "fájl nem olvasható!", f.errorString().toStdString());
         return false;
     }
     FromText(f.readAll().toStdString());
@@ -291,49 +306,54 @@ std::string tRegistry::ToText() const
     return out;
 }
 
+bool MakeSettingsFolder(const std::string &folder, std::string &error)
+{
+    const QString path = QString::fromStdString(folder);
+    if (QDir(path).exists())
+        return true;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) {
+        error = folder + "\nmappa nem hozható létre! (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
 bool tRegistry::Save()
 {
     m_lastError.clear();
-    const QString target = QString::fromStdString(m_file);
-    const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir(folder).exists()) {
-        QDir().mkpath(QFileInfo(folder).absolutePath());
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            Fail("cannot create " + folder.toStdString() + ": " + std::strerror(errno));
-            return false;
-        }
-    }
-    std::string tmp = m_file + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data()); // created with mode 0600
-    if (fd < 0) {
-        Fail("cannot create a temporary file beside " + m_file + ": " + std::strerror(errno));
+    const std::string folder = QFileInfo(QString::fromStdString(m_file)).absolutePath().toStdString();
+    if (!MakeSettingsFolder(folder, m_lastError)) {
+        qWarning().noquote() << "Registry:" << QString::fromStdString(m_lastError).replace('\n', ' ');
         return false;
     }
-    const std::string text = ToText();
-    size_t done = 0;
-    while (done < text.size() && m_failAt != tRegSaveStep::Write) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
+    const std::string tmp = TempFile();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        Fail(m_file, "fájl nem menthető: a mappájában nem hozható létre új fájl! Létezik és írható a könyvtár?",
+             std::strerror(errno));
+        return false;
     }
-    std::string error;
-    if (done != text.size())
-        error = "cannot write " + tmp;
-    else if (m_failAt == tRegSaveStep::Flush || ::fsync(fd) != 0)
-        error = "cannot flush " + tmp;
+    ::fchmod(fd, 0600); // a leftover temporary file made by someone else keeps no wider rights
+    int error = m_failAt == tRegSaveStep::Write ? EIO : WriteWhole(fd, ToText());
+    if (error == 0 && m_failAt == tRegSaveStep::Flush)
+        error = EIO;
     ::close(fd);
-    if (error.empty() && (m_failAt == tRegSaveStep::Rename || ::rename(tmp.c_str(), m_file.c_str()) != 0))
-        error = "cannot replace " + m_file;
-    if (!error.empty()) {
+    const char *what = "fájl nem menthető: az írás sikertelen! Van elég hely a lemezen?";
+    if (error == 0) {
+        what = "fájl nem írható felül! Az előző változat megmaradt.";
+        if (m_failAt == tRegSaveStep::Rename)
+            error = EIO;
+        else if (::rename(tmp.c_str(), m_file.c_str()) != 0)
+            error = errno;
+    }
+    if (error != 0) {
         ::unlink(tmp.c_str());
-        Fail(error);
+        Fail(m_file, what, std::strerror(error));
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(QFile::encodeName(QString::fromStdString(folder)).constData(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -30,10 +30,14 @@ public:
     // Replaces the tree with the file's content. A missing file gives an empty tree and counts as success;
     // damaged lines are skipped with a log line. False (with LastError) only when the file cannot be read.
     bool Load();
-    // Writes the whole tree to a temporary file beside the target (mode 0600, folder created 0700), flushes it
+    // Writes the whole tree to the temporary file beside the target (mode 0600, folder created 0700), flushes it
     // to disk and renames it over the target. On any failure the old file stays whole and LastError says why.
     bool Save();
+    // Why Load or Save failed, in the words shown to the operator: the file, what failed and the system's reason.
     const std::string &LastError() const { return m_lastError; }
+    // The one temporary name Save writes to: a save cut off by a kill leaves this file at most, and the next save
+    // writes it anew.
+    std::string TempFile() const { return m_file + ".$$$"; }
 
     // Text form of the tree as Save writes it, and its parser (Load uses both through the file).
     std::string ToText() const;
@@ -64,13 +68,16 @@ public:
 
 private:
     tKey *Find(const std::string &path) const;
-    void Fail(const std::string &message);
+    void Fail(const std::string &path, const std::string &what, const std::string &reason);
 
     std::string m_file;
     std::unique_ptr<tKey> m_root;
     std::string m_lastError;
     tRegSaveStep m_failAt = tRegSaveStep::None;
 };
+
+// Makes the settings folder (mode 0700, its parents as needed); false with the reason in error.
+bool MakeSettingsFolder(const std::string &folder, std::string &error);
 
 // Deletes parent\name with all its subkeys; true when the key existed and is gone.
 bool DeleteRegKeyTree(tRegistry &registry, const std::string &parent, const std::string &name);

@@ -190,7 +190,7 @@ void tSetupLogic::Store(const std::function<void(tGlobals &)> &storeSettings)
         m_globals.SetMqttC(remembered(m_broker->Channel));
     }
     if (!m_globals.IsProjectorPc())
-        m_globals.SaveToRegistry();
+        m_globals.SaveToRegistryOrReport();
 }
 
 void tSetupLogic::Cancel()

@@ -4,6 +4,7 @@
 
 #include "core/uResult.h"
 #include "core/uRoutines.h"
+#include "store/uTxTarSave.h"
 #include "store/uTxtBuf.h"
 
 #include <cstdint>
@@ -16,7 +17,6 @@
 
 class tVers;
 class tKotet;
-class tSaveFileOps;
 
 // Which title a slide-list row shows.
 enum class tTitleFormat : int {
@@ -223,6 +223,8 @@ public:
     std::string Group;
     bool Modified = false;
     bool Private = false;
+    // The store file as it was read or last saved: a save asks before it overwrites a change made since.
+    tFileStamp DiskStamp;
 
     // Makes the store private (dropping every kept unedited copy) or public.
     void SetPrivate(bool flag);

@@ -463,6 +463,7 @@ tResult tKotet::Load(const std::string &path)
     FileName = path;
     const std::string fileName = ExtractFileName(path);
     Name = "(" + fileName.substr(0, fileName.rfind('.')) + ")";
+    DiskStamp = FileStampOf(path); // before reading: a change made while reading shows at the next save
     tFileBytes bytes;
     const tResult result = bytes.Read(path);
     if (!result)
@@ -487,9 +488,12 @@ tResult tKotet::Save(tSaveFileOps &ops)
 {
     if (FileName.empty())
         return tResult::Success();
+    if (!MayOverwrite(FileName, DiskStamp))
+        return tResult::Failure(tResultCode::Declined, FileName + "\nfájl nincs mentve: közben más is megváltoztatta.");
     const std::string temp = ChangeFileExt(FileName, ".$$$");
     tResult result = ReplaceFileSafely(FileName, temp, ChangeFileExt(FileName, ".bak"), StoreText(*this), ops);
     if (result) {
+        DiskStamp = FileStampOf(FileName);
         const std::string side = SideFilePath(FileName);
         const std::string sideText = SideText(*this, ExtractFilePath(side));
         const std::string sideBackup = ChangeFileExt(side, ".zbk");

@@ -26,6 +26,9 @@ const char *const kCorrectionsName = "_javitasok_.lmr";
 const char *const kCorrectionsComment = "Publikus Lumoraak módosításai";
 
 std::string g_correctionsDir;
+// The corrections store's file as this run read or last wrote it, with the path it belongs to.
+std::string g_correctionsStampPath;
+tFileStamp g_correctionsStamp;
 
 template <typename Fn> void ForEachVerse(const tKotetList &list, Fn fn)
 {
@@ -83,6 +86,7 @@ bool LoadLeftover(tKotet &store, const std::string &file)
     if (QuestionBox(question, MsgButtons::YesNo) != MsgResult::Yes || !store.Load(copy))
         return false;
     store.FileName = file;
+    store.DiskStamp = FileStampOf(file);
     store.Modified = true;
     return true;
 }
@@ -109,6 +113,30 @@ void ApplyCorrections(tKotetList &list, const tKotet &corrections)
             }
         }
     }
+}
+
+// Where the corrections store is saved: in CorrectionsDir, the program's folder while none is set.
+std::string CorrectionsFile()
+{
+    return IncludeTrailingDelimiter(g_correctionsDir.empty() ? ProgramDir() : g_correctionsDir) + kCorrectionsName;
+}
+
+// The corrections store is built anew for every save; what its file was when this run read or wrote it is kept
+// here, so that its save, too, asks before it overwrites a change made meanwhile.
+void RememberCorrectionsStamp(const std::string &file)
+{
+    g_correctionsStampPath = file;
+    g_correctionsStamp = FileStampOf(file);
+}
+
+tResult SaveCorrections(tKotet &corrections)
+{
+    tResult result = corrections.Save();
+    if (result) {
+        g_correctionsStampPath = corrections.FileName;
+        g_correctionsStamp = corrections.DiskStamp;
+    }
+    return result;
 }
 
 void MixBytes(uint32_t &h, std::string_view bytes)
@@ -337,6 +365,7 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
     SortKotets(out.List);
     EnsureVerseIds(out.List);
 
+    RememberCorrectionsStamp(CorrectionsFile());
     if (!correctionsFile.empty() && QFileInfo::exists(QStr(correctionsFile))) {
         tKotet corrections;
         tResult result = corrections.Load(correctionsFile);
@@ -433,7 +462,7 @@ void SaveModifiedStores(tKotetList &list)
         return;
     const std::unique_ptr<tKotet> corrections = BuildCorrectionsStore(list);
     if (corrections->VersCount() > 0)
-        corrections->Save();
+        SaveCorrections(*corrections);
 }
 
 // ---- corrections store -----------------------------------------------------------------------------------
@@ -447,7 +476,9 @@ std::unique_ptr<tKotet> BuildCorrectionsStore(const tKotetList &list)
     corrections->Comments.Add(kCorrectionsComment);
     if (g_correctionsDir.empty())
         g_correctionsDir = ProgramDir();
-    corrections->FileName = IncludeTrailingDelimiter(g_correctionsDir) + kCorrectionsName;
+    corrections->FileName = CorrectionsFile();
+    if (corrections->FileName == g_correctionsStampPath)
+        corrections->DiskStamp = g_correctionsStamp;
     for (const auto &store : list) {
         if (store->Private)
             continue;
@@ -475,7 +506,7 @@ std::unique_ptr<tKotet> BuildCorrectionsStore(const tKotetList &list)
 
 tResult SaveCorrectionsStore(const tKotetList &list)
 {
-    return BuildCorrectionsStore(list)->Save();
+    return SaveCorrections(*BuildCorrectionsStore(list));
 }
 
 // ---- checksum --------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/uPaths.h"
 #include "core/uRoutines.h"
+#include "platform/uUiServices.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -182,4 +184,30 @@ std::string LeftoverCopy(const std::string &path, const std::string &temp, const
     if (t.isFile() && (!b.isFile() || t.lastModified() >= b.lastModified()))
         return temp;
     return b.isFile() ? backup : std::string();
+}
+
+tFileStamp FileStampOf(const std::string &path)
+{
+    tFileStamp stamp;
+    stamp.Known = true;
+    struct stat st {};
+    if (::stat(Native(path).constData(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = uint64_t(st.st_dev);
+    stamp.Inode = uint64_t(st.st_ino);
+    stamp.Size = int64_t(st.st_size);
+    stamp.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool MayOverwrite(const std::string &path, const tFileStamp &stamp)
+{
+    if (!stamp.Known || FileStampOf(path) == stamp)
+        return true;
+    const std::string question =
+        "A fájl megváltozott, mióta a program beolvasta (talán a Lumora egy másik példánya mentette):\n" + path +
+        "\nFelülírjuk? Igen: a másik változás elvész. Nem: ez a mentés elmarad, a módosítás csak most, "
+        "a programban látszik.";
+    return VerifyBox(question, MsgButtons::YesNo | MsgButtons::DefButton2) == MsgResult::Yes;
 }

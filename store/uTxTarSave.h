@@ -5,7 +5,28 @@
 
 #include "core/uResult.h"
 
+#include <cstdint>
 #include <string>
+
+// What a file was on disk when the program read or last wrote it. A save compares it with the file as it is now,
+// so that a change made meanwhile by someone else (another copy of the program) is not overwritten in silence.
+struct tFileStamp {
+    bool Known = false; // never read: nothing to compare with
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0; // a save by rename gives the name a new file
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+
+    bool operator==(const tFileStamp &) const = default;
+};
+
+// The file at path as it is now (Known; Exists false when there is none).
+tFileStamp FileStampOf(const std::string &path);
+
+// Whether a save may replace path, whose stamp when read was stamp: yes when nothing changed it since (or nothing
+// is known); otherwise the operator is asked whether to overwrite the change, and No is the default answer.
+bool MayOverwrite(const std::string &path, const tFileStamp &stamp);
 
 class tSaveFileOps {
 public:

@@ -177,3 +177,77 @@ TEST(AddVerseSave, AFailedSaveKeepsTheFilesAndTheEdit)
         EXPECT_EQ(f.Verse(2).Lines, std::vector<std::string>{"variant"});
     }
 }
+
+// Another copy of the program saved into the store folder after this copy read it. This copy's save does not
+// overwrite that in silence: it asks, No (the default) keeps the other's file and this edit in memory, Yes writes
+// this edit over it, and a later save of this copy does not ask again.
+TEST(AddVerseSave, AFileChangedSinceItWasReadIsNotOverwrittenSilently)
+{
+    const std::string otherPrivate = "NSaj\xC3\xA1t\r\nRPR\r\nP\r\n\r\n>\xC3\x89nek\r\n/1.\r\n#00000003\r\n other\r\n";
+    const std::string otherPublic = "N\xC3\x89nekek\r\nRPB\r\n\r\n>Dal\r\n/1.\r\n#00000001\r\n other\r\n";
+    struct ChangeCase {
+        const char *what;
+        tSaveMode mode;
+        uint32_t id;
+        const char *file;         // the file the other copy changed
+        std::string otherText;    // what it wrote there
+        std::string corrections;  // the corrections store at the start
+        std::string expectedYes;  // the file after Yes
+    };
+    const ChangeCase cases[] = {
+        {"private store", tSaveMode::PrivateStore, 3, "priv.lmr", otherPrivate, {},
+         "NSaj\xC3\xA1t\r\nRPR\r\nP\r\n\r\n>\xC3\x89nek\r\n/1.\r\n#00000003\r\n mine\r\n"},
+        {"public store", tSaveMode::OverPublic, 1, "pub.lmr", otherPublic, {},
+         "N\xC3\x89nekek\r\nRPB\r\n\r\n>Dal\r\n/1.\r\n#00000001\r\n mine\r\n/2.\r\n#00000002\r\n b1\r\n b2\r\n"},
+        {"corrections store made meanwhile", tSaveMode::LocalVariant, 1, "_javitasok_.lmr", VariantOf2, {},
+         CorrectionsHead + "\r\n>Dal\r\n/1.\r\n#00000001\r\n mine\r\n"},
+        {"corrections store changed", tSaveMode::LocalVariant, 1, "_javitasok_.lmr", CorrectionsHead, VariantOf2,
+         CorrectionsHead + "\r\n>Dal\r\n/1.\r\n#00000001\r\n mine\r\n/2v.\r\n#00000002\r\n variant\r\n"},
+    };
+    for (const ChangeCase &c : cases) {
+        for (const int answer : {MsgResult::No, MsgResult::Yes}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == MsgResult::Yes ? ", Yes" : ", No"));
+            ScriptedUiScope ui;
+            StoreFolder f(c.corrections);
+            f.dir.write(c.file, c.otherText);
+            ui.ui.answers = {answer};
+            const tResult result = f.Save(c.id, {"1.", {"mine"}, f.Verse(c.id).Song->Name}, c.mode);
+            ASSERT_EQ(ui.ui.shown.size(), 1u);
+            EXPECT_EQ(ui.ui.shown[0].caption, "Ellenőrizze!");
+            EXPECT_EQ(ui.ui.shown[0].flags & MsgButtons::ButtonMask, MsgButtons::YesNo);
+            EXPECT_EQ(DefaultMessageResult(ui.ui.shown[0].flags), MsgResult::No) << "No is the default";
+            EXPECT_NE(ui.ui.shown[0].text.find(f.dir.path(c.file)), std::string::npos) << "the question names the file";
+            EXPECT_EQ(f.Verse(c.id).Lines, std::vector<std::string>{"mine"}) << "the edit stays in memory";
+            if (answer == MsgResult::No) {
+                EXPECT_EQ(result.Code, tResultCode::Declined);
+                EXPECT_EQ(f.File(c.file), c.otherText);
+                continue;
+            }
+            EXPECT_TRUE(result) << result.Message;
+            EXPECT_EQ(f.File(c.file), c.expectedYes);
+            ASSERT_TRUE(f.Save(c.id, {"1.", {"mine again"}, f.Verse(c.id).Song->Name}, c.mode));
+            EXPECT_EQ(ui.ui.shown.size(), 1u) << "this copy's own save is no change made by another";
+        }
+    }
+}
+
+// Two copies loaded the same public store; the one that saves second is asked, and by default keeps the other's
+// edit: the store file holds it, and a restart shows it.
+TEST(AddVerseSave, TheSecondOfTwoCopiesDoesNotUndoTheFirstOnesEdit)
+{
+    ScriptedUiScope ui;
+    StoreFolder first;
+    tLoadedStores second = LoadAllStores({first.dir.path() + "/"});
+    tTxList secondRows;
+    tVersszak &secondsVerse = *FindVerseById(second.List, 1);
+    secondRows.Add(&secondsVerse);
+    ASSERT_TRUE(SaveEditedVerse(secondRows, 0, secondsVerse, {"1.", {"second's edit"}, "Dal"}, tSaveMode::OverPublic,
+                                second.List));
+    ASSERT_TRUE(ui.ui.shown.empty());
+
+    EXPECT_EQ(first.Save(2, {"2.", {"first's edit"}, "Dal"}, tSaveMode::OverPublic).Code, tResultCode::Declined);
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    first.Load();
+    EXPECT_EQ(first.Verse(1).Lines, std::vector<std::string>{"second's edit"});
+    EXPECT_EQ(first.Verse(2).Lines, (std::vector<std::string>{"b1", "b2"}));
+}

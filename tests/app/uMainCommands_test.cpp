@@ -9,6 +9,7 @@
 #include "display/uSound.h"
 #include "store/uTxTar.h"
 #include "store/uTxTarLib.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -307,6 +308,25 @@ TEST_F(uMainCommandsTest, ClosePaths)
             EXPECT_EQ(Row(), 3) << "the key and the click during the close did nothing; keys work again after it";
         }
     }
+}
+
+// Closing with a settings folder that takes no new file: the settings cannot be written, and an error box says
+// which file and why (the close goes on).
+TEST_F(uMainCommandsTest, ClosingOnAReadOnlySettingsFolderShowsTheErrorBox)
+{
+    const std::string file = dir.path("cfg/registry.reg");
+    globals.SetRegistryFile(file);
+    ASSERT_TRUE(globals.SaveToRegistry());
+    ReadOnlyFolder readOnly(dir.path("cfg"));
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Why();
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
+    EXPECT_EQ(ui.ui.shown[0].text, "A beállítások mentése nem sikerült, a módosítások a program következő "
+                                   "indításakor elvesznek!\n" + globals.LastRegistryError());
+    EXPECT_EQ(globals.LastRegistryError().rfind(file + "\n", 0), 0u) << "the box names the settings file";
 }
 
 TEST_F(uMainCommandsTest, ProjectorPcClosesWithoutQuestionsOrSettings)

@@ -9,7 +9,11 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -280,6 +284,20 @@ TEST_F(uZsolozsmaDownload, AFolderThatCannotBeWrittenIsReported)
     logic->DayLoad(2026, 4, 5);
     EXPECT_EQ(Messages(), std::vector<std::string>{dir.path("nincs/2026-hu-plain.zip") + " nem hozható létre!"});
     EXPECT_TRUE(server.Requests().isEmpty());
+}
+
+// A full disk is named as the cause with the system's reason, not taken for a broken internet connection; nothing
+// of the download stays. The download's file leads to /dev/full, which refuses every write as a full disk does.
+TEST_F(uZsolozsmaDownload, AFullDiskIsNamedWithTheSystemsReason)
+{
+    server.Serve(kPath2026, ArchiveBytes(dir, LiturgyEntries()));
+    ASSERT_TRUE(QFile::link("/dev/full", QStr(Archive(2026) + ".part")));
+    auto logic = Logic();
+    logic->DayLoad(2026, 4, 5);
+    EXPECT_EQ(Messages(), std::vector<std::string>{Archive(2026) + " nem írható! Van elég hely a lemezen? (" +
+                                                   std::strerror(ENOSPC) + ")"});
+    ExpectNoFile(2026);
+    EXPECT_EQ(wait.shown, (std::vector<bool>{true, false}));
 }
 
 } // namespace

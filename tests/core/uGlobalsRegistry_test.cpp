@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <random>
 
 namespace {
 
@@ -442,6 +449,52 @@ TEST_F(GlobalsRegistry, ProjectorPcNeverWrites)
     g->SetFontSize(20);
     EXPECT_TRUE(g->SaveToRegistry());
     EXPECT_FALSE(TempDir::exists(tRegistry::DefaultFile()));
+}
+
+// Settings saves killed at random moments, as a power cut or a kill would end them: afterwards the settings file is
+// whole (the old or the new settings) and at most one temporary file lies beside it, the one the next save writes
+// anew. The saves run in this test binary started again, which saves until it is killed.
+TEST_F(GlobalsRegistry, KillsAtRandomMomentsLeaveAWholeFileAndOneTemporaryFileAtMost)
+{
+    const char *const kForever = "LUMORA_SAVE_FOREVER";
+    if (qEnvironmentVariableIsSet(kForever)) {
+        qputenv("LUMORA_CONFIG_DIR", qgetenv(kForever));
+        auto g = Start();
+        g->SetProfilIndex(0);
+        std::puts("saving");
+        std::fflush(stdout);
+        for (int i = 0;; ++i) {
+            g->SetFontSize(10 + i % 50);
+            g->SaveToRegistry();
+        }
+    }
+    {
+        auto g = Start();
+        ChangeEverySetting(*g);
+        ASSERT_TRUE(g->SaveToRegistry());
+    }
+    const tGlobalVars expected = Start()->Vars();
+    const QString folder = QString::fromStdString(dir.path("config"));
+    std::mt19937 random(46);
+    for (int kill = 0; kill < 30; ++kill) {
+        QProcess saver;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kForever, folder);
+        saver.setProcessEnvironment(env);
+        saver.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=GlobalsRegistry.KillsAtRandomMomentsLeaveAWholeFileAndOneTemporaryFileAtMost"});
+        ASSERT_TRUE(saver.waitForReadyRead(30000)) << "the saver did not start";
+        QThread::usleep(std::uniform_int_distribution<unsigned>(0, 30000)(random));
+        ::kill(pid_t(saver.processId()), SIGKILL);
+        ASSERT_TRUE(saver.waitForFinished(10000));
+
+        const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left == QStringList{"registry.reg"} || left == (QStringList{"registry.reg", "registry.reg.$$$"}))
+            << "kill " << kill << ": " << left.join(' ').toStdString();
+        auto g = Start();
+        EXPECT_EQ(g->Vars(), expected) << "kill " << kill << ": the settings file is whole";
+        EXPECT_GE(g->GetProfil(0).FontSize, 10) << "kill " << kill;
+    }
 }
 
 TEST_F(GlobalsRegistry, FailedSaveKeepsTheOldProfiles)

@@ -184,15 +184,19 @@ TEST_F(uNetBaseFolder, WriteFailuresSayWhichSideFailed)
     EXPECT_EQ(missing.WritePicture(tNetKind::Blank, dir.write("k.png", "x")), tNetWriteResult::TargetFailed);
 }
 
+// Also the temporary copies a side killed while writing left (a write goes to a temporary name first).
 TEST_F(uNetBaseFolder, EachSideDeletesTheFilesItWritesAtItsStart)
 {
     for (tNetFile f : {tNetFile::State, tNetFile::Text, tNetFile::Pic, tNetFile::PicExt, tNetFile::Blank,
-                       tNetFile::BlankExt, tNetFile::ScrSize, tNetFile::AskSize})
+                       tNetFile::BlankExt, tNetFile::ScrSize, tNetFile::AskSize}) {
         dir.write(NetFileName(f), "x");
+        dir.write(std::string(NetFileName(f)) + ".a1B2c3", "half");
+    }
+    dir.write("kep.png", "not ours");
     folder.DeleteSenderFiles();
-    EXPECT_EQ(Files(), std::vector<std::string>{"SCRSIZE.LNF"});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SCRSIZE.LNF", "SCRSIZE.LNF.a1B2c3", "kep.png"}));
     folder.DeleteReceiverFiles();
-    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
 }
 
 TEST_F(uNetBaseFolder, AControllerTakesTheSizeAnswer)

@@ -1,11 +1,16 @@
 #include "platform/uRegistry.h"
 
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -139,9 +144,17 @@ TEST(Registry, MissingFileLoadsEmpty)
     EXPECT_FALSE(reg.KeyExists(kLumora));
 }
 
+// A failed save keeps the old file whole, leaves no temporary file, and says which file, what failed and why.
 TEST(Registry, FailedSaveLeavesTheOldFileWhole)
 {
-    for (tRegSaveStep step : {tRegSaveStep::Write, tRegSaveStep::Flush, tRegSaveStep::Rename}) {
+    const std::string io = std::strerror(EIO);
+    const std::string notWritten = "fájl nem menthető: az írás sikertelen! Van elég hely a lemezen? (" + io + ")";
+    const std::pair<tRegSaveStep, std::string> cases[] = {
+        {tRegSaveStep::Write, notWritten},
+        {tRegSaveStep::Flush, notWritten},
+        {tRegSaveStep::Rename, "fájl nem írható felül! Az előző változat megmaradt. (" + io + ")"},
+    };
+    for (const auto &[step, what] : cases) {
         TempDir dir;
         const std::string file = dir.path("registry.reg");
         tRegistry reg(file);
@@ -152,7 +165,7 @@ TEST(Registry, FailedSaveLeavesTheOldFileWhole)
         reg.WriteString(kLumora, "Name", "new");
         reg.InjectSaveFailure(step);
         EXPECT_FALSE(reg.Save()) << int(step);
-        EXPECT_FALSE(reg.LastError().empty());
+        EXPECT_EQ(reg.LastError(), file + "\n" + what);
         EXPECT_EQ(TempDir::read(file), before) << int(step);
         EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files),
                   QStringList{"registry.reg"}) << "no temporary file is left behind";
@@ -163,6 +176,50 @@ TEST(Registry, FailedSaveLeavesTheOldFileWhole)
         again.Load();
         EXPECT_EQ(again.ReadString(kLumora, "Name"), "new");
     }
+}
+
+// A folder that takes no new file (read-only, also for root) or a file where the folder should be: the save
+// fails, names the settings file and gives the system's reason.
+TEST(Registry, AFolderThatTakesNoFileIsNamedWithTheReason)
+{
+    TempDir dir;
+    const std::string file = dir.path("cfg/registry.reg");
+    tRegistry reg(file);
+    ASSERT_TRUE(reg.Save());
+    const std::string before = TempDir::read(file);
+    const std::string noFile = "\nfájl nem menthető: a mappájában nem hozható létre új fájl! Létezik és írható a "
+                               "könyvtár? (";
+
+    tRegistry underAFile(file + "/registry.reg");
+    EXPECT_FALSE(underAFile.Save());
+    EXPECT_EQ(underAFile.LastError(), file + "/registry.reg" + noFile + std::strerror(ENOTDIR) + ")");
+
+    ReadOnlyFolder readOnly(dir.path("cfg"));
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Why();
+    reg.WriteString(kLumora, "Name", "new");
+    EXPECT_FALSE(reg.Save());
+    EXPECT_EQ(reg.LastError(), file + noFile + std::strerror(::geteuid() == 0 ? EROFS : EACCES) + ")");
+    EXPECT_EQ(TempDir::read(file), before);
+}
+
+// Every save writes the same temporary name, so a save cut off at any point leaves that one file at most, and
+// the next save writes it anew.
+TEST(Registry, ASaveCutOffLeavesOneTemporaryFileThatTheNextSaveReplaces)
+{
+    TempDir dir;
+    const std::string file = dir.path("registry.reg");
+    tRegistry reg(file);
+    EXPECT_EQ(reg.TempFile(), file + ".$$$");
+    dir.write("registry.reg.$$$", "a save cut off after its first bytes");
+    ::chmod(reg.TempFile().c_str(), 0644);
+    reg.WriteString(kLumora, "Name", "new");
+    ASSERT_TRUE(reg.Save()) << reg.LastError();
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files), QStringList{"registry.reg"});
+    EXPECT_EQ(Mode(file), 0600) << "the leftover's wider rights are not kept";
+    tRegistry again(file);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.ReadString(kLumora, "Name"), "new");
 }
 
 TEST(Registry, ConfigDirOverride)

@@ -7,6 +7,7 @@
 #include "store/uTxTar.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -23,6 +24,10 @@
 #include <QTcpServer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +157,33 @@ TEST_F(uSetupForm, OkStoresOnceAndWritesTheFileCancelChangesNothing)
     reread.LoadFromRegistry();
     EXPECT_EQ(reread.ProfilCount(), 3);
     EXPECT_EQ(reread.GetProfil(2).Name, "Profil 2");
+}
+
+// OK on a settings folder that takes no new file: an error box names the settings file and the reason (the
+// change would be gone at the next start); the old file stays as it was and the dialog's settings apply.
+TEST_F(uSetupForm, OkOnAReadOnlySettingsFolderShowsTheErrorBox)
+{
+    const std::string file = dir.path("cfg/registry.reg");
+    globals.SetRegistryFile(file);
+    ASSERT_TRUE(globals.SaveToRegistry());
+    const std::string before = TempDir::read(file);
+    ReadOnlyFolder readOnly(dir.path("cfg"));
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Why();
+    tSetupForm form(globals);
+    dialogs.steps.push_back([&](QDialog &d) {
+        d.findChild<QCheckBox *>("LargeBtnsCk")->setChecked(true);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_TRUE(globals.GetLargeBtns()) << "the settings apply for this run";
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
+    EXPECT_EQ(ui.ui.shown[0].text,
+              "A beállítások mentése nem sikerült, a módosítások a program következő indításakor elvesznek!\n" + file +
+                  "\nfájl nem menthető: a mappájában nem hozható létre új fájl! Létezik és írható a könyvtár? (" +
+                  std::strerror(::geteuid() == 0 ? EROFS : EACCES) + ")");
+    EXPECT_EQ(TempDir::read(file), before);
 }
 
 // A broker client on a loopback port nobody answers on: it runs (tries to connect) until it is stopped.

@@ -1,10 +1,13 @@
 // Options for the sanitizer builds of the tests. Qt comes from the distribution, not built for the thread
 // checker: its locks are futexes the checker cannot see, so what it reports from inside Qt is noise.
 #if defined(__SANITIZE_ADDRESS__)
-// The session bus library keeps a buffer to the end of a process that ran on a real X display.
+// Libraries that keep what they allocated once to the end of the process: the session bus library (a buffer, in
+// a process that ran on a real X display), and the sound system's client library (what it allocates when Qt's
+// media set-up first connects to the sound server, and while GStreamer plays through it).
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libdbus-1.so\n";
+    return "leak:libdbus-1.so\n"
+           "leak:libpulse.so\n";
 }
 #endif
 

@@ -41,6 +41,7 @@ std::vector<std::string> FontFamilies()
 
 int main(int argc, char *argv[])
 {
+    tDebugLog::QuietTerminal(); // from the first line Qt writes
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());
@@ -49,9 +50,7 @@ int main(int argc, char *argv[])
         qWarning("Qt's Hungarian translation is missing: the standard dialogs speak English.");
 
     const tCommandLine commandLine(Arguments());
-    if (commandLine.DebugLogFile().empty())
-        tDebugLog::QuietTerminal();
-    else if (!tDebugLog::Start(commandLine.DebugLogFile()))
+    if (!commandLine.DebugLogFile().empty() && !tDebugLog::Start(commandLine.DebugLogFile()))
         qWarning().noquote() << "The debug log cannot be written:" << QStr(commandLine.DebugLogFile());
 
     tQtUiServices ui;

@@ -15,7 +15,6 @@
 
 #include <QDebug>
 #include <QFontDatabase>
-#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -45,8 +44,8 @@ int main(int argc, char *argv[])
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());
-    QTranslator qtHungarian;
-    if (!LoadQtTranslation(qtHungarian))
+    tQtHungarian qtHungarian;
+    if (!qtHungarian.Install())
         qWarning("Qt's Hungarian translation is missing: the standard dialogs speak English.");
 
     const tCommandLine commandLine(Arguments());

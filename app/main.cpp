@@ -18,7 +18,6 @@
 
 #include <QDebug>
 #include <QFontDatabase>
-#include <QTranslator>
 #include <exception>
 
 namespace {
@@ -45,17 +44,16 @@ std::vector<std::string> FontFamilies()
 int main(int argc, char *argv[])
 {
     ChooseMediaBackend();
+    tDebugLog::QuietTerminal(); // from the first line Qt writes
     tLumoraApplication app(argc, argv);
     QApplication::setApplicationName("Lumora64");
     QApplication::setWindowIcon(LumoraIcon());
-    QTranslator qtHungarian;
-    if (!LoadQtTranslation(qtHungarian))
+    tQtHungarian qtHungarian;
+    if (!qtHungarian.Install())
         qWarning("Qt's Hungarian translation is missing: the standard dialogs speak English.");
 
     const tCommandLine commandLine(Arguments());
-    if (commandLine.DebugLogFile().empty())
-        tDebugLog::QuietTerminal();
-    else if (!tDebugLog::Start(commandLine.DebugLogFile()))
+    if (!commandLine.DebugLogFile().empty() && !tDebugLog::Start(commandLine.DebugLogFile()))
         qWarning().noquote() << "The debug log cannot be written:" << QStr(commandLine.DebugLogFile());
 
     tQtUiServices ui;

@@ -6,6 +6,7 @@
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
 #include "display/uLmrLst.h"
+#include "display/uMonitors.h"
 #include "editors/uPropEdit.h"
 #include "platform/gui/uInputQuery.h"
 #include "platform/uUiServices.h"
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -100,16 +102,21 @@ void tAddForm::FormCreate(tLmrLstLogic::tHitsSource hits)
         middle->addWidget(Button(name, caption, hint, handler));
     middle->addStretch(1);
 
-    auto *inserts = new QHBoxLayout;
+    // Two rows of three, so that the song order's column needs no more room than the store list's.
+    auto *inserts = new QGridLayout;
+    int n = 0;
     for (auto [name, caption, handler] :
          {std::tuple{"AddPicBtn", "+&Képfájl", &tAddForm::AddPicBtnClick},
           std::tuple{"AddTxtBtn", "+&Textfájl", &tAddForm::AddTxtBtnClick},
           std::tuple{"AddStrBtn", "+S&zöveg", &tAddForm::AddStrBtnClick},
           std::tuple{"SeparBtn", "+ &Elválasztó", &tAddForm::SeparBtnClick},
-          std::tuple{"GotoBtn", "+ U&grás", &tAddForm::GotoBtnClick}})
-        inserts->addWidget(Button(name, caption, nullptr, handler));
-    m_modStrBtn = Button("ModStrBtn", "&Módosít", nullptr, &tAddForm::ModStrBtnClick);
-    inserts->addWidget(m_modStrBtn);
+          std::tuple{"GotoBtn", "+ U&grás", &tAddForm::GotoBtnClick},
+          std::tuple{"ModStrBtn", "&Módosít", &tAddForm::ModStrBtnClick}}) {
+        QPushButton *button = Button(name, caption, nullptr, handler);
+        inserts->addWidget(button, n / 3, n % 3);
+        ++n;
+    }
+    m_modStrBtn = findChild<QPushButton *>("ModStrBtn");
 
     auto *bottom = new QHBoxLayout;
     m_propEdBtn = Button("PropEdBtn", "T&ulajdonságok", nullptr, &tAddForm::PropEdBtnClick);
@@ -135,7 +142,12 @@ void tAddForm::FormCreate(tLmrLstLogic::tHitsSource hits)
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(1, 1);
-    setMinimumSize(560, 320);
+    // Equal least widths keep the two lists equally wide at every size of the dialog.
+    const int listWidth = std::max(inserts->sizeHint().width(), m_lmrLst->minimumSizeHint().width());
+    grid->setColumnMinimumWidth(0, listWidth);
+    grid->setColumnMinimumWidth(2, listWidth);
+    setMinimumSize(grid->minimumSize().width(), 320);
+    resize(FirstSize(grid->minimumSize()));
 
     for (auto [keys, handler] : {std::pair{Qt::CTRL | Qt::Key_Right, &tAddForm::AddBtnClick},
                                  std::pair{Qt::CTRL | Qt::Key_Left, &tAddForm::SubBtnClick}}) {
@@ -154,6 +166,15 @@ QPushButton *tAddForm::Button(const char *name, const char *caption, const char 
         button->setToolTip(QStr(hint));
     connect(button, &QPushButton::clicked, this, handler);
     return button;
+}
+
+QSize tAddForm::FirstSize(QSize least) const
+{
+    // Most of the control monitor, so that titles fit and the store chooser above the store list shows.
+    const QSize monitor = MonitorSize(m_globals.GetScrCtrl());
+    const int width = std::clamp(monitor.width() * 4 / 5, least.width(), std::max(least.width(), 1100));
+    const int height = std::clamp(monitor.height() * 3 / 4, least.height(), std::max(least.height(), 760));
+    return {width, height};
 }
 
 void tAddForm::ListEntered(QFrame *panel)

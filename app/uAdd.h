@@ -67,6 +67,8 @@ private:
     void FormCreate(tLmrLstLogic::tHitsSource hits);
     void FormShow();
     void FormHide();
+    // The size of the first opening, before a rectangle is remembered: least is the layout's smallest.
+    QSize FirstSize(QSize least) const;
     QPushButton *Button(const char *name, const char *caption, const char *hint, void (tAddForm::*handler)());
     void ListEntered(QFrame *panel);
     // Runs handler and then shows the buttons' new state.

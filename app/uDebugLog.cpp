@@ -26,6 +26,19 @@ const char *LevelMark(QtMsgType type)
     return "?";
 }
 
+// Qt's chatter that tells the operator nothing: the font database answers each query about a font without a
+// script's OpenType tables with a warning (the symbol scan asks about hundreds of fonts at every start), and a
+// session without a runtime folder gets one named for it.
+bool IsQtNoise(const QString &message)
+{
+    static const char *const noise[] = {"OpenType support missing for ", "QStandardPaths: XDG_RUNTIME_DIR not set"};
+    const QString text = message.trimmed();
+    for (const char *start : noise)
+        if (text.startsWith(QLatin1String(start)))
+            return true;
+    return false;
+}
+
 void WriteLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     {
@@ -38,8 +51,8 @@ void WriteLine(QtMsgType type, const QMessageLogContext &context, const QString 
             g_file->flush(); // a crash must not lose the lines that lead to it
         }
     }
-    // Warnings and worse still reach the terminal.
-    if (type != QtDebugMsg && type != QtInfoMsg && g_previous)
+    // Warnings and worse still reach the terminal, but not Qt's noise; the debug log keeps that too.
+    if (type != QtDebugMsg && type != QtInfoMsg && !IsQtNoise(message) && g_previous)
         g_previous(type, context, message);
 }
 

@@ -1,5 +1,6 @@
 #include "app/uMain.h"
 
+#include "app/uFxxLabel.h"
 #include "app/uMainClose.h"
 #include "app/uMainCommands.h"
 #include "app/uMainMenu.h"
@@ -296,10 +297,8 @@ QWidget *TMainForm::CreateFxxPanel()
         auto *panel = new QWidget(m_fxxPanel);
         panel->setObjectName(QString("F%1Btn").arg(i + 1));
         panel->setAutoFillBackground(true);
-        auto *label = new QLabel(panel);
+        auto *label = new tFxxLabel(panel);
         label->setObjectName(QString("F%1Lbl").arg(i + 1));
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignCenter);
         label->setProperty("Tag", i + 1);
         auto *l = new QVBoxLayout(panel);
         l->setContentsMargins(2, 1, 2, 1);

@@ -35,6 +35,7 @@ class QTabBar;
 class QToolButton;
 class tCommandLine;
 class tDiaLst;
+class tFxxLabel;
 class tLiteralBase;
 class tLmrLst;
 class tGlobals;
@@ -346,7 +347,7 @@ private:
     QPushButton *m_fotoBtn = nullptr;
     QWidget *m_btnPanel = nullptr;
     std::array<QWidget *, 12> m_fxxBtn{};
-    std::array<QLabel *, 12> m_fxxLbl{};
+    std::array<tFxxLabel *, 12> m_fxxLbl{};
     QTimer m_tmr;
     tSetupForm *m_setupForm = nullptr; // a child of the window
 

@@ -3,6 +3,7 @@
 #include "app/uMain.h"
 
 #include "app/uAppIcon.h"
+#include "app/uFxxLabel.h"
 #include "platform/gui/uScrollLockX11.h"
 
 #include "core/uControlBase.h"

@@ -2,6 +2,7 @@
 #include "app/uMain.h"
 
 #include "app/uAddOne.h"
+#include "app/uFxxLabel.h"
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "display/uDiaLst.h"
@@ -86,7 +87,7 @@ void TMainForm::ApplySettings()
     ApplyListSettings();
     m_fxxPanel->setVisible(s.FxxGrp && !s.HideFxx);
     for (size_t i = 0; i < m_fxxLbl.size(); ++i)
-        m_fxxLbl[i]->setText(QStr(s.FxxCaptions[i]));
+        m_fxxLbl[i]->SetCaption(QStr(s.FxxCaptions[i]));
     if (m_projForm)
         m_projForm->Logic().SetProjecting(m_projForm->Logic().Projecting());
     if (m_commBtns)

@@ -44,7 +44,7 @@ tZsolozsmaForm::tZsolozsmaForm(const tGlobals &globals, tHttpsClient *https, QDa
     m_downBtn->setObjectName("DownBtn");
     m_downBtn->setDefault(true);
     m_downBtn->setEnabled(false);
-    m_cancelBtn = new QPushButton("Mégse", this);
+    m_cancelBtn = new QPushButton("Még&sem", this);
     m_cancelBtn->setObjectName("CancelBtn");
 
     auto *grid = new QGridLayout(this);

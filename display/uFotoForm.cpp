@@ -2,6 +2,7 @@
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
+#include "display/uMonitors.h"
 #include "display/uProjektedForm.h"
 
 #include <QApplication>
@@ -18,6 +19,12 @@ constexpr int MinWidth = 160;
 constexpr int MinHeight = 120;
 
 } // namespace
+
+QRect FotoFirstPlace(const QRect &monitor)
+{
+    const QSize size(std::max(MinWidth, monitor.width() / 2), std::max(MinHeight, monitor.height() / 2));
+    return QRect(monitor.center() - QPoint(size.width() / 2, size.height() / 2), size);
+}
 
 tFotoLogic::tSettingsSource FotoSettingsFrom(const tGlobals &globals)
 {
@@ -144,7 +151,9 @@ void tFotoForm::showEvent(QShowEvent *event)
     if (!globals || event->spontaneous())
         return;
     const tWindowPlaces &places = globals->Windows();
-    const tRect start = tGlobals::FormStartRect(RectOf(geometry()), places.FotoRect, MinWidth, MinHeight);
+    const int monitor = globals->GetScrFoto();
+    const QRect first = FotoFirstPlace(QRect(MonitorTopLeft(monitor), MonitorSize(monitor)));
+    const tRect start = tGlobals::FormStartRect(RectOf(first), places.FotoRect, MinWidth, MinHeight);
     setGeometry(QRectOf(globals->FitRectToMonitor(start, globals->GetScrFoto())));
     if (places.FotoState == 2)
         setWindowState(windowState() | Qt::WindowMaximized);

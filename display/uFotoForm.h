@@ -29,6 +29,10 @@ enum class tFotoMode : int32_t {
 // the aspect ratio, centred.
 QRect FitPicture(QSize pictureSize, QSize clientSize);
 
+// Where the photo window opens before it has a remembered rectangle: half the monitor's width and height, centred
+// on it, big enough to watch.
+QRect FotoFirstPlace(const QRect &monitor);
+
 // The profile settings the photo window reads for the blanked projection.
 struct tFotoSettings {
     std::string BlankPicFile;

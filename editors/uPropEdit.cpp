@@ -172,11 +172,11 @@ const QImage *tPreviewFiles::Picture(const std::string &path)
 class tPropEditForm::tSoundLoan {
 public:
     tSoundLoan(tDiaSound &sound, tPropEditForm &form)
-        : m_sound(sound)
+        : WasPlaying(sound.Playing())
+        , m_sound(sound)
         , m_onEnd(sound.OnEnd)
         , m_onError(sound.OnError)
         , m_form(&form)
-        , WasPlaying(sound.Playing())
     {
     }
     ~tSoundLoan()

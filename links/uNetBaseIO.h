@@ -51,7 +51,7 @@ struct tNetLinkConfig {
     int32_t RecPort = 0;  // where a projector PC listens
     std::string ListenAddress = "0.0.0.0";
     // The controllers a projector PC accepts (empty: any).
-    std::vector<std::string> AllowedPeers;
+    std::vector<std::string> AllowedPeers = {};
     int64_t MaxPayload = kNetDefaultMaxPayload;
     bool operator==(const tNetLinkConfig &) const = default;
 };

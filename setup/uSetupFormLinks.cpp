@@ -9,13 +9,13 @@
 #include "links/uMqttPsw.h"
 #include "links/uMqttReceiver.h"
 #include "links/uMqttRegistration.h"
+#include "platform/gui/uDialogRunner.h"
 #include "platform/uUiServices.h"
 #include "setup/uSetupFormTools.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,7 +68,7 @@ void StorePort(const QLineEdit *edit, const std::function<void(int32_t)> &set)
 
 std::string ChooseFolder(const std::string &caption, const std::string &start)
 {
-    return StdStr(QFileDialog::getExistingDirectory(nullptr, QStr(caption), QStr(start)));
+    return StdStr(ChooseDirectory(nullptr, QStr(caption), QStr(start)));
 }
 
 } // namespace

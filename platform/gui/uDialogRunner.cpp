@@ -1,5 +1,7 @@
 #include "platform/gui/uDialogRunner.h"
 
+#include "platform/gui/uFileDialogModel.h"
+
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -46,6 +48,7 @@ QString ChooseDirectory(QWidget *owner, const QString &caption, const QString &s
     dialog.setObjectName("DirDlg");
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    LocaliseFileDialog(dialog);
     if (RunDialog(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();

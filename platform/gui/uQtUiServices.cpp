@@ -1,5 +1,7 @@
 #include "platform/gui/uQtUiServices.h"
 
+#include "platform/gui/uFileDialogModel.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -58,13 +60,14 @@ QString QtFilter(const std::string &windowsFilter)
 // Runs the dialog at the active window's top-left corner; the selected files, none when cancelled.
 QStringList RunFileDialog(QFileDialog &dialog, const tFileDialogSpec &spec)
 {
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // a native dialog cannot be placed
+    LocaliseFileDialog(dialog);
     dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setDirectory(QString::fromStdString(spec.Folder));
     dialog.setNameFilter(QtFilter(spec.Filter));
     dialog.setDefaultSuffix(QString::fromStdString(spec.DefaultExt));
     if (!spec.FileName.empty())
         dialog.selectFile(QString::fromStdString(spec.FileName));
-    dialog.setOption(QFileDialog::DontUseNativeDialog); // a native dialog cannot be placed
     if (const QWidget *owner = QApplication::activeWindow())
         dialog.move(owner->geometry().topLeft());
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();

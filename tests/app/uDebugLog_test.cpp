@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -76,6 +77,39 @@ TEST(uDebugLog, WithoutALogDebugLinesStayOffTheTerminal)
     qInstallMessageHandler(before);
     EXPECT_EQ(g_terminal, (std::vector<std::string>{"The settings were not written", "AppException: hiba",
                                                    "after the end"}));
+}
+
+// Qt's chatter stays off the terminal, with or without a debug log; the debug log keeps it.
+TEST(uDebugLog, QtChatterStaysOffTheTerminal)
+{
+    const struct {
+        const char *line;
+        bool onTerminal;
+    } cases[] = {
+        {"  OpenType support missing for \"DejaVu Sans\", script 12", false},
+        {"OpenType support missing for \"Noto Sans Symbols\", script 32", false},
+        {"QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-root'", false},
+        {"Qt's Hungarian translation is missing: the standard dialogs speak English.", true},
+        {"The font \"OpenType support missing for\" is not installed", true},
+    };
+    TempDir dir;
+    for (bool withLog : {false, true}) {
+        const QtMessageHandler before = qInstallMessageHandler(Terminal);
+        g_terminal.clear();
+        tDebugLog::QuietTerminal(); // the program's first line
+        EXPECT_TRUE(!withLog || tDebugLog::Start(dir.path("debug.log")));
+        for (const auto &c : cases)
+            qWarning("%s", c.line);
+        tDebugLog::Stop();
+        qInstallMessageHandler(before);
+        for (const auto &c : cases) {
+            const bool shown = std::find(g_terminal.begin(), g_terminal.end(), c.line) != g_terminal.end();
+            EXPECT_EQ(shown, c.onTerminal) << c.line << (withLog ? " (with a debug log)" : "");
+        }
+    }
+    const std::string log = TempDir::read(dir.path("debug.log"));
+    for (const auto &c : cases)
+        EXPECT_NE(log.find(c.line), std::string::npos) << "the debug log keeps every line: " << c.line;
 }
 
 } // namespace

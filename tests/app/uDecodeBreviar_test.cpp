@@ -159,8 +159,9 @@ TEST(uDecodeBreviar, AReadingOfSevenHundredCharactersBecomesThreeSlides)
         EXPECT_TRUE(IsValidUTF8(line)) << line;
         EXPECT_LE(Chars(line), tBreviarDecoder::kSplitLimit);
         EXPECT_NEAR(Chars(line), 233, 50) << line;
-        if (i < 2)
+        if (i < 2) {
             EXPECT_NE(std::string(",;.!? ").find(line.back()), std::string::npos) << line;
+        }
         joined += line + " ";
     }
     auto squeeze = [](std::string s) {

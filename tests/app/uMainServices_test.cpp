@@ -196,8 +196,9 @@ TEST_F(uMainServices, StartUpSwitchesTheProjectorOnAfterTheQuestionWhenAsked)
         form->SwitchProjectorOnAtStart();
         EXPECT_EQ(scripts.started, c.started) << c.ask;
         ASSERT_EQ(ui.ui.shown.size(), c.questions);
-        if (c.questions)
+        if (c.questions) {
             EXPECT_EQ(ui.ui.shown[0].text, "Bekapcsoljuk a projektort?");
+        }
     }
 }
 

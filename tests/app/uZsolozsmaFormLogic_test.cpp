@@ -240,7 +240,7 @@ TEST_F(uZsolozsmaDownload, FailedDownloadsLeaveNoFile)
         const char *what;
         std::function<void()> serve;
         std::function<bool(const std::string &)> message;
-        tZsolozsmaLimits limits;
+        tZsolozsmaLimits limits = {};
         bool trustServer = true;
     };
     const QByteArray archive = ArchiveBytes(dir, LiturgyEntries());

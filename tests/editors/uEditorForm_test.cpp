@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -326,6 +328,41 @@ TEST_F(EditorForm, SymbolButtonInsertsTheChosenSymbol)
     dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "CancelBtn"); });
     QTest::mouseClick(Button("SymbBtn"), Qt::LeftButton);
     EXPECT_EQ(Stored(), std::vector<std::string>{"a”b"});
+}
+
+// A symbol from the picker is one undo step, as a typed character is: the same one record, taken back by the same
+// presses of Ctrl+Z (the first selects what the step inserted, the second removes it).
+TEST_F(EditorForm, AnInsertedSymbolIsOneUndoStepAsATypedCharacterIs)
+{
+    const struct {
+        const char *how;
+        std::function<void()> insert;
+        const char *inserted;
+    } cases[] = {
+        {"typed", [this] { Type("x"); }, "axb"},
+        {"from the picker",
+         [this] {
+             dialogs.steps.push_back(
+                 [](QDialog &d) { QTest::mouseDClick(d.findChild<QLabel *>("Fix5"), Qt::LeftButton); });
+             QTest::mouseClick(Button("SymbBtn"), Qt::LeftButton);
+         },
+         "a–b"},
+        {"as a quick symbol", [this] { Press({Qt::Key_5, Qt::ControlModifier}); }, "a–b"},
+    };
+    for (const auto &c : cases) {
+        form = std::make_unique<tEditorForm>();
+        form->SetEditFont(kFont);
+        Open({"ab"}, {1, 0});
+        c.insert();
+        ASSERT_EQ(Stored(), std::vector<std::string>{c.inserted}) << c.how;
+        EXPECT_EQ(form->Logic().UndoList().size(), 1u) << c.how;
+        Press({Qt::Key_Z, Qt::ControlModifier});
+        EXPECT_EQ(form->Logic().SelectedText(), std::string(c.inserted).substr(1, std::strlen(c.inserted) - 2))
+            << c.how << ": the first press selects the inserted text";
+        Press({Qt::Key_Z, Qt::ControlModifier});
+        EXPECT_EQ(Stored(), std::vector<std::string>{"ab"}) << c.how << ": the second takes it back";
+        EXPECT_FALSE(form->Logic().CanUndo()) << c.how;
+    }
 }
 
 TEST_F(EditorForm, NotationButtonAsksOnlyWhileTheDisplayIsOff)

@@ -168,8 +168,9 @@ TEST_P(uNetwork, ProjectorShowsTextPicturesBlankAndLock)
 {
     auto projector = Projector();
     auto controller = Controller();
-    if (GetParam())
+    if (GetParam()) {
         ASSERT_TRUE(Linked(*controller, *projector));
+    }
     controller->Projection().SetProjecting(true);
 
     // A text slide: the projector shows it in the controller's colours.
@@ -239,8 +240,9 @@ TEST_P(uNetwork, AFailedSwitchOffIsReportedAndTheProgramStillEnds)
 {
     auto projector = Projector(0, "/bin/false");
     auto controller = Controller();
-    if (GetParam())
+    if (GetParam()) {
         ASSERT_TRUE(Linked(*controller, *projector));
+    }
     controller->hub->SendRemoteCommand(CmdShutdownPc);
     ASSERT_TRUE(WaitFor([&] { return projector->host.closed == 1; }));
     EXPECT_EQ(projector->host.projectorOff, 1);

@@ -9,10 +9,12 @@ TEST(uScrollLockX11, PressesAndTheKeyFlipTheState)
 {
     const std::unique_ptr<tScrollLock> lock = CreateScrollLock();
     const bool remembered = dynamic_cast<tMemoryScrollLock *>(lock.get()) != nullptr;
-    if (QGuiApplication::platformName() == "offscreen")
+    if (QGuiApplication::platformName() == "offscreen") {
         EXPECT_TRUE(remembered);
-    if (QGuiApplication::platformName() == "xcb")
+    }
+    if (QGuiApplication::platformName() == "xcb") {
         EXPECT_FALSE(remembered) << "the X keyboard's indicator";
+    }
     const bool before = lock->State();
     lock->Press();
     EXPECT_EQ(lock->State(), !before);

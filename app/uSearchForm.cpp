@@ -267,7 +267,7 @@ void tSearchForm::SearchBtnClick()
         if (OnSearchStep && !OnSearchStep(percent))
             m_searching = false;
         return m_searching;
-    });
+    }, DefaultSearchWorkers(), &m_texts);
     m_searching = false;
     SetControlsEnabled(true);
     ShowHits();

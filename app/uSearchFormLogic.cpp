@@ -21,19 +21,40 @@ bool WordStart(std::string_view line, size_t at) { return at == 0 || IsGap(line[
 // In a verse's folded text a line break is a line's edge as well.
 bool IsEdge(char c) { return IsGap(c) || c == '\n'; }
 
-// Whether the bytes at p after the first equal the term's; terms are a few letters, too short for a call.
-bool SameRest(const char *p, std::string_view term)
+// A byte of the text as the term compares it: with NoCase the text is searched as if upper-cased (the term is),
+// which for ASCII text changes only a..z.
+template <bool NoCase> char AsTerm(char c)
 {
-    for (size_t k = 1; k < term.size(); ++k)
-        if (p[k] != term[k])
+    if constexpr (NoCase)
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    return c;
+}
+
+// Whether the bytes at p equal the term's from the k-th on; terms are a few letters, too short for a call.
+template <bool NoCase> bool SameFrom(const char *p, std::string_view term, size_t k)
+{
+    for (; k < term.size(); ++k)
+        if (AsTerm<NoCase>(p[k]) != term[k])
             return false;
     return true;
 }
 
+// The eight bytes at p ready to be compared with a term's byte c: with NoCase and a letter c, the 0x20 bit of
+// each byte is set, so that both cases of the letter (and only they) equal c with its bit set.
+template <bool NoCase> uint64_t Probe(const char *p, char &c)
+{
+    uint64_t w = LoadBytes8(p);
+    if (NoCase && c >= 'A' && c <= 'Z') {
+        w |= 0x2020202020202020ull;
+        c = static_cast<char>(c | 0x20);
+    }
+    return w;
+}
+
 // The first place at or after from where term (not empty) starts in line, or npos. Lines are short, so the
 // library's find spends most of its time starting memchr; this tests eight places a step by the term's first
-// and last byte and compares the rest only there.
-size_t FindTerm(std::string_view line, std::string_view term, size_t from)
+// and last byte and compares the rest only there. With NoCase the line is searched as if upper-cased.
+template <bool NoCase> size_t FindTerm(std::string_view line, std::string_view term, size_t from)
 {
     const size_t size = term.size();
     if (line.size() < size)
@@ -42,16 +63,18 @@ size_t FindTerm(std::string_view line, std::string_view term, size_t from)
     const char *h = line.data();
     size_t at = from;
     for (; at + 7 <= lastStart; at += 8) {
-        uint64_t hits = EqualBytes8(LoadBytes8(h + at), term.front()) &
-                        EqualBytes8(LoadBytes8(h + at + size - 1), term.back());
-        for (; hits != 0; hits &= hits - 1) {
+        char first = term.front();
+        char last = term.back();
+        const uint64_t starts = Probe<NoCase>(h + at, first);
+        const uint64_t ends = Probe<NoCase>(h + at + size - 1, last);
+        for (uint64_t hits = EqualBytes8(starts, first) & EqualBytes8(ends, last); hits != 0; hits &= hits - 1) {
             const size_t start = at + static_cast<size_t>(std::countr_zero(hits)) / 8;
-            if (SameRest(h + start, term))
+            if (SameFrom<NoCase>(h + start, term, 1))
                 return start;
         }
     }
     for (; at <= lastStart; ++at)
-        if (h[at] == term.front() && SameRest(h + at, term))
+        if (SameFrom<NoCase>(h + at, term, 0))
             return at;
     return std::string_view::npos;
 }
@@ -134,11 +157,13 @@ tSearchMatcher::tSearchMatcher(const tSearchQuery &query)
 namespace {
 
 // The term in text, on word edges when word; edge tells which bytes end a word besides the text's two ends.
-template <bool (*Edge)(char)> bool FindWord(std::string_view text, std::string_view term, bool word)
+template <bool (*Edge)(char), bool NoCase = false>
+bool FindWord(std::string_view text, std::string_view term, bool word)
 {
     if (term.empty())
         return true;
-    for (size_t at = FindTerm(text, term, 0); at != std::string_view::npos; at = FindTerm(text, term, at + 1)) {
+    for (size_t at = FindTerm<NoCase>(text, term, 0); at != std::string_view::npos;
+         at = FindTerm<NoCase>(text, term, at + 1)) {
         if (!word)
             return true;
         const size_t end = at + term.size();
@@ -199,6 +224,31 @@ std::array<bool, 4> tSearchMatcher::Unfound() const
     return found;
 }
 
+namespace {
+
+// The folded text upper-cased, in a buffer of the thread's that the next call reuses.
+std::string_view UpperCased(std::string_view folded)
+{
+    thread_local std::string buffer; // kept between verses and only grown
+    if (buffer.size() < folded.size())
+        buffer.resize(folded.size());
+    return {buffer.data(), FoldAccents(folded, true, buffer.data())}; // folded text is ASCII: a..z upper-cased
+}
+
+// The range test on each line of a verse's folded text, so that the two comparisons stay inside a line.
+bool RangeTestLines(std::string_view text, std::string_view low, std::string_view high)
+{
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        if (tSearchMatcher::RangeTest(text.substr(start, end - start), low, high))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 bool tSearchMatcher::Matches(const tLiteralBase &verse, std::string_view folded) const
 {
     // The verse's value only grows as its lines find terms, so the lines taken together give what testing them
@@ -206,28 +256,16 @@ bool tSearchMatcher::Matches(const tLiteralBase &verse, std::string_view folded)
     if (verse.Lines.empty())
         return false;
     std::array<bool, 4> found = Unfound();
-    thread_local std::string upperBuffer; // kept between verses and only grown
-    std::string_view upper;
     for (size_t i = 0; i < 4; ++i) {
         if (found[i])
             continue;
         const Term &term = m_terms[i];
-        if (!term.Case && upper.data() == nullptr) {
-            if (upperBuffer.size() < folded.size())
-                upperBuffer.resize(folded.size());
-            upper = {upperBuffer.data(), FoldAccents(folded, true, upperBuffer.data())}; // upper-cases ASCII text
-        }
-        const std::string_view text = term.Case ? folded : upper;
-        if (i % 2 == 0 && m_pairs[i / 2] == tSearchJoin::Between) {
-            // Line by line, so that the two comparisons stay inside a line.
-            for (size_t start = 0; start <= text.size() && !found[i];) {
-                const size_t end = std::min(text.find('\n', start), text.size());
-                found[i] = RangeTest(text.substr(start, end - start), term.Folded, m_terms[i + 1].Folded);
-                start = end + 1;
-            }
-        } else {
-            found[i] = FindWord<IsEdge>(text, term.Folded, term.Word);
-        }
+        if (i % 2 == 0 && m_pairs[i / 2] == tSearchJoin::Between)
+            found[i] = RangeTestLines(term.Case ? folded : UpperCased(folded), term.Folded, m_terms[i + 1].Folded);
+        else if (term.Case)
+            found[i] = FindWord<IsEdge>(folded, term.Folded, term.Word);
+        else
+            found[i] = FindWord<IsEdge, true>(folded, term.Folded, term.Word);
     }
     return Value(found);
 }
@@ -275,42 +313,15 @@ struct tSearchTexts::tStoreTexts {
     std::vector<tVerseText> Verses;  // in song and verse order
     std::string Text;                // the folded texts back to back
     size_t Used = 0;                 // the bytes of Text the verses refer to; the rest was left by changed verses
+    // A search met songs or verses that changed since they were folded (and folded those itself): the next
+    // search folds them again before it starts.
+    mutable std::atomic<bool> Stale{false};
 };
 
 namespace {
 
 using tStoreTexts = tSearchTexts::tStoreTexts;
 using tVerseText = tSearchTexts::tVerseText;
-
-// A checksum of a verse's lines (their number, and each line's length and bytes), eight bytes a step in two
-// chains that do not wait for each other.
-uint64_t LinesSum(const tTxtBuf &lines)
-{
-    const auto mix = [](uint64_t h, uint64_t w) {
-        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-        return h ^ (h >> 32);
-    };
-    uint64_t a = mix(0x9E3779B97F4A7C15ull, lines.size());
-    uint64_t b = 0xC2B2AE3D27D4EB4Full;
-    for (const std::string_view line : lines) {
-        a = mix(a, line.size());
-        const char *p = line.data();
-        size_t n = line.size();
-        for (; n >= 16; p += 16, n -= 16) {
-            a = mix(a, LoadBytes8(p));
-            b = mix(b, LoadBytes8(p + 8));
-        }
-        if (n >= 8) {
-            a = mix(a, LoadBytes8(p));
-            p += 8;
-            n -= 8;
-        }
-        uint64_t rest = 0;
-        std::memcpy(&rest, p, n);
-        b = mix(b, rest);
-    }
-    return mix(a, b);
-}
 
 // Appends the lines stripped of their codes and folded with their case kept, a line break between two. False,
 // with text as it was, when a line holds a line break of its own: such a verse is folded at each search.
@@ -336,7 +347,7 @@ bool AppendFolded(const tTxtBuf &lines, std::string &text)
     return true;
 }
 
-void FoldVerse(tStoreTexts &texts, tVerseText &entry, const tVersszak &verse, uint64_t sum)
+void FoldVerse(tStoreTexts &texts, tVerseText &entry, const tVersszak &verse)
 {
     const size_t offset = texts.Text.size();
     entry.Size = tVerseText::None;
@@ -347,13 +358,16 @@ void FoldVerse(tStoreTexts &texts, tVerseText &entry, const tVersszak &verse, ui
     } else {
         texts.Text.resize(offset);
     }
-    entry.Sum = sum;
+    entry.Serial = verse.Lines.Serial();
 }
 
 // Folds every verse of the store.
 void Rebuild(tStoreTexts &texts, const tKotet &store)
 {
-    texts = tStoreTexts{};
+    std::vector<uint32_t>().swap(texts.SongFirst);
+    std::vector<tVerseText>().swap(texts.Verses);
+    std::string().swap(texts.Text);
+    texts.Used = 0;
     size_t verses = 0;
     size_t bytes = 0; // folding never lengthens a line
     for (int s = 0; s < store.VersCount(); ++s) {
@@ -369,10 +383,8 @@ void Rebuild(tStoreTexts &texts, const tKotet &store)
     for (int s = 0; s < store.VersCount(); ++s) {
         const tVers &song = *store.GetVers(s);
         texts.SongFirst.push_back(static_cast<uint32_t>(texts.Verses.size()));
-        for (int v = 0; v < song.VersszakCount(); ++v) {
-            const tVersszak &verse = *song.GetVersszak(v);
-            FoldVerse(texts, texts.Verses.emplace_back(), verse, LinesSum(verse.Lines));
-        }
+        for (int v = 0; v < song.VersszakCount(); ++v)
+            FoldVerse(texts, texts.Verses.emplace_back(), *song.GetVersszak(v));
     }
     texts.SongFirst.push_back(static_cast<uint32_t>(texts.Verses.size()));
     if (texts.Text.capacity() > texts.Text.size() + texts.Text.size() / 8)
@@ -395,6 +407,7 @@ bool SameShape(const tStoreTexts &texts, const tKotet &store)
 // Folds again the verses whose lines changed; the whole store when its songs or verses did.
 void Refresh(tStoreTexts &texts, const tKotet &store)
 {
+    texts.Stale = false;
     if (!SameShape(texts, store)) {
         Rebuild(texts, store);
         return;
@@ -404,13 +417,12 @@ void Refresh(tStoreTexts &texts, const tKotet &store)
         const tVers &song = *store.GetVers(s);
         for (int v = 0; v < song.VersszakCount(); ++v, ++i) {
             const tVersszak &verse = *song.GetVersszak(v);
-            const uint64_t sum = LinesSum(verse.Lines);
             tVerseText &entry = texts.Verses[i];
-            if (sum == entry.Sum)
+            if (verse.Lines.Serial() == entry.Serial)
                 continue;
             if (entry.Size != tVerseText::None)
                 texts.Used -= entry.Size;
-            FoldVerse(texts, entry, verse, sum);
+            FoldVerse(texts, entry, verse);
         }
     }
     // A verse folded again leaves its old text behind: once that is most of the block, the store is folded anew.
@@ -429,6 +441,7 @@ void tSearchTexts::Update(const tKotetList &stores, const std::vector<int32_t> &
     for (const auto &store : stores)
         listed.insert(store.get());
     std::erase_if(m_stores, [&listed](const auto &entry) { return listed.count(entry.first) == 0; });
+    // New stores are folded; the others only when the last search met a change in them.
     std::vector<std::pair<const tKotet *, tStoreTexts *>> work;
     for (const auto &store : stores) {
         if (!IsKotetVisible(stores, store.get(), lmrFlags))
@@ -436,8 +449,12 @@ void tSearchTexts::Update(const tKotetList &stores, const std::vector<int32_t> &
         std::unique_ptr<tStoreTexts> &texts = m_stores[store.get()];
         if (!texts)
             texts = std::make_unique<tStoreTexts>();
+        else if (!texts->Stale)
+            continue;
         work.emplace_back(store.get(), texts.get());
     }
+    if (work.empty())
+        return;
     // The stores' texts lie apart, so each thread takes whole stores; the calling thread takes its share.
     std::atomic<size_t> next{0};
     std::mutex errorLock;
@@ -482,59 +499,53 @@ const tSearchTexts::tStoreTexts *tSearchTexts::Store(const tKotet *store) const
 
 namespace {
 
-// One song to search, with the percent the progress shows before it, and its verses' folded texts when the
-// search keeps them.
-struct tSongTask {
-    const tVers *Song;
-    int Percent;
-    const tVerseText *Texts = nullptr;
-    const char *Text = nullptr;
-};
-
-// The songs of the shown stores in store order.
-std::vector<tSongTask> SongTasks(const tKotetList &stores, const std::vector<int32_t> &lmrFlags,
-                                 const tSearchTexts *texts)
-{
-    std::vector<tSongTask> tasks;
-    const int storeCount = static_cast<int>(stores.size());
-    for (int k = 0; k < storeCount; ++k) {
-        const tKotet *store = stores[static_cast<size_t>(k)].get();
-        if (!IsKotetVisible(stores, store, lmrFlags))
-            continue;
-        const int songs = store->VersCount();
-        const tStoreTexts *folded = texts ? texts->Store(store) : nullptr;
-        for (int s = 0; s < songs; ++s) {
-            const int64_t percent = (int64_t{k} * songs + s) * 100 / (int64_t{songs} * storeCount);
-            tSongTask &task = tasks.emplace_back(tSongTask{store->GetVers(s), static_cast<int>(percent)});
-            if (folded) {
-                task.Texts = folded->Verses.data() + folded->SongFirst[static_cast<size_t>(s)];
-                task.Text = folded->Text.data();
-            }
-        }
-    }
-    return tasks;
-}
-
-// The hits of one run of songs, and after each song how many hits the run had up to it.
-struct tRunHits {
-    std::vector<tVersszak *> Hits;
-    std::vector<uint32_t> SongEnds;
-    std::exception_ptr Error;
-    std::atomic<bool> Done{false};
+// A store the search reads, with where its songs and verses start among all that the search reads.
+struct tShownStore {
+    const tKotet *Store;
+    int Index; // in the store list, for the progress
+    size_t FirstSong;
+    size_t FirstVerse;
+    const tStoreTexts *Texts; // null: its verses are folded as they are read
 };
 
 constexpr size_t kSongsPerRun = 256;
 
-// Worker threads take the runs in order; the calling thread waits for each run in turn and hands its songs to
-// progress one by one, so that a stop keeps exactly the hits of the songs before it.
+// The threads take the runs of songs in order and mark the verses they find; the calling thread, which searches
+// runs as well, takes each run's marks in turn and hands its songs to progress one by one, so that a stop keeps
+// exactly the hits of the songs before it.
 class tParallelSearch {
 public:
-    tParallelSearch(const std::vector<tSongTask> &tasks, const tSearchMatcher &matcher, unsigned workers)
-        : m_tasks(tasks), m_matcher(matcher), m_runs((tasks.size() + kSongsPerRun - 1) / kSongsPerRun)
+    tParallelSearch(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
+                    const tSearchTexts *texts, unsigned workers)
+        : m_matcher(matcher), m_storeCount(static_cast<int>(stores.size()))
     {
-        const size_t threads = std::min<size_t>(workers, m_runs.size());
-        for (size_t i = 0; i < threads; ++i)
-            m_workers.emplace_back([this] { Work(); });
+        for (int k = 0; k < m_storeCount; ++k) {
+            const tKotet *store = stores[static_cast<size_t>(k)].get();
+            if (!IsKotetVisible(stores, store, lmrFlags))
+                continue;
+            const tStoreTexts *folded = texts ? texts->Store(store) : nullptr;
+            if (folded && folded->SongFirst.size() != static_cast<size_t>(store->VersCount()) + 1) {
+                folded->Stale = true; // songs came or went since it was folded
+                folded = nullptr;
+            }
+            m_shown.push_back({store, k, m_songs, m_verses, folded});
+            for (int s = 0; s < store->VersCount(); ++s, ++m_songs) {
+                if (m_songs % kSongsPerRun == 0)
+                    m_runFirstVerse.push_back(m_verses);
+                m_verses += static_cast<size_t>(store->GetVers(s)->VersszakCount());
+            }
+        }
+        const size_t runs = m_runFirstVerse.size();
+        m_found.assign(m_verses, 0);
+        m_done = std::make_unique<std::atomic<bool>[]>(runs);
+        m_errors.resize(runs);
+        // The calling thread searches too, between handing on the runs it waits for.
+        const size_t helpers = std::min<size_t>(workers, runs) - std::min<size_t>(runs, 1);
+        for (size_t i = 0; i < helpers; ++i)
+            m_workers.emplace_back([this] {
+                while (TakeRun()) {
+                }
+            });
     }
     ~tParallelSearch()
     {
@@ -547,58 +558,121 @@ public:
 
     void Collect(std::vector<tVersszak *> &hits, const tSearchProgress &progress)
     {
-        for (size_t r = 0; r < m_runs.size(); ++r) {
-            tRunHits &run = m_runs[r];
-            run.Done.wait(false);
-            if (run.Error)
-                std::rethrow_exception(run.Error);
-            uint32_t from = 0;
-            for (size_t s = 0; s < run.SongEnds.size(); ++s) {
-                if (progress && !progress(m_tasks[r * kSongsPerRun + s].Percent))
+        if (m_runFirstVerse.empty())
+            return;
+        tCursor at = RunStart(0);
+        for (size_t r = 0; r < m_runFirstVerse.size(); ++r) {
+            while (!m_done[r] && TakeRun()) {
+            }
+            m_done[r].wait(false);
+            if (m_errors[r])
+                std::rethrow_exception(m_errors[r]);
+            for (size_t end = std::min(m_songs, (r + 1) * kSongsPerRun); at.Song < end; Next(at)) {
+                const tShownStore &shown = m_shown[at.Store];
+                const int songs = shown.Store->VersCount();
+                const int64_t percent = (int64_t{shown.Index} * songs + static_cast<int64_t>(at.InStore)) * 100 /
+                                        (int64_t{songs} * m_storeCount);
+                if (progress && !progress(static_cast<int>(percent)))
                     return;
-                hits.insert(hits.end(), run.Hits.begin() + from, run.Hits.begin() + run.SongEnds[s]);
-                from = run.SongEnds[s];
+                const tVers &song = *shown.Store->GetVers(static_cast<int>(at.InStore));
+                for (int v = 0; v < song.VersszakCount(); ++v)
+                    if (m_found[at.Verse + static_cast<size_t>(v)])
+                        hits.push_back(song.GetVersszak(v));
             }
         }
     }
 
 private:
-    void Work()
+    // A song among those searched: which shown store, which song of it, and where its verses start.
+    struct tCursor {
+        size_t Store = 0;
+        size_t InStore = 0;
+        size_t Song = 0;
+        size_t Verse = 0;
+    };
+    // The song at the run's start.
+    tCursor RunStart(size_t r) const
     {
-        for (size_t r = m_next++; r < m_runs.size() && !m_stop; r = m_next++) {
-            tRunHits &run = m_runs[r];
-            try {
-                Search(r, run);
-            } catch (...) {
-                run.Error = std::current_exception();
-            }
-            run.Done = true;
-            run.Done.notify_one();
+        tCursor at;
+        at.Song = r * kSongsPerRun;
+        at.Verse = m_runFirstVerse[r];
+        // The last store starting at or before the song: stores without songs start where the next one does.
+        const auto after = std::upper_bound(m_shown.begin(), m_shown.end(), at.Song,
+                                            [](size_t song, const tShownStore &s) { return song < s.FirstSong; });
+        at.Store = static_cast<size_t>(after - m_shown.begin()) - 1;
+        at.InStore = at.Song - m_shown[at.Store].FirstSong;
+        return at;
+    }
+    // Steps to the next song, past stores without songs.
+    void Next(tCursor &at) const
+    {
+        at.Verse += static_cast<size_t>(m_shown[at.Store].Store->GetVers(static_cast<int>(at.InStore))->VersszakCount());
+        ++at.Song;
+        ++at.InStore;
+        while (at.Store < m_shown.size() && at.InStore >= static_cast<size_t>(m_shown[at.Store].Store->VersCount())) {
+            ++at.Store;
+            at.InStore = 0;
         }
     }
-    void Search(size_t r, tRunHits &run)
+    // Searches the next run nobody has taken; false when none is left (or the search stopped).
+    bool TakeRun()
     {
-        const size_t end = std::min(m_tasks.size(), (r + 1) * kSongsPerRun);
-        const bool takesFolded = m_matcher.TakesFoldedText();
-        for (size_t t = r * kSongsPerRun; t < end; ++t) {
-            const tSongTask &task = m_tasks[t];
-            const tVers &song = *task.Song;
-            for (int v = 0; v < song.VersszakCount(); ++v) {
-                tVersszak *verse = song.GetVersszak(v);
-                const tVerseText *folded = task.Texts ? &task.Texts[v] : nullptr;
-                const bool hit = folded && folded->Size != tVerseText::None && takesFolded
-                                     ? m_matcher.Matches(*verse, {task.Text + folded->Offset, folded->Size})
-                                     : m_matcher.Matches(*verse);
-                if (hit)
-                    run.Hits.push_back(verse);
-            }
-            run.SongEnds.push_back(static_cast<uint32_t>(run.Hits.size()));
+        const size_t r = m_next++;
+        if (r >= m_runFirstVerse.size() || m_stop)
+            return false;
+        try {
+            Search(r);
+        } catch (...) {
+            m_errors[r] = std::current_exception();
         }
+        m_done[r] = true;
+        m_done[r].notify_one();
+        return true;
+    }
+    void Search(size_t r)
+    {
+        tCursor at = RunStart(r);
+        for (const size_t end = std::min(m_songs, (r + 1) * kSongsPerRun); at.Song < end; Next(at)) {
+            const tShownStore &shown = m_shown[at.Store];
+            const tVers &song = *shown.Store->GetVers(static_cast<int>(at.InStore));
+            const tVerseText *folded = shown.Texts ? FoldedVerses(*shown.Texts, at.InStore, song) : nullptr;
+            for (int v = 0; v < song.VersszakCount(); ++v) {
+                const tVersszak &verse = *song.GetVersszak(v);
+                const tVerseText *text = folded ? &folded[v] : nullptr;
+                if (text && text->Serial != verse.Lines.Serial()) {
+                    shown.Texts->Stale = true; // changed since it was folded
+                    text = nullptr;
+                }
+                const bool hit = text && text->Size != tVerseText::None
+                                     ? m_matcher.Matches(verse, {shown.Texts->Text.data() + text->Offset, text->Size})
+                                     : m_matcher.Matches(verse);
+                m_found[at.Verse + static_cast<size_t>(v)] = hit;
+            }
+        }
+    }
+    // The kept texts of the verses of song s, or null when the song has other verses now (or the query cannot
+    // use folded texts).
+    const tVerseText *FoldedVerses(const tStoreTexts &texts, size_t s, const tVers &song) const
+    {
+        if (!m_matcher.TakesFoldedText())
+            return nullptr;
+        if (s + 1 >= texts.SongFirst.size() ||
+            texts.SongFirst[s + 1] - texts.SongFirst[s] != static_cast<uint32_t>(song.VersszakCount())) {
+            texts.Stale = true;
+            return nullptr;
+        }
+        return texts.Verses.data() + texts.SongFirst[s];
     }
 
-    const std::vector<tSongTask> &m_tasks;
     const tSearchMatcher &m_matcher;
-    std::vector<tRunHits> m_runs;
+    const int m_storeCount;
+    std::vector<tShownStore> m_shown;
+    size_t m_songs = 0;
+    size_t m_verses = 0;
+    std::vector<size_t> m_runFirstVerse; // the first verse of each run of songs
+    std::vector<uint8_t> m_found;        // per verse searched: a hit
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::vector<std::exception_ptr> m_errors;
     std::atomic<size_t> m_next{0};
     std::atomic<bool> m_stop{false};
     std::vector<std::jthread> m_workers; // last: they start when everything above exists
@@ -608,7 +682,7 @@ private:
 
 unsigned DefaultSearchWorkers()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::clamp(UsableCores(), 1u, 8u);
 }
 
 void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, const tSearchMatcher &matcher,
@@ -616,11 +690,10 @@ void SearchStores(const tKotetList &stores, const std::vector<int32_t> &lmrFlags
                   tSearchTexts *texts)
 {
     hits.clear();
-    // The verses do not change while the search runs: the texts checked now hold for all of it.
+    // The verses do not change while the search runs: what the texts hold now holds for all of it.
     if (texts)
         texts->Update(stores, lmrFlags, std::max(workers, 1u));
-    const std::vector<tSongTask> tasks = SongTasks(stores, lmrFlags, texts);
-    tParallelSearch search(tasks, matcher, std::max(workers, 1u));
+    tParallelSearch search(stores, lmrFlags, matcher, texts, std::max(workers, 1u));
     search.Collect(hits, progress);
 }
 

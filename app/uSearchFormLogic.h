@@ -68,9 +68,9 @@ private:
 };
 
 // The search's folded copy of the verse texts: each verse's lines stripped of their codes and folded with their
-// case kept, joined by line breaks, one block per store. A search brings it up to date for the stores it reads
-// (folding again only the verses whose lines changed since, found by a checksum of their lines) and reads it in
-// place of folding every line each time. The search dialog keeps one for the run.
+// case kept, joined by line breaks, one block per store. A search reads it in place of folding every line each
+// time; a verse whose lines changed since (told by the lines' serial) it folds as it reads it, and the next
+// search folds it again into the copy. The search dialog keeps one for the run.
 class tSearchTexts {
 public:
     tSearchTexts();
@@ -78,14 +78,15 @@ public:
     tSearchTexts(const tSearchTexts &) = delete;
     tSearchTexts &operator=(const tSearchTexts &) = delete;
 
-    // Brings the texts of the shown stores up to date on up to workers threads, and forgets the stores that are
-    // no longer in the list.
+    // Folds the shown stores that have no texts yet, and again the verses of those in which the last search met
+    // a change, on up to workers threads; forgets the stores that are no longer in the list. A search checks
+    // every verse's serial itself and folds a changed one as it reads it.
     void Update(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, unsigned workers);
     // The bytes held, for the benchmarks.
     size_t Bytes() const;
 
     struct tVerseText {
-        uint64_t Sum = 0;     // checksum of the lines it was folded from
+        uint32_t Serial = 0;  // of the lines it was folded from (tTxtBuf::Serial)
         uint32_t Offset = 0;  // in the store's text
         uint32_t Size = None; // None: the verse is folded at each search (a line of it holds a line break)
         static constexpr uint32_t None = UINT32_MAX;

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -350,9 +351,18 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
     return out;
 }
 
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned DefaultLoadWorkers()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(UsableCores(), 1u, 4u);
 }
 
 void SortKotets(tKotetList &list)

@@ -405,7 +405,7 @@ bool SameShape(const tStoreTexts &texts, const tKotet &store)
 }
 
 // Folds again the verses whose lines changed; the whole store when its songs or verses did.
-void Refresh(tStoreTexts &texts, const tKotet &store)
+void RefreshStore(tStoreTexts &texts, const tKotet &store)
 {
     texts.Stale = false;
     if (!SameShape(texts, store)) {
@@ -437,6 +437,30 @@ tSearchTexts::~tSearchTexts() = default;
 
 void tSearchTexts::Update(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, unsigned workers)
 {
+    Wait();
+    UpdateNow(stores, lmrFlags, workers);
+}
+
+void tSearchTexts::StartUpdate(const tKotetList &stores, std::vector<int32_t> lmrFlags, unsigned workers)
+{
+    Wait();
+    m_pending = std::jthread([this, &stores, lmrFlags = std::move(lmrFlags), workers] {
+        try {
+            UpdateNow(stores, lmrFlags, workers);
+        } catch (...) {
+            // Nothing is kept of a failed update; the search makes the texts itself and reports the failure.
+        }
+    });
+}
+
+void tSearchTexts::Wait()
+{
+    if (m_pending.joinable())
+        m_pending.join();
+}
+
+void tSearchTexts::UpdateNow(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, unsigned workers)
+{
     std::unordered_set<const tKotet *> listed;
     for (const auto &store : stores)
         listed.insert(store.get());
@@ -462,7 +486,7 @@ void tSearchTexts::Update(const tKotetList &stores, const std::vector<int32_t> &
     const auto refresh = [&] {
         try {
             for (size_t i = next++; i < work.size(); i = next++)
-                Refresh(*work[i].second, *work[i].first);
+                RefreshStore(*work[i].second, *work[i].first);
         } catch (...) {
             const std::lock_guard lock(errorLock);
             error = std::current_exception();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // a change, on up to workers threads; forgets the stores that are no longer in the list. A search checks
     // every verse's serial itself and folds a changed one as it reads it.
     void Update(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, unsigned workers);
+    // The same on a thread of its own, as the search dialog does when it opens, while the operator types; the next
+    // Update, and Wait, wait for it. The stores must not change until then.
+    void StartUpdate(const tKotetList &stores, std::vector<int32_t> lmrFlags, unsigned workers);
+    void Wait();
     // The bytes held, for the benchmarks.
     size_t Bytes() const;
 
@@ -96,7 +101,10 @@ public:
     const tStoreTexts *Store(const tKotet *store) const;
 
 private:
+    void UpdateNow(const tKotetList &stores, const std::vector<int32_t> &lmrFlags, unsigned workers);
+
     std::unordered_map<const tKotet *, std::unique_ptr<tStoreTexts>> m_stores;
+    std::jthread m_pending; // last: it ends before the texts go
 };
 
 // Runs over every song of the stores the profile shows and puts the hits into hits, in store order (emptied first;

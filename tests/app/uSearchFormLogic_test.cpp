@@ -183,8 +183,10 @@ TEST(SearchFormLogic, KeptFoldedTextsFollowEveryChangeOfTheStores)
             EXPECT_EQ(kept, folded) << when << ": " << q.Terms[0].Text;
         }
     };
-    check("first search", {3, 3, 3});
+    texts.StartUpdate(stores, {3, 3, 3}, 2); // as the dialog does when it opens
+    texts.Wait();
     EXPECT_GT(texts.Bytes(), 0u);
+    check("made before the first search", {3, 3, 3});
     check("the texts kept", {3, 3, 3});
     check("a store hidden", {3, 2, 3});
 
@@ -203,6 +205,9 @@ TEST(SearchFormLogic, KeptFoldedTextsFollowEveryChangeOfTheStores)
         for (int v = 0; v < stores[1]->GetVers(s)->VersszakCount(); ++v)
             stores[1]->GetVers(s)->GetVersszak(v)->Lines.push_back("Urat áldjad");
     check("verses, songs and lines changed", {3, 3, 3});
+    check("and folded again", {3, 3, 3});
+    texts.StartUpdate(stores, {3, 3, 3}, 2);
+    check("while the texts are brought up to date", {3, 3, 3});
 
     verseWithLines(*stores[0], 20)->Lines.set(0, "ál\ndjad"); // a line break inside a line
     check("a line holding a line break", {3, 3, 3});

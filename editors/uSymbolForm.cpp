@@ -190,7 +190,7 @@ void StartSymbThread()
     g_scanning = true;
     g_scan = std::jthread([](std::stop_token stop) {
         // The grid's font with its fallbacks: a row stays when it holds a character the grid can show. Asking
-        // the font database costs about a second of processor time, so the result is kept for the next start.
+        // the font database costs up to a second of processor time, so the result is kept for the next start.
         const QFontMetrics metrics(GridFont(ScanFontPx));
         const auto shown = [&metrics](char32_t cp) {
             return IsPickableSymbol(static_cast<int32_t>(cp)) && metrics.inFontUcs4(cp);

@@ -84,8 +84,9 @@ public:
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e)
             env.emplace_back(*e);
+        // -noreset: the server would reset when a run's last client leaves, and refuse the next run meanwhile.
         m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-br",
-                       "+extension", "DAMAGE"},
+                       "-noreset", "+extension", "DAMAGE"},
                       env, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);

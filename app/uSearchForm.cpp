@@ -155,7 +155,10 @@ int tSearchForm::Execute(tSearchHits &searchHits)
     ShowHits();
     m_keptList = searchHits != nullptr;
     m_delLstBtn->setEnabled(m_keptList);
+    // The verses' folded texts are made or brought up to date while the operator types the terms.
+    m_texts.StartUpdate(m_stores, m_lmrFlags, DefaultSearchWorkers());
     int result = RunDialog(*this);
+    m_texts.Wait();
     if (result == NoList) {
         searchHits.reset();
     } else if (result != Cancelled) {
@@ -267,7 +270,7 @@ void tSearchForm::SearchBtnClick()
         if (OnSearchStep && !OnSearchStep(percent))
             m_searching = false;
         return m_searching;
-    });
+    }, DefaultSearchWorkers(), &m_texts);
     m_searching = false;
     SetControlsEnabled(true);
     ShowHits();

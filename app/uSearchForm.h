@@ -58,6 +58,7 @@ private:
     QLabel *m_percentLbl;
     QListWidget *m_findLst;
     std::vector<tVersszak *> m_hits;
+    tSearchTexts m_texts; // the verses' folded texts, made by the first search and kept for the next
     int m_mode = 0;
     bool m_searching = false;
     bool m_keptList = false; // a kept list was there when the dialog opened: it can be deleted

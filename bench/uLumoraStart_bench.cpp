@@ -26,7 +26,9 @@
 #include <poll.h>
 #include <set>
 #include <spawn.h>
+#include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char **environ;
@@ -82,8 +84,9 @@ public:
         std::vector<std::string> env;
         for (char **e = environ; *e; ++e)
             env.emplace_back(*e);
+        // -noreset: the server would reset when a run's last client leaves, and refuse the next run meanwhile.
         m_pid = Spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-br",
-                       "+extension", "DAMAGE"},
+                       "-noreset", "+extension", "DAMAGE"},
                       env, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -243,20 +246,25 @@ long StatusKiB(pid_t pid, const std::string &field)
     return -1;
 }
 
-// The CPU time all the process's threads have run, in milliseconds (the scheduler's nanosecond count): a figure
-// that a busy machine disturbs less than the wall-clock time.
+// The CPU time the process has used in all its threads, also those that have ended (the store readers, the symbol
+// scan), in milliseconds: a figure that a busy machine disturbs less than the wall-clock time.
 double CpuMs(pid_t pid)
 {
-    double ns = 0;
-    std::error_code error; // threads come and go while the folder is read
-    for (fs::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error), end; !error && task != end;
-         task.increment(error)) {
-        std::ifstream schedstat(task->path() / "schedstat");
-        double runNs = 0;
-        if (schedstat >> runNs)
-            ns += runNs;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')'); // the program's name may hold spaces
+    if (name == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) { // fields 14 and 15: user and system time in ticks
+        if (i == 14)
+            utime = std::stod(field);
+        if (i == 15)
+            stime = std::stod(field);
     }
-    return ns / 1e6;
+    return (utime + stime) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct tStartResult {
@@ -264,11 +272,15 @@ struct tStartResult {
     double CpuMs = 0;
     double PeakRssMiB = 0;
     double RssMiB = 0;
+    double CpuAfterMs = 0; // at runFor after the launch
 };
 
-// Launches the program and waits for its main window's first non-blank paint; kills it then.
-std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::string &error)
+// Launches the program and waits for its main window's first non-blank paint; kills it then, or runFor after the
+// launch when that is given.
+std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::string &error,
+                                               std::chrono::seconds runFor = {})
 {
+    error.clear();
     Display *dpy = XOpenDisplay(Xvfb().Display().c_str());
     if (!dpy) {
         error = "cannot open the X display " + Xvfb().Display();
@@ -323,9 +335,21 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
                                   StatusKiB(pid, "VmRSS") / 1024.0};
         }
     }
+    if (damage != None)
+        XDamageDestroy(dpy, damage);
+    XSync(dpy, False);
+    if (result && runFor.count() > 0) {
+        std::this_thread::sleep_until(start + runFor);
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            error = "the program ended before " + std::to_string(runFor.count()) + " s";
+            result.reset();
+        } else {
+            result->CpuAfterMs = CpuMs(pid);
+        }
+    }
     KillAndReap(pid);
     XCloseDisplay(dpy);
-    if (!result)
+    if (!result && error.empty())
         error = main == None ? "no main window within the time limit" : "the main window stayed blank";
     return result;
 }
@@ -369,5 +393,42 @@ void BM_LaunchToMainWindow(benchmark::State &state)
     state.counters["rss_at_window_MiB"] = last.RssMiB;
 }
 BENCHMARK(BM_LaunchToMainWindow)->Arg(0)->Arg(5)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the start-up costs a machine with few cores: the processor time of all the program's threads in its first
+// ten seconds (reported as the time), with the resident memory when the main window shows. The first start of a
+// folder is not measured: it makes the symbol scan's cache, as the first start on a PC does.
+// Arg: the number of stores (1000 songs x 4 verses each).
+void BM_CpuInFirstTenSeconds(benchmark::State &state)
+{
+    BenchApp();
+    const int stores = int(state.range(0));
+    if (Xvfb().Display().empty()) {
+        state.SkipWithError("Xvfb did not start");
+        return;
+    }
+    constexpr std::chrono::seconds kFirstSeconds(10);
+    tStartFolder &folder = FolderFor(stores);
+    static std::set<const tStartFolder *> cached;
+    std::string error;
+    if (cached.insert(&folder).second && !LaunchToMainWindow(folder, error, kFirstSeconds)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    tStartResult last;
+    for (auto _ : state) {
+        const std::optional<tStartResult> run = LaunchToMainWindow(folder, error, kFirstSeconds);
+        if (!run) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        state.SetIterationTime(run->CpuAfterMs / 1000.0);
+        last = *run;
+    }
+    state.counters["verses"] = stores * kKitSongsPerStore * kKitVersesPerSong;
+    state.counters["launch_ms"] = last.Seconds * 1000.0;
+    state.counters["cpu_at_window_ms"] = last.CpuMs;
+    state.counters["rss_at_window_MiB"] = last.RssMiB;
+}
+BENCHMARK(BM_CpuInFirstTenSeconds)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,4 +1,5 @@
-// The song search over 20 generated stores with 80,000 verses: four terms, with few and with many hits.
+// The song search over 20 generated stores with 80,000 verses: four terms, with few and with many hits, as the
+// search dialog runs it (keeping the verses' folded texts between searches).
 #include "app/uSearchFormLogic.h"
 
 #include "store/uTxTar.h"
@@ -80,20 +81,35 @@ const tKotetList &VariedStores()
     return stores;
 }
 
-void Run(benchmark::State &state, tSearchQuery query, const tKotetList &stores = Stores())
+// Which search of the dialog is timed: one of the searches after the first, which read the folded texts the
+// first one made, or the first one, which makes them.
+enum class tTexts { Kept, MadeAnew };
+
+void Run(benchmark::State &state, tSearchQuery query, const tKotetList &stores = Stores(),
+         tTexts which = tTexts::Kept)
 {
     TidySearchQuery(query);
     const tSearchMatcher matcher(query);
     const std::vector<int32_t> flags(kStores, 3);
     std::vector<tVersszak *> hits; // kept between searches, as the search dialog keeps its list
+    auto texts = std::make_unique<tSearchTexts>(); // kept between searches, as the search dialog keeps them
     int songs = 0;
+    size_t textBytes = 0;
     for (auto _ : state) {
         songs = 0;
-        SearchStores(stores, flags, matcher, hits, [&](int) { return ++songs > 0; });
+        SearchStores(stores, flags, matcher, hits, [&](int) { return ++songs > 0; }, DefaultSearchWorkers(),
+                     texts.get());
+        if (which == tTexts::MadeAnew) {
+            state.PauseTiming();
+            textBytes = texts->Bytes();
+            texts = std::make_unique<tSearchTexts>();
+            state.ResumeTiming();
+        }
     }
     if (songs != kStores * kSongsPerStore)
         state.SkipWithError("not every song was searched");
     state.counters["hits"] = static_cast<double>(hits.size());
+    state.counters["texts_MB"] = static_cast<double>(which == tTexts::Kept ? texts->Bytes() : textBytes) / (1 << 20);
 }
 
 // Four terms that every verse holds, the last one on its last line: every line is tested.
@@ -107,9 +123,9 @@ tSearchQuery AllHitQuery()
     return q;
 }
 
-void RunAllHit(benchmark::State &state, const tKotetList &stores)
+void RunAllHit(benchmark::State &state, const tKotetList &stores, tTexts which = tTexts::Kept)
 {
-    Run(state, AllHitQuery(), stores);
+    Run(state, AllHitQuery(), stores, which);
     if (state.counters["hits"] != kStores * kSongsPerStore * kVersesPerSong)
         state.SkipWithError("expected every verse as a hit");
 }
@@ -120,6 +136,13 @@ BENCHMARK(BM_SearchFourTermsAllHit)->Unit(benchmark::kMillisecond)->UseRealTime(
 // The same over verses that differ.
 void BM_SearchFourTermsAllHitVariedText(benchmark::State &state) { RunAllHit(state, VariedStores()); }
 BENCHMARK(BM_SearchFourTermsAllHitVariedText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first search of the run over verses that differ: it folds every verse and keeps the texts.
+void BM_SearchFirstFourTermsAllHitVariedText(benchmark::State &state)
+{
+    RunAllHit(state, VariedStores(), tTexts::MadeAnew);
+}
+BENCHMARK(BM_SearchFirstFourTermsAllHitVariedText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Four terms of which one matches only a few verses' numbers: every line of every verse is folded and tested.
 void BM_SearchFourTermsFewHits(benchmark::State &state)

@@ -1,6 +1,7 @@
 #include "editors/uSymbolForm.h"
 
 #include "core/uRoutines.h"
+#include "editors/uSymbolFormCache.h"
 #include "platform/gui/uDialogRunner.h"
 
 #include <QAbstractTableModel>
@@ -14,7 +15,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -25,6 +28,9 @@ constexpr int GridFontPx = 30;
 constexpr int CharPanelFontPx = 100;
 constexpr int PanelFontPx = 24;
 constexpr int FirstColumn = 2; // the space in the row of 30 .. 39
+constexpr int ScanFontPx = 16;
+// What the scan tests, for the cache's key: a change here must not reuse a result of the old test.
+const char *const ScanRule = "Helvetica 16px, a row stays when one of its pickable code points is in the font";
 
 tQuickSymbols DefaultSymbols()
 {
@@ -38,6 +44,7 @@ tQuickSymbols g_quick = DefaultSymbols();
 tQuickSymbols g_recent = DefaultSymbols();
 tSymbolRows g_rows;
 std::atomic<bool> g_scanning{false};
+std::atomic<tSymbolScan> g_lastScan{tSymbolScan::Stopped};
 std::jthread g_scan;
 
 QFont GridFont(int pixelSize)
@@ -124,12 +131,12 @@ bool tSymbolRows::TakeChanged(int &count)
     return true;
 }
 
-void tSymbolRows::Scan(const std::function<bool(char32_t)> &drawable, std::stop_token stop)
+bool tSymbolRows::Scan(const std::function<bool(char32_t)> &drawable, std::stop_token stop)
 {
     // Only this scan changes the table, so it reads it without the lock.
     for (size_t i = 0; i < m_rows.size();) {
         if (stop.stop_requested())
-            return;
+            return false;
         const int32_t first = m_rows[i] * 10;
         bool any = false;
         for (int32_t cp = first; cp < first + 10 && cp <= 0xFFFF && !any; ++cp)
@@ -142,6 +149,21 @@ void tSymbolRows::Scan(const std::function<bool(char32_t)> &drawable, std::stop_
         m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(i));
         m_changed = true;
     }
+    return true;
+}
+
+void tSymbolRows::KeepOnly(const std::vector<int32_t> &rows)
+{
+    std::lock_guard lock(m_lock);
+    const size_t before = m_rows.size();
+    std::erase_if(m_rows, [&rows](int32_t row) { return !std::binary_search(rows.begin(), rows.end(), row); });
+    m_changed = m_changed || m_rows.size() != before;
+}
+
+std::vector<int32_t> tSymbolRows::Rows() const
+{
+    std::lock_guard lock(m_lock);
+    return m_rows;
 }
 
 tSymbolRows &SymbolRows()
@@ -149,17 +171,31 @@ tSymbolRows &SymbolRows()
     return g_rows;
 }
 
+tSymbolScan ScanSymbolRows(tSymbolRows &rows, const std::function<bool(char32_t)> &drawable, std::stop_token stop,
+                           const std::string &cacheFile, const std::string &key)
+{
+    if (const std::optional<std::vector<int32_t>> kept = ReadSymbolCache(cacheFile, key)) {
+        rows.KeepOnly(*kept);
+        return tSymbolScan::FromCache;
+    }
+    if (!rows.Scan(drawable, stop))
+        return tSymbolScan::Stopped;
+    WriteSymbolCache(cacheFile, key, rows.Rows()); // when it cannot be written, the next start scans again
+    return tSymbolScan::Scanned;
+}
+
 void StartSymbThread()
 {
     StopSymbThread();
     g_scanning = true;
     g_scan = std::jthread([](std::stop_token stop) {
-        // The grid's font with its fallbacks: a row stays when it holds a character the grid can show.
-        const QFontMetrics metrics(GridFont(16));
+        // The grid's font with its fallbacks: a row stays when it holds a character the grid can show. Asking
+        // the font database costs up to a second of processor time, so the result is kept for the next start.
+        const QFontMetrics metrics(GridFont(ScanFontPx));
         const auto shown = [&metrics](char32_t cp) {
             return IsPickableSymbol(static_cast<int32_t>(cp)) && metrics.inFontUcs4(cp);
         };
-        g_rows.Scan(shown, stop);
+        g_lastScan = ScanSymbolRows(g_rows, shown, stop, SymbolCacheFile(), InstalledFontsKey(ScanRule));
         g_scanning = false;
     });
 }
@@ -176,6 +212,11 @@ void StopSymbThread()
 bool SymbThreadRunning()
 {
     return g_scanning;
+}
+
+tSymbolScan LastSymbolScan()
+{
+    return g_lastScan;
 }
 
 int32_t SelectSymbol()

@@ -48,8 +48,12 @@ public:
     int RowAt(int i) const;
     // When rows were removed since the last call: true once, with the count they left.
     bool TakeChanged(int &count);
-    // Removes every row none of whose code points drawable accepts, until stop is requested.
-    void Scan(const std::function<bool(char32_t)> &drawable, std::stop_token stop);
+    // Removes every row none of whose code points drawable accepts, until stop is requested; false when it
+    // stopped before the end.
+    bool Scan(const std::function<bool(char32_t)> &drawable, std::stop_token stop);
+    // Keeps only the rows listed (ascending) in one step: a complete scan's result read back.
+    void KeepOnly(const std::vector<int32_t> &rows);
+    std::vector<int32_t> Rows() const;
 
 private:
     mutable std::mutex m_lock;
@@ -58,11 +62,21 @@ private:
 };
 tSymbolRows &SymbolRows();
 
+// How a scan found its rows: scanned in full (and its result kept in the cache), read from the cache, or
+// stopped before the end (nothing kept).
+enum class tSymbolScan { Scanned, FromCache, Stopped };
+// A scan's work: the rows cacheFile holds under key when it holds them, else a scan with drawable whose
+// complete result goes into cacheFile.
+tSymbolScan ScanSymbolRows(tSymbolRows &rows, const std::function<bool(char32_t)> &drawable, std::stop_token stop,
+                           const std::string &cacheFile, const std::string &key);
+
 // Stops a running scan, then starts a new one over the rows in the grid's font.
 void StartSymbThread();
 // Asks a running scan to stop and waits until it has ended.
 void StopSymbThread();
 bool SymbThreadRunning();
+// How the last scan thread found its rows (Stopped before any ran).
+tSymbolScan LastSymbolScan();
 
 // Runs the picker: the chosen code point, or 0 when it was cancelled.
 int32_t SelectSymbol();

@@ -8,99 +8,107 @@
 #include <QFile>
 
 #include <cstdio>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace {
 
 // ---- reading ---------------------------------------------------------------------------------------------
 
-// A file read whole into pages of its own, handed back to the system with the object. A store file is read in
-// one piece; from the heap, its pages would stay resident after the load, under the verses made after it.
-class tFileBytes {
+// The buffer a thread reads files into, a piece at a time: mapped once and used again for every piece and file,
+// so that a load touches its few pages and not one fresh page per 4 KiB of the files (a fresh page costs more
+// than parsing what it holds). Returned to the system when the thread ends.
+class tReadBuffer {
 public:
-    tFileBytes() = default;
-    ~tFileBytes() { Release(); }
-    tFileBytes(const tFileBytes &) = delete;
-    tFileBytes &operator=(const tFileBytes &) = delete;
-
-    tResult Read(const std::string &path)
+    ~tReadBuffer() { Release(); }
+    char *Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+    // At least size bytes, the first keep of them kept; false when no memory is left.
+    bool Grow(size_t size, size_t keep)
     {
-        Release();
-        QFile file(QStr(path));
-        if (!file.open(QIODevice::ReadOnly))
-            return tResult::Failure(tResultCode::OpenFailed, path + "\nfájl nem nyitható meg!");
-        // A file whose size changes while it is read, or that has no size (a pipe, a file under /proc), is read
-        // as it comes.
-        bool read = ReadInOwnPages(file);
-        if (!read && (file.pos() == 0 || file.seek(0))) {
-            m_heap = file.readAll();
-            m_view = {m_heap.constData(), static_cast<size_t>(m_heap.size())};
-            read = file.error() == QFileDevice::NoError;
-        }
-        if (!read)
-            return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
-        return tResult::Success();
-    }
-    std::string_view View() const { return m_view; }
-
-private:
-    bool ReadInOwnPages(QFile &file)
-    {
-        const qint64 size = file.size();
-        if (file.isSequential() || size <= 0)
-            return false;
-        // Made present at once: the read fills every page, and one call is cheaper than a fault per page.
-        void *pages = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (size <= m_size)
+            return true;
+        void *pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
             return false;
-        m_pages = pages;
-        m_mapped = static_cast<size_t>(size);
-        if (file.read(static_cast<char *>(pages), size) == size && file.atEnd()) {
-            m_view = {static_cast<const char *>(pages), m_mapped};
-            return true;
-        }
+        if (keep > 0)
+            std::memcpy(pages, m_data, keep);
         Release();
-        return false;
+        m_data = static_cast<char *>(pages);
+        m_size = size;
+        return true;
     }
+
+private:
     void Release()
     {
-        if (m_pages)
-            munmap(m_pages, m_mapped);
-        m_pages = nullptr;
-        m_mapped = 0;
-        m_heap.clear();
-        m_view = {};
+        if (m_data)
+            munmap(m_data, m_size);
+        m_data = nullptr;
+        m_size = 0;
     }
-
-    void *m_pages = nullptr;
-    size_t m_mapped = 0;
-    QByteArray m_heap;
-    std::string_view m_view;
+    char *m_data = nullptr;
+    size_t m_size = 0;
 };
 
-// Calls fn with each line of text (after the byte-order mark): trailing characters below 33 removed, a line that
-// is not UTF-8 converted from Latin-2. The view is valid during the call only.
-template <typename Fn> void ForEachTextLine(std::string_view text, Fn fn)
+constexpr size_t kReadPiece = 64 * 1024;
+
+// Hands fn one line of a text file: trailing characters below 33 removed, a line that is not UTF-8 converted
+// from Latin-2. The view is valid during the call only.
+template <typename Fn> void TextLine(std::string_view line, std::string &converted, Fn &fn)
 {
-    text = SkipBOM(text);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) < 33)
+        line.remove_suffix(1);
+    if (IsValidUTF8(line)) {
+        fn(line);
+    } else {
+        converted = Latin2ToUTF8(std::string(line));
+        fn(std::string_view(converted));
+    }
+}
+
+// Calls fn with each line of the file at path (after the byte-order mark) by the rules above. A file without a
+// size (a pipe, a file under /proc) is read the same way, up to its end.
+template <typename Fn> tResult ForEachFileLine(const std::string &path, Fn fn)
+{
+    QFile file(QStr(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return tResult::Failure(tResultCode::OpenFailed, path + "\nfájl nem nyitható meg!");
+    thread_local tReadBuffer buffer;
+    if (!buffer.Grow(kReadPiece, 0))
+        return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
     std::string converted;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        size_t stop = end;
-        while (stop > start && static_cast<unsigned char>(text[stop - 1]) < 33)
-            --stop;
-        const std::string_view line = text.substr(start, stop - start);
-        if (IsValidUTF8(line)) {
-            fn(line);
-        } else {
-            converted = Latin2ToUTF8(std::string(line));
-            fn(std::string_view(converted));
+    size_t filled = 0; // bytes in the buffer: the start of a line not yet ended, then what was read after it
+    bool first = true;
+    for (;;) {
+        if (filled == buffer.Size() && !buffer.Grow(buffer.Size() * 2, filled)) // a line longer than the buffer
+            return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
+        const qint64 got = file.read(buffer.Data() + filled, static_cast<qint64>(buffer.Size() - filled));
+        if (got < 0)
+            return tResult::Failure(tResultCode::ReadFailed, path + "\nfájl olvasása sikertelen!");
+        const bool atEnd = got == 0;
+        filled += static_cast<size_t>(got);
+        std::string_view text(buffer.Data(), filled);
+        if (first && (text.size() >= 3 || atEnd)) {
+            text = SkipBOM(text);
+            first = false;
+        } else if (first) {
+            continue; // the byte-order mark may still be coming
         }
-        start = end + 1;
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+            TextLine(text.substr(start, end - start), converted, fn);
+            start = end + 1;
+        }
+        if (atEnd) {
+            if (start < text.size())
+                TextLine(text.substr(start), converted, fn);
+            return tResult::Success();
+        }
+        // The line not yet ended moves to the front.
+        const std::string_view rest = text.substr(start);
+        std::memmove(buffer.Data(), rest.data(), rest.size());
+        filled = rest.size();
     }
 }
 
@@ -442,10 +450,9 @@ std::string_view SkipBOM(std::string_view bytes)
 tResult ReadTextLines(const std::string &path, tTxtBuf &lines)
 {
     lines.clear();
-    tFileBytes bytes;
-    tResult result = bytes.Read(path);
-    if (result)
-        ForEachTextLine(bytes.View(), [&](std::string_view line) { lines.push_back(line); });
+    tResult result = ForEachFileLine(path, [&](std::string_view line) { lines.push_back(line); });
+    if (!result)
+        lines.clear();
     return result;
 }
 
@@ -464,18 +471,14 @@ tResult tKotet::Load(const std::string &path)
     const std::string fileName = ExtractFileName(path);
     Name = "(" + fileName.substr(0, fileName.rfind('.')) + ")";
     DiskStamp = FileStampOf(path); // before reading: a change made while reading shows at the next save
-    tFileBytes bytes;
-    const tResult result = bytes.Read(path);
+    tStoreReader reader(*this);
+    const tResult result = ForEachFileLine(path, [&](std::string_view line) { reader.Line(line); });
     if (!result)
         return result;
-    tStoreReader reader(*this);
-    ForEachTextLine(bytes.View(), [&](std::string_view line) { reader.Line(line); });
     reader.Finish();
     // A missing or unreadable side file only means no links.
-    if (bytes.Read(SideFilePath(path))) {
-        tSideReader side(*this);
-        ForEachTextLine(bytes.View(), [&](std::string_view line) { side.Line(line); });
-    }
+    tSideReader side(*this);
+    ForEachFileLine(SideFilePath(path), [&](std::string_view line) { side.Line(line); });
     return result;
 }
 

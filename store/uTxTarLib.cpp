@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <sched.h>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -379,9 +380,18 @@ tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoad
     return out;
 }
 
+unsigned UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned DefaultLoadWorkers()
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    return std::clamp(UsableCores(), 1u, 4u);
 }
 
 void SortKotets(tKotetList &list)
@@ -405,8 +415,37 @@ void SortKotets(tKotetList &list)
     }
 }
 
+namespace {
+
+// Whether every verse holds an id that no other verse holds: what nearly every load finds, checked on the ids
+// alone (a sorted copy of a few bytes per verse).
+bool IdsDistinct(const tKotetList &list)
+{
+    size_t count = 0;
+    for (const auto &store : list)
+        for (int s = 0; s < store->VersCount(); ++s)
+            count += static_cast<size_t>(store->GetVers(s)->VersszakCount());
+    std::vector<uint32_t> ids;
+    ids.reserve(count);
+    bool missing = false;
+    ForEachVerse(list, [&](tKotet &, tVersszak &verse) {
+        if (verse.HasId)
+            ids.push_back(verse.Id);
+        else
+            missing = true;
+    });
+    if (missing)
+        return false;
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+} // namespace
+
 void EnsureVerseIds(tKotetList &list)
 {
+    if (IdsDistinct(list))
+        return;
     std::vector<std::pair<tKotet *, tVersszak *>> verses; // in list order
     ForEachVerse(list, [&](tKotet &store, tVersszak &verse) { verses.emplace_back(&store, &verse); });
     if (verses.empty())

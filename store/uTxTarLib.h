@@ -23,7 +23,9 @@ struct tLoadedStores {
     void ReportFailures() const;
 };
 
-// The number of threads that read store files at once: the machine's cores, at most 4 (more readers mostly wait
+// The cores this process may run on: a process kept to some of them (as by taskset) counts only those.
+unsigned UsableCores();
+// The number of threads that read store files at once: the usable cores, at most 4 (more readers mostly wait
 // on one another growing their heaps).
 unsigned DefaultLoadWorkers();
 // Loads every store file of folders (program folder first, song-store folder second), sorted, with distinct

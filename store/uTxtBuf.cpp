@@ -1,6 +1,7 @@
 #include "store/uTxtBuf.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -15,6 +16,23 @@ size_t checked(size_t n)
     if (n > kMaxSize)
         throw std::length_error("tTxtBuf: more than 4 GiB of text");
     return n;
+}
+
+// Serials are handed out in runs to each thread, so that the store readers do not wait on one counter.
+std::atomic<uint32_t> g_serials{1};
+constexpr uint32_t kSerialRun = 4096;
+
+uint32_t NextSerial()
+{
+    thread_local uint32_t next = 0;
+    thread_local uint32_t end = 0;
+    if (next == end) {
+        next = g_serials.fetch_add(kSerialRun, std::memory_order_relaxed);
+        end = next + kSerialRun;
+        if (next == 0) // after 2^32 changes the count starts again; 0 stays the empty list's
+            ++next;
+    }
+    return next++;
 }
 
 } // namespace
@@ -92,7 +110,7 @@ tTxtBuf::tHead *tTxtBuf::allocate(size_t lineCap, size_t textCap)
 {
     auto *head = static_cast<tHead *>(
         ::operator new(sizeof(tHead) + checked(lineCap) * sizeof(uint32_t) + checked(textCap)));
-    *head = {0, static_cast<uint32_t>(lineCap), 0, static_cast<uint32_t>(textCap)};
+    *head = {0, static_cast<uint32_t>(lineCap), 0, static_cast<uint32_t>(textCap), NextSerial()};
     return head;
 }
 
@@ -112,6 +130,7 @@ void tTxtBuf::push_back(std::string_view line)
     m_block->textSize = static_cast<uint32_t>(used + line.size());
     ends()[count] = m_block->textSize;
     ++m_block->count;
+    m_block->serial = NextSerial();
 }
 
 void tTxtBuf::append_back(std::string_view more)
@@ -159,6 +178,7 @@ void tTxtBuf::erase(size_t index)
         ends()[i - 1] = ends()[i] - removed;
     m_block->textSize -= removed;
     --m_block->count;
+    m_block->serial = NextSerial();
 }
 
 void tTxtBuf::pop_back()
@@ -167,12 +187,15 @@ void tTxtBuf::pop_back()
         return;
     --m_block->count;
     m_block->textSize = static_cast<uint32_t>(line_start(m_block->count));
+    m_block->serial = NextSerial();
 }
 
 void tTxtBuf::clear()
 {
-    if (m_block)
+    if (m_block) {
         m_block->count = m_block->textSize = 0;
+        m_block->serial = NextSerial();
+    }
 }
 
 void tTxtBuf::rebuild(size_t index, std::string_view line, bool replace, size_t lineCap, size_t textCap)

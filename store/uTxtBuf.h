@@ -91,6 +91,10 @@ public:
 
     std::vector<std::string> to_vector() const;
 
+    // A number that every change of the lines replaces and that no other list holds at the same time (0 for a
+    // list that never held a line): what was made from the lines is current while it stays the same.
+    uint32_t Serial() const { return m_block ? m_block->serial : 0; }
+
     bool operator==(const tTxtBuf &other) const;
     bool operator==(const std::vector<std::string> &other) const;
 
@@ -101,6 +105,7 @@ private:
         uint32_t lineCap;
         uint32_t textSize;
         uint32_t textCap;
+        uint32_t serial;
     };
     uint32_t *ends() const { return reinterpret_cast<uint32_t *>(m_block + 1); }
     char *text() const { return reinterpret_cast<char *>(ends() + m_block->lineCap); }

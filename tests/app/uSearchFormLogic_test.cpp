@@ -28,7 +28,18 @@ bool Matches(tSearchQuery q, const std::vector<std::string> &lines)
     EXPECT_TRUE(TidySearchQuery(q));
     tVersszak verse;
     verse.Lines = lines;
-    return tSearchMatcher(q).Matches(verse);
+    const bool hit = tSearchMatcher(q).Matches(verse);
+    // The search the dialog runs reads the verse's folded text that it keeps: the same answer.
+    tKotetList stores;
+    stores.push_back(std::make_unique<tKotet>());
+    auto kept = std::make_unique<tVersszak>();
+    kept->Lines = lines;
+    stores[0]->AddVers(std::make_unique<tVers>("ének"))->AddVersszak(std::move(kept));
+    tSearchTexts texts;
+    std::vector<tVersszak *> hits;
+    SearchStores(stores, {3}, tSearchMatcher(q), hits, {}, 1, &texts);
+    EXPECT_EQ(!hits.empty(), hit) << "with the kept folded text";
+    return hit;
 }
 
 struct MatchCase {
@@ -116,6 +127,92 @@ TEST(SearchFormLogic, FastSearchAgreesWithThePlainDefinition)
                 EXPECT_EQ(Matches(Query({term}, O::And, O::And, O::Or, 0), {padded}), PlainTermHit(padded, term))
                     << padded << " / " << term.Text << " word " << term.Word << " case " << term.Case;
         }
+}
+
+TEST(SearchFormLogic, KeptFoldedTextsFollowEveryChangeOfTheStores)
+{
+    // Stores of verses made of words, codes, accents and gaps; queries of every kind. The search with the texts it
+    // keeps must give the hits of folding every line each time, also after verses, songs and stores change.
+    const char *const words[] = {"Áldjad", "lelkem", "\\GD;Urat", "szép", "szarvas,", "\\Bhíves\\b", "ŐRÖK",
+                                 "a\\.b", "x\\_y", "\\?Kx;kegyelem", "\\Gunclosed", "\t", "", "🎵", "ének"};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const auto line = [&] {
+        std::string text;
+        for (uint32_t w = next(6); w > 0; --w)
+            text += std::string(words[next(std::size(words))]) + (next(4) ? " " : "");
+        return text;
+    };
+    const auto verse = [&] {
+        auto v = std::make_unique<tVersszak>();
+        for (uint32_t l = next(5); l > 0; --l)
+            v->Lines.push_back(line());
+        return v;
+    };
+    tKotetList stores;
+    for (int k = 0; k < 3; ++k) {
+        auto store = std::make_unique<tKotet>();
+        for (int s = 0; s < 300; ++s) {
+            tVers *song = store->AddVers(std::make_unique<tVers>("ének"));
+            for (uint32_t v = next(4); v > 0; --v)
+                song->AddVersszak(verse());
+        }
+        stores.push_back(std::move(store));
+    }
+    const std::vector<tSearchQuery> queries = {
+        Query({T("aldjad")}),
+        Query({T("lelkem", true), T("urat")}, O::Or),
+        Query({T("Szep", false, true), T("hives", true)}),
+        Query({T("szarvas,", true), T("orok", true, true), T("a b"), T("x-y")}, O::Or, O::And, O::And),
+        Query({T("kegyelem"), T(""), T("?", true)}),
+        Query({T("l"), T("sz")}, O::Between),
+        Query({T("A"), T("U", false, true)}, O::Between, O::And, O::Or, 1),
+        Query({T("ének"), T(""), T("Áldjad lelkem", false, true), T("urat")}, O::And, O::Between, O::Or),
+    };
+    tSearchTexts texts;
+    const auto check = [&](const char *when, const std::vector<int32_t> &flags) {
+        for (tSearchQuery q : queries) {
+            ASSERT_TRUE(TidySearchQuery(q));
+            const tSearchMatcher matcher(q);
+            std::vector<tVersszak *> folded, kept;
+            SearchStores(stores, flags, matcher, folded, {}, 3);
+            SearchStores(stores, flags, matcher, kept, {}, 3, &texts);
+            EXPECT_EQ(kept, folded) << when << ": " << q.Terms[0].Text;
+        }
+    };
+    texts.StartUpdate(stores, {3, 3, 3}, 2); // as the dialog does when it opens
+    texts.Wait();
+    EXPECT_GT(texts.Bytes(), 0u);
+    check("made before the first search", {3, 3, 3});
+    check("the texts kept", {3, 3, 3});
+    check("a store hidden", {3, 2, 3});
+
+    // The first verse with lines at or after song s.
+    const auto verseWithLines = [&](const tKotet &store, int s) {
+        for (;; ++s)
+            for (int v = 0; v < store.GetVers(s)->VersszakCount(); ++v)
+                if (!store.GetVers(s)->GetVersszak(v)->Lines.empty())
+                    return store.GetVers(s)->GetVersszak(v);
+    };
+    stores[0]->GetVers(7)->AddVersszak(verse());
+    verseWithLines(*stores[0], 8)->Lines.set(0, "Áldjad szép lelkem");
+    stores[1]->GetVers(3)->AddVersszak(verse(), 0);
+    stores[2]->AddVers(std::make_unique<tVers>("új"), 5)->AddVersszak(verse());
+    for (int s = 0; s < 300; ++s) // more changed verses than unchanged ones: the store is folded anew
+        for (int v = 0; v < stores[1]->GetVers(s)->VersszakCount(); ++v)
+            stores[1]->GetVers(s)->GetVersszak(v)->Lines.push_back("Urat áldjad");
+    check("verses, songs and lines changed", {3, 3, 3});
+    check("and folded again", {3, 3, 3});
+    texts.StartUpdate(stores, {3, 3, 3}, 2);
+    check("while the texts are brought up to date", {3, 3, 3});
+
+    verseWithLines(*stores[0], 20)->Lines.set(0, "ál\ndjad"); // a line break inside a line
+    check("a line holding a line break", {3, 3, 3});
+    stores.erase(stores.begin());
+    check("a store gone", {3, 3});
 }
 
 TEST(SearchFormLogic, TidyMovesTermsAndPairs)

@@ -450,6 +450,44 @@ TEST(TxTarFile, LoadTextAsLiteral)
     EXPECT_EQ(status->Lines[0].substr(0, 5), "Name:");
 }
 
+TEST(TxTarFile, LinesOverThePiecesOfALongFileAreReadWhole)
+{
+    // Files are read in pieces of 64 KiB: lines of every length end at every place of a piece, one line is longer
+    // than a piece, and the last has no line end.
+    std::string text = "\xEF\xBB\xBF";
+    std::vector<std::string> expected;
+    for (int i = 0; text.size() < 300 * 1024; ++i) {
+        std::string line = std::to_string(i) + " á" + std::string(static_cast<size_t>(i % 97), "abcde"[i % 5]);
+        if (i == 700)
+            line = std::string(150 * 1024, 'h') + "\xC3\xA9";
+        if (i % 13 == 0) {
+            line = std::to_string(i) + " Latin-2 ";
+            text += line + "\xF5\r\n";
+            expected.push_back(line + "ő");
+        } else {
+            text += line + (i % 2 ? "  \r\n" : "\n");
+            expected.push_back(line);
+        }
+    }
+    text += "vége";
+    expected.push_back("vége");
+    TempDir dir;
+    const auto literal = LoadTextAsLiteral(dir.write("hosszu.txt", text));
+    EXPECT_EQ(literal->Lines, expected);
+
+    // A store file the same way: every verse whole, the last one too.
+    std::string store = "NHosszú\r\n";
+    for (int v = 0; v < 6000; ++v)
+        store += "/" + std::to_string(v) + ".\r\n " + std::string(static_cast<size_t>(v % 41 + 1), 'x') + "\r\n";
+    LoadedStore loaded(store + " utolsó");
+    ASSERT_EQ(loaded.store.VersCount(), 1);
+    const tVers &song = *loaded.store.GetVers(0);
+    ASSERT_EQ(song.VersszakCount(), 6000);
+    for (int v = 0; v < 6000; ++v)
+        ASSERT_EQ(song.GetVersszak(v)->Lines.front(), std::string(static_cast<size_t>(v % 41 + 1), 'x')) << v;
+    EXPECT_EQ(song.GetVersszak(5999)->Lines.back(), "utolsó");
+}
+
 // ---- the bundled demo stores -----------------------------------------------------------------------------
 
 TEST(TxTarFile, DemoStoresAreInTheWritersForm)

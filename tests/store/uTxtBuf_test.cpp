@@ -28,14 +28,21 @@ TEST_P(TxtBufEdit, GivesTheExpectedLines)
 {
     const EditCase &c = GetParam();
     tTxtBuf lines(c.start);
+    const uint32_t before = lines.Serial();
     c.edit(lines);
     EXPECT_EQ(lines, c.expected);
     ASSERT_EQ(lines.size(), c.expected.size());
     for (size_t i = 0; i < lines.size(); ++i)
         EXPECT_EQ(lines[i], c.expected[i]) << "line " << i;
-    // A copy is a block of its own with the same lines.
+    // Every change gives the lines a new serial, which the song search's kept texts are checked by.
+    EXPECT_NE(lines.Serial(), before);
+    EXPECT_NE(lines.Serial(), 0u);
+    // A copy is a block of its own with the same lines, and a serial of its own.
     const tTxtBuf copy = lines;
+    EXPECT_NE(copy.Serial(), lines.Serial());
+    const uint32_t edited = lines.Serial();
     lines.clear();
+    EXPECT_NE(lines.Serial(), edited);
     EXPECT_EQ(copy, c.expected);
 }
 
@@ -133,9 +140,12 @@ TEST(TxtBuf, ComparesLineByLine)
 TEST(TxtBuf, MovedFromListIsEmptyAndUsable)
 {
     tTxtBuf a{"a", "b"};
+    const uint32_t serial = a.Serial();
     tTxtBuf b = std::move(a);
     EXPECT_EQ(b, (Lines{"a", "b"}));
+    EXPECT_EQ(b.Serial(), serial) << "the same lines keep their serial";
     EXPECT_TRUE(a.empty()); // NOLINT(bugprone-use-after-move): the moved-from state is part of the contract
+    EXPECT_EQ(a.Serial(), 0u);
     a.push_back("c");
     EXPECT_EQ(a, Lines{"c"});
     a = b; // copy over lines already held

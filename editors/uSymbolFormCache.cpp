@@ -1,0 +1,140 @@
+#include "editors/uSymbolFormCache.h"
+
+#include "core/uRoutines.h"
+#include "editors/uSymbolForm.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <charconv>
+#include <sys/stat.h>
+
+namespace {
+
+const char *const kMagic = "Lumora symbol rows 1";
+
+// Adds the paths of a fontconfig string list and frees it.
+void TakeStrings(FcStrList *list, std::vector<std::string> &out)
+{
+    if (!list)
+        return;
+    while (FcChar8 *s = FcStrListNext(list))
+        out.emplace_back(reinterpret_cast<const char *>(s));
+    FcStrListDone(list);
+}
+
+// The font files, font folders and configuration files of fontconfig's current configuration: the fonts Qt
+// draws with, and the rules by which it picks a fallback for a character the grid's font lacks.
+std::vector<std::string> FontconfigFiles()
+{
+    std::vector<std::string> files;
+    FcConfig *config = FcConfigReference(nullptr); // held while it is read, should another thread replace it
+    if (!config)
+        return files;
+    for (const FcSetName set : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet *fonts = FcConfigGetFonts(config, set);
+        for (int i = 0; fonts && i < fonts->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+                files.emplace_back(reinterpret_cast<const char *>(file));
+        }
+    }
+    TakeStrings(FcConfigGetFontDirs(config), files);
+    TakeStrings(FcConfigGetConfigFiles(config), files);
+    FcConfigDestroy(config);
+    return files;
+}
+
+// "path size seconds.nanoseconds" of the file's last change; "path -" when it is gone.
+std::string FileStamp(const std::string &path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return path + " -";
+    return path + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string Digest(const std::string &text)
+{
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+} // namespace
+
+std::string FontFilesKey(std::vector<std::string> files)
+{
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    std::string stamps;
+    for (const std::string &file : files)
+        stamps += FileStamp(file) + "\n";
+    return Digest(stamps);
+}
+
+std::string InstalledFontsKey(const std::string &scan)
+{
+    // The language orders the fallback fonts; the Qt version and platform draw them.
+    const std::string context = scan + "\n" + qVersion() + "\n" + StdStr(QGuiApplication::platformName()) + "\n" +
+                                StdStr(QLocale::system().name()) + "\n";
+    return Digest(context + FontFilesKey(FontconfigFiles()));
+}
+
+std::string SymbolCacheFile()
+{
+    return StdStr(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)) + "/Lumora/symbols.cache";
+}
+
+std::optional<std::vector<int32_t>> ReadSymbolCache(const std::string &file, const std::string &key)
+{
+    QFile in(QStr(file));
+    if (!in.open(QIODevice::ReadOnly) || in.size() > 1 << 20) // the table fits in well under 64 KiB
+        return std::nullopt;
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    if (lines.size() < 4 || lines[0] != kMagic || lines[1] != "key " + QByteArray::fromStdString(key) ||
+        !lines[2].startsWith("rows "))
+        return std::nullopt;
+    bool ok = false;
+    const int count = lines[2].mid(5).toInt(&ok);
+    if (!ok || count < 0 || count > tSymbolRows::InitialCount)
+        return std::nullopt;
+    std::vector<int32_t> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (const QByteArray &number : lines[3].split(' ')) {
+        if (number.isEmpty())
+            continue;
+        int32_t row = -1;
+        const auto [end, error] = std::from_chars(number.constData(), number.constData() + number.size(), row);
+        const bool inOrder = rows.empty() || row > rows.back();
+        if (error != std::errc() || end != number.constData() + number.size() || row < 0 ||
+            row >= tSymbolRows::InitialCount || !inOrder)
+            return std::nullopt;
+        rows.push_back(row);
+    }
+    if (static_cast<int>(rows.size()) != count)
+        return std::nullopt;
+    return rows;
+}
+
+bool WriteSymbolCache(const std::string &file, const std::string &key, const std::vector<int32_t> &rows)
+{
+    if (!QDir().mkpath(QFileInfo(QStr(file)).absolutePath()))
+        return false;
+    std::string text = std::string(kMagic) + "\nkey " + key + "\nrows " + std::to_string(rows.size()) + "\n";
+    for (const int32_t row : rows)
+        text += std::to_string(row) + " ";
+    text += "\n";
+    QSaveFile out(QStr(file));
+    return out.open(QIODevice::WriteOnly) && out.write(text.data(), static_cast<qint64>(text.size())) ==
+                                                 static_cast<qint64>(text.size()) &&
+           out.commit();
+}

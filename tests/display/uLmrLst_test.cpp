@@ -135,11 +135,12 @@ TEST_F(uLmrLstTest, SearchButtonShowsTheResultsAsAStore)
 TEST_F(uLmrLstTest, GoingToASearchedSongClicksOnceOnTheVerse)
 {
     // The verse's store shown already or not: either way one click, with the verse current.
+    std::vector<const tTxBase *> clicked; // outlives the loop: the handler stays set while the next store is chosen
+    browser->OnClick = [&] { clicked.push_back(browser->Logic().Items().GetTx(browser->Logic().ItemIndex())); };
     for (const int store : {1, 3}) {
         browser->SelectStore(1);
+        clicked.clear();
         tVersszak *target = stores[size_t(store)]->GetVers(1)->GetVersszak(1);
-        std::vector<const tTxBase *> clicked;
-        browser->OnClick = [&] { clicked.push_back(browser->Logic().Items().GetTx(browser->Logic().ItemIndex())); };
         browser->RunSearch = [&](tVersszak *&goTo) {
             goTo = target;
             return tSearchOutcome::GoToSong;

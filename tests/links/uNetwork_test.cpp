@@ -485,8 +485,11 @@ class tFrameReceiver : public ::testing::Test {
         const double grown = PeakRssMB() - before;
         std::printf("GROWN_MB %.0f\n", grown);
         // The frame itself must be held whole before it is parsed, and its buffer grows by doubling: twice the
-        // frame, and what the kept text and its drawing cost besides.
+        // frame, and what the kept text and its drawing cost besides. The address checker keeps freed memory
+        // aside and adds its own to every block, so there the figure says nothing.
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(grown, 3.0 * double(kNetDefaultMaxPayload) / (1024 * 1024));
+#endif
     }
 };
 

@@ -273,6 +273,11 @@ std::string_view SkipBOM(std::string_view bytes);
 // Latin-2 lines converted. The lines are empty when the file cannot be read.
 tResult ReadTextLines(const std::string &path, tTxtBuf &lines);
 
+// Whether the file at path is a song store by its text: every line has a tag of the store format (or begins with a
+// control character, which the reader passes over) and a store name, a song or a verse is among them. A song
+// order, a side file or any other text is none.
+bool IsStoreText(const std::string &path);
+
 // A typed text holding the lines of a text file, titled with the file name unless noTitle (the profile's
 // NoTxtTitle). A file that cannot be read gives no lines.
 std::unique_ptr<tLiteral> LoadTextAsLiteral(const std::string &path, bool noTitle = false);

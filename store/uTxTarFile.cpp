@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
+#include <type_traits>
 
 namespace {
 
@@ -53,22 +55,31 @@ private:
 
 constexpr size_t kReadPiece = 64 * 1024;
 
-// Hands fn one line of a text file: trailing characters below 33 removed, a line that is not UTF-8 converted
-// from Latin-2. The view is valid during the call only.
-template <typename Fn> void TextLine(std::string_view line, std::string &converted, Fn &fn)
+// fn's answer whether to read on; a reader that returns nothing reads every line.
+template <typename Fn> bool HandLine(Fn &fn, std::string_view line)
 {
-    while (!line.empty() && static_cast<unsigned char>(line.back()) < 33)
-        line.remove_suffix(1);
-    if (IsValidUTF8(line)) {
+    if constexpr (std::is_void_v<std::invoke_result_t<Fn &, std::string_view>>) {
         fn(line);
+        return true;
     } else {
-        converted = Latin2ToUTF8(std::string(line));
-        fn(std::string_view(converted));
+        return fn(line);
     }
 }
 
-// Calls fn with each line of the file at path (after the byte-order mark) by the rules above. A file without a
-// size (a pipe, a file under /proc) is read the same way, up to its end.
+// Hands fn one line of a text file: trailing characters below 33 removed, a line that is not UTF-8 converted
+// from Latin-2. The view is valid during the call only. False when fn wants no more lines.
+template <typename Fn> bool TextLine(std::string_view line, std::string &converted, Fn &fn)
+{
+    while (!line.empty() && static_cast<unsigned char>(line.back()) < 33)
+        line.remove_suffix(1);
+    if (IsValidUTF8(line))
+        return HandLine(fn, line);
+    converted = Latin2ToUTF8(std::string(line));
+    return HandLine(fn, std::string_view(converted));
+}
+
+// Calls fn with each line of the file at path (after the byte-order mark) by the rules above, until fn returns
+// false. A file without a size (a pipe, a file under /proc) is read the same way, up to its end.
 template <typename Fn> tResult ForEachFileLine(const std::string &path, Fn fn)
 {
     QFile file(QStr(path));
@@ -97,7 +108,8 @@ template <typename Fn> tResult ForEachFileLine(const std::string &path, Fn fn)
         }
         size_t start = 0;
         for (size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
-            TextLine(text.substr(start, end - start), converted, fn);
+            if (!TextLine(text.substr(start, end - start), converted, fn))
+                return tResult::Success();
             start = end + 1;
         }
         if (atEnd) {
@@ -454,6 +466,23 @@ tResult ReadTextLines(const std::string &path, tTxtBuf &lines)
     if (!result)
         lines.clear();
     return result;
+}
+
+bool IsStoreText(const std::string &path)
+{
+    if (!QFileInfo(QStr(path)).isFile())
+        return false;
+    bool known = true;
+    bool named = false;
+    const tResult read = ForEachFileLine(path, [&](std::string_view line) {
+        const char tag = line.empty() ? ' ' : line[0];
+        named = named || tag == 'N' || tag == '>' || tag == '/';
+        // A line beginning with a control character is one the reader passes over.
+        constexpr std::string_view kTags = "NRSCP;>/# +";
+        known = static_cast<unsigned char>(tag) < ' ' || kTags.find(tag) != std::string_view::npos;
+        return known;
+    });
+    return read && known && named;
 }
 
 std::unique_ptr<tLiteral> LoadTextAsLiteral(const std::string &path, bool noTitle)

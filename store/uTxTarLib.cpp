@@ -41,6 +41,17 @@ template <typename Fn> void ForEachVerse(const tKotetList &list, Fn fn)
         }
 }
 
+// The copy a save left of the store file path when that file is missing: its temporary or backup copy (the
+// store's name with the extension replaced), the newer one, and only when its text is a song store. A song order
+// saved beside the stores keeps its backup as "<order>.bak", which is no store's copy. Empty when there is none.
+std::string LostStoreCopy(const std::string &path)
+{
+    if (QFileInfo::exists(QStr(path)))
+        return {};
+    const auto storeCopy = [](const std::string &copy) { return IsStoreText(copy) ? copy : std::string(); };
+    return LeftoverCopy(path, storeCopy(ChangeFileExt(path, ".$$$")), storeCopy(ChangeFileExt(path, ".bak")));
+}
+
 // The store files of the folders in the order they are taken: a name (ignoring case) seen in an earlier folder
 // is skipped. The corrections store is not among them; its path (last folder wins) goes to correctionsFile.
 std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std::string &correctionsFile)
@@ -50,11 +61,12 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
     for (const std::string &folder : folders) {
         const std::string dir = IncludeTrailingDelimiter(folder);
         // Linux lists a folder in no fixed order, so names are taken in name order. A store whose file is missing
-        // while a save left its temporary or backup copy is listed too, so that loading can offer the copy.
+        // while a save left its temporary or backup copy is listed too, so that loading can offer the copy; other
+        // files of those extensions (a song order's backup) are passed over.
         QStringList names = QDir(QStr(dir)).entryList({"*.lmr"}, QDir::Files, QDir::Name);
         for (const QString &copy : QDir(QStr(dir)).entryList({"*.bak", "*.$$$"}, QDir::Files, QDir::Name)) {
             const QString name = QStr(ChangeFileExt(StdStr(copy), ".lmr"));
-            if (!names.contains(name, Qt::CaseInsensitive))
+            if (!names.contains(name, Qt::CaseInsensitive) && !LostStoreCopy(dir + StdStr(name)).empty())
                 names.append(name);
         }
         names.sort();
@@ -78,7 +90,7 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
 // which is loaded under the store's own name and saved back there at the next save.
 bool LoadLeftover(tKotet &store, const std::string &file)
 {
-    const std::string copy = LeftoverCopy(file, ChangeFileExt(file, ".$$$"), ChangeFileExt(file, ".bak"));
+    const std::string copy = LostStoreCopy(file);
     if (copy.empty())
         return false;
     const std::string question = "Az énektár fájlja hiányzik: \"" + file +

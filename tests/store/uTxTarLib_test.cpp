@@ -1,9 +1,12 @@
 #include "store/uTxTarLib.h"
 
 #include "core/uPaths.h"
+#include "store/uDiaWriter.h"
+#include "store/uTxList.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -200,6 +203,68 @@ TEST(TxTarLib, UnreadableFilesAreSkippedAndReportedOnce)
     EXPECT_NE(ui.ui.shown[0].text.find("broken.lmr"), std::string::npos);
     EXPECT_NE(ui.ui.shown[0].text.find("broken2.lmr"), std::string::npos);
 }
+
+// Files beside the stores whose names end as a store's copies do: only a lost store's own copy is offered.
+struct LeftoverCase {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> files; // written in this order, the later ones newer
+    bool orderSaved;                                        // a song order "rend.dia" saved twice beside
+    std::string offered;                                    // the copy offered; empty for no question
+};
+
+void PrintTo(const LeftoverCase &c, std::ostream *os) { *os << c.name; }
+
+const std::string kLostStore = "NRégi\r\n>Dal\r\n/1.\r\n#00000C01\r\n x\r\n";
+const std::string kOrderText = "[main]\r\ndiaszam=0\r\nutf8=1\r\n";
+
+class TxTarLibLeftover : public ::testing::TestWithParam<LeftoverCase> {};
+
+TEST_P(TxTarLibLeftover, OnlyALostStoresOwnCopyIsOffered)
+{
+    const LeftoverCase &c = GetParam();
+    TempDir dir;
+    dir.write("a.lmr", "NA\r\n>Dal\r\n#00000001\r\n a\r\n");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (size_t i = 0; i < c.files.size(); ++i) {
+        const auto &[name, bytes] = c.files[i];
+        QFile file(QStr(dir.write(name, bytes)));
+        // A later file is newer, also on a file system with a coarse clock.
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        ASSERT_TRUE(file.setFileTime(now.addSecs(qint64(i) - 10), QFileDevice::FileModificationTime));
+    }
+    if (c.orderSaved) {
+        const tTxList order;
+        ASSERT_TRUE(SaveDia(dir.path("rend.dia"), order, {}, {}).Ok());
+        ASSERT_TRUE(SaveDia(dir.path("rend.dia"), order, {}, {}).Ok());
+        ASSERT_TRUE(TempDir::exists(dir.path("rend.dia.bak")));
+    }
+    ScriptedUiScope ui;
+    ui.ui.answers = {MsgResult::Yes};
+    const tLoadedStores loaded = LoadAllStores({dir.path() + "/"});
+    if (c.offered.empty()) {
+        EXPECT_TRUE(ui.ui.shown.empty()) << ui.ui.shown[0].text;
+        EXPECT_EQ(Names(loaded.List), std::vector<std::string>{"A"});
+        return;
+    }
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_NE(ui.ui.shown[0].text.find("\"" + dir.path(c.offered) + "\""), std::string::npos) << ui.ui.shown[0].text;
+    EXPECT_EQ(Names(loaded.List), (std::vector<std::string>{"A", "Régi"}));
+    EXPECT_EQ(FindKotet(loaded.List, "Régi")->FileName, dir.path("regi.lmr"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TxTarLib, TxTarLibLeftover,
+    ::testing::Values(LeftoverCase{"SongOrderSavedBeside", {}, true, ""},
+                      LeftoverCase{"OtherText", {{"jegyzet.bak", "Bevásárlás\r\nkenyér\r\n"}}, false, ""},
+                      LeftoverCase{"EmptyFile", {{"regi.bak", ""}}, false, ""},
+                      LeftoverCase{"SongOrderUnderAStoreCopysName", {{"regi.bak", kOrderText}}, false, ""},
+                      LeftoverCase{"LostStoresBackup", {{"regi.bak", kLostStore}}, false, "regi.bak"},
+                      LeftoverCase{"LostStoresTemporaryCopy", {{"regi.bak", kOrderText}, {"regi.$$$", kLostStore}},
+                                   false, "regi.$$$"},
+                      LeftoverCase{"NewerTemporaryThatIsNoStore", {{"regi.bak", kLostStore}, {"regi.$$$", "zaj"}},
+                                   false, "regi.bak"},
+                      LeftoverCase{"BesideASavedSongOrder", {{"regi.bak", kLostStore}}, true, "regi.bak"}),
+    [](const ::testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.name); });
 
 TEST(TxTarLib, ProgressReportsEachFile)
 {

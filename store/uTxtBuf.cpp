@@ -152,6 +152,7 @@ void tTxtBuf::append_back(std::string_view more)
         std::memcpy(text() + used, more.data(), more.size());
     m_block->textSize = static_cast<uint32_t>(used + more.size());
     ends()[size() - 1] = m_block->textSize;
+    m_block->serial = NextSerial();
 }
 
 void tTxtBuf::insert(size_t index, std::string_view line)

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,31 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"AppendsItsOwnLine", {"q", "ab"}, [](tTxtBuf &l) { for (int i = 0; i < 6; ++i) l.append_back(l[1]); },
                  {"q", Repeat("ab", 64)}}),
     [](const testing::TestParamInfo<EditCase> &info) { return std::string(info.param.name); });
+
+// What the song search made from a verse's lines is kept while their serial stays: a change that fits into the
+// block as it is must give a new serial as well as one that builds a new block.
+TEST(TxtBuf, EveryChangeInPlaceGivesANewSerial)
+{
+    const std::vector<std::pair<const char *, std::function<void(tTxtBuf &)>>> steps = {
+        {"append_back", [](tTxtBuf &l) { l.append_back("x"); }},
+        {"push_back", [](tTxtBuf &l) { l.push_back("y"); }},
+        {"erase", [](tTxtBuf &l) { l.erase(0); }},
+        {"pop_back", [](tTxtBuf &l) { l.pop_back(); }},
+        {"clear", [](tTxtBuf &l) { l.clear(); }},
+    };
+    for (const auto &[name, step] : steps) {
+        tTxtBuf lines;
+        lines.push_back("a"); // a block with room for more lines and text
+        lines.push_back("b");
+        const uint32_t before = lines.Serial();
+        const auto *block = &lines[0][0];
+        step(lines);
+        EXPECT_NE(lines.Serial(), before) << name;
+        if (!lines.empty()) {
+            EXPECT_EQ(&lines[0][0], block) << name << " was meant to change the lines in place";
+        }
+    }
+}
 
 TEST(TxtBuf, EmptyList)
 {

@@ -46,8 +46,9 @@ void tMainFormClose::ProjectorOff()
 
 void tMainFormClose::RequestTermination()
 {
+    // The event loop itself ends when the close is done (TMainForm::FormClose): a box the settings' save may show
+    // still needs it, and Qt ends every loop running or started after the quit.
     m_form.m_closing = true;
-    QCoreApplication::quit();
 }
 
 bool tMainFormClose::SendEndCommand()
@@ -106,4 +107,5 @@ void TMainForm::FormClose()
     if (m_projForm)
         m_projForm->close();
     m_close->Logic().Destroy();
+    QCoreApplication::quit();
 }

@@ -17,7 +17,7 @@ public:
     virtual void LeaveMainScreenMode() = 0;
     // Runs the serial switch-off script and returns when it has ended.
     virtual void ProjectorOff() = 0;
-    // From here on settings changes are ignored; the event loop is asked to end.
+    // From here on settings changes are ignored; the event loop ends once the close is done.
     virtual void RequestTermination() = 0;
     // On a controller PC: takes the end command for the projector PCs from the settings or asks for it, and
     // sends it. False when the operator cancelled (the close is refused).

@@ -268,7 +268,7 @@ void tMainMenuCommands::ToggleNotation()
         g.SetUseKotta(true);
         g.SetTavKotta(true);
         g.EndUpdate();
-        g.SaveToRegistry();
+        g.SaveToRegistryOrReport();
     }
     g.SetShowKotta(!g.GetShowKotta());
 }

@@ -323,6 +323,25 @@ TEST_F(uMainMenuLogicTest, NotationSwitchedOffEverywhereIsSwitchedOnAndStored)
     EXPECT_TRUE(globals.GetUseKotta());
 }
 
+// Notation is switched on all the same when its settings cannot be stored, and the operator is told, as at every
+// other save of the settings.
+TEST_F(uMainMenuLogicTest, NotationThatCannotBeStoredIsReported)
+{
+    dir.write("taken", "a file where the settings folder would be");
+    globals.SetRegistryFile(dir.path("taken/registry.reg"));
+    globals.SetUseKotta(false);
+    globals.SetTavKotta(false);
+    globals.SetShowKotta(false);
+    menu.DoMenuCommand(MenuCode::Notation);
+    EXPECT_TRUE(globals.GetUseKotta());
+    EXPECT_TRUE(globals.GetShowKotta());
+    ASSERT_EQ(ui.ui.shown.size(), 1u);
+    EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
+    EXPECT_EQ(ui.ui.shown[0].text, "A beállítások mentése nem sikerült, a módosítások a program következő "
+                                   "indításakor elvesznek!\n" + globals.LastRegistryError());
+    EXPECT_NE(globals.LastRegistryError().find(dir.path("taken/registry.reg")), std::string::npos);
+}
+
 TEST_F(uMainMenuLogicTest, PictureButtonRunsItsActionOnceAndGuardsItsOwnToggle)
 {
     globals.SetShowBlankPic(false);

@@ -388,6 +388,7 @@ void tAppForm::CreateWindows()
     main->SwitchProjectorOnAtStart();
     // The main window stands for the application: its minimise and restore are the application's.
     main->installEventFilter(this);
+    main->AppMinimized = [this] { return m_appMinimized; };
     if (m_network)
         m_network->ApplyNetSettings(); // the links start now even when the registry changed no setting
 }

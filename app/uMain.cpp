@@ -345,14 +345,18 @@ void TMainForm::StartupEnded()
     QueuePreviewRepaint();
 }
 
+// The resizing step: logged around the standard handling, with the window's and the application's state.
 void TMainForm::resizeEvent(QResizeEvent *event)
 {
+    qDebug().noquote() << QString("MainForm.Resizing: ") + (isMinimized() ? "mini" : "normal") +
+                              (AppMinimized && AppMinimized() ? "/appmini" : "/appnorm");
     QWidget::resizeEvent(event);
     qDebug() << "MainForm.OnResize";
     if (m_prevState == Qt::WindowNoState && windowState() == Qt::WindowNoState)
         m_normalSize = size();
     m_prevState = windowState();
     FxxPanelResize();
+    qDebug() << "MainForm.Resizing -- end";
 }
 
 // The first show knows the monitor and the room the list panel shares with the preview.

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,8 @@ public:
     void ProjektPanelResize();
     // The last step of the start-up: the projector's switch-on script, after a question when the settings ask.
     void SwitchProjectorOnAtStart();
+    // Whether the application is marked minimised (the anchor form keeps the mark), for the debug log.
+    std::function<bool()> AppMinimized;
 
     // ---- uMainNavigation.cpp: slide navigation and showing
     tNavList &ActiveList() override;

@@ -315,6 +315,38 @@ TEST_F(uMainTest, TheFirstShowFitsTheWindowOnItsMonitor)
     EXPECT_TRUE(monitor.contains(form->frameGeometry())) << form->width() << " x " << form->height();
 }
 
+std::vector<std::string> &ResizeLog()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// Each resize of the window is logged as its resizing step, around the standard handling, with the application's
+// minimised mark.
+TEST_F(uMainTest, EachResizeIsLoggedAsTheResizingStep)
+{
+    form->resize(800, 520);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    bool appMinimized = false;
+    form->AppMinimized = [&] { return appMinimized; };
+    ResizeLog().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.startsWith("MainForm.Resizing") || text == "MainForm.OnResize")
+                ResizeLog().push_back(text.toStdString());
+        });
+    form->resize(820, 540);
+    QCoreApplication::processEvents();
+    appMinimized = true;
+    form->resize(840, 560);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(ResizeLog(), (std::vector<std::string>{"MainForm.Resizing: normal/appnorm", "MainForm.OnResize",
+                                                     "MainForm.Resizing -- end", "MainForm.Resizing: normal/appmini",
+                                                     "MainForm.OnResize", "MainForm.Resizing -- end"}));
+}
+
 TEST_F(uMainTest, ErrorsShowInTheErrorPanel)
 {
     form->show();

@@ -13,6 +13,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QButtonGroup>
 
@@ -144,6 +146,24 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     connect(m_delLstBtn, &QPushButton::clicked, this, [this] { done(NoList); });
     connect(m_findLst, &QListWidget::itemDoubleClicked, this, [this] { done(ShowOne); });
     ClrBtnClick();
+    resize(FirstSize());
+}
+
+// Room for a long hit whole (the store's short name, a long song title, the verse's name and its first line) and
+// for a good many of them, within the monitor.
+QSize tSearchForm::FirstSize() const
+{
+    constexpr int kHitChars = 100;
+    constexpr int kHitRows = 20;
+    const QFontMetrics metrics(m_findLst->font());
+    const int frame = 2 * m_findLst->frameWidth();
+    const QSize hitRoom(metrics.averageCharWidth() * kHitChars + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                            frame,
+                        metrics.lineSpacing() * kHitRows + frame);
+    QSize first = sizeHint() + (hitRoom - m_findLst->sizeHint()).expandedTo(QSize(0, 0));
+    if (const QScreen *monitor = screen())
+        first = first.boundedTo(monitor->availableGeometry().size());
+    return first;
 }
 
 int tSearchForm::Execute(tSearchHits &searchHits)
@@ -197,7 +217,8 @@ void tSearchForm::SetMode(int mode)
     m_less1->setVisible(mode == 1);
     m_more2->setVisible(mode == 1);
     m_less2->setVisible(mode == 2);
-    adjustSize();
+    // The window grows when the terms need room, and keeps a size the operator gave it.
+    resize(size().expandedTo(sizeHint()));
 }
 
 // "között" compares whole words with one case option: the pair's boxes follow the first term's.

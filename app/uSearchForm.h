@@ -63,6 +63,7 @@ private:
     bool m_searching = false;
     bool m_keptList = false; // a kept list was there when the dialog opened: it can be deleted
 
+    QSize FirstSize() const;
     tSearchQuery ReadQuery() const;
     void WriteQuery(const tSearchQuery &query);
     void ApplyBetween();

@@ -1,11 +1,17 @@
 #include "app/uSearchForm.h"
 
+#include "core/uPaths.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
+#include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/XvfbRun.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -123,4 +129,42 @@ TEST(SearchForm, ExecuteHandsHitsToTheBrowserAndScreenshot)
     EXPECT_EQ(*hits, (std::vector<tVersszak *>{stores[0]->GetVers(2)->GetVersszak(0)}));
     EXPECT_EQ(run("DelLstBtn", 0), tSearchForm::NoList);
     EXPECT_FALSE(hits);
+}
+
+// The first opening, in a real X session (on the offscreen platform the test runs itself again under Xvfb): the
+// longest hit of the bundled stores, a song title with its first line, shows whole, and so do the terms.
+TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
+{
+    if (QGuiApplication::platformName() != "xcb") {
+        const tXvfbRun run = RunTestUnderXvfb("SearchForm.FirstOpeningShowsTheHitsWhole");
+        ASSERT_TRUE(run.started) << "no Xvfb";
+        EXPECT_TRUE(run.Passed()) << run.output.toStdString();
+        return;
+    }
+    const tKotetList stores = LoadAllStores({std::string(LUMORA_SOURCE_DIR) + "/resources/demo"}).List;
+    tSearchForm form(stores, {});
+    tSearchHits hits;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        Child<QLineEdit>(form, "Search1Ed")->setText(QStr("tündöklő"));
+        form.SearchBtnClick();
+        QCoreApplication::processEvents();
+        const auto *list = Child<QListWidget>(form, "FindPanel");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_TRUE(list->item(0)->text().endsWith(QStr("tündöklő csillaga,)"))) << StdStr(list->item(0)->text());
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(0)->text()), list->viewport()->width())
+            << "the dialog opened at " << form.width() << "x" << form.height();
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        for (const char *name : {"Search1Ed", "Word1Ck", "Case1Ck", "SearchBtn", "ClrBtn", "CancelBtn"}) {
+            const QWidget *w = Child<QWidget>(form, name);
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
+        }
+        const QImage shot = form.grab().toImage();
+        EXPECT_GT(DrawnColours(shot), 8u);
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath());
+        QDir().mkpath(folder);
+        shot.save(folder + "/search-first-opening.png");
+        form.reject();
+    });
+    EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
 }

@@ -3,10 +3,12 @@
 #include "platform/gui/uFileDialogModel.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <optional>
 
 namespace {
@@ -49,12 +51,31 @@ QMessageBox::Icon IconFor(int flags)
 
 QString QtFilter(const std::string &windowsFilter)
 {
-    // "name|pattern|name|pattern": Qt wants the names alone, each with its patterns in brackets already.
+    // "name|patterns|name|patterns", the patterns apart by ";": Qt takes the patterns from the brackets of the
+    // name, apart by spaces, and matches a pattern holding a ";" with no file at all.
     const QStringList parts = QString::fromStdString(windowsFilter).split('|');
     QStringList names;
-    for (qsizetype i = 0; i < parts.size(); i += 2)
-        names << QString(parts[i]).replace("*.*", "*");
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        QString name = parts[i];
+        const qsizetype open = name.lastIndexOf('(');
+        if (open >= 0 && name.endsWith(')'))
+            name = name.left(open + 1) + name.mid(open + 1).replace(';', ' ');
+        names << name.replace("*.*", "*");
+    }
     return names.join(";;");
+}
+
+// The file kinds show whole: the dialog starts wide enough for the longest, within its monitor.
+void FitFileKinds(QFileDialog &dialog)
+{
+    auto *kinds = dialog.findChild<QComboBox *>("fileTypeCombo");
+    if (!kinds)
+        return;
+    kinds->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    QSize size = dialog.size().expandedTo(dialog.sizeHint());
+    if (const QScreen *monitor = dialog.screen())
+        size = size.boundedTo(monitor->availableGeometry().size());
+    dialog.resize(size);
 }
 
 // Runs the dialog at the active window's top-left corner; the selected files, none when cancelled.
@@ -65,6 +86,7 @@ QStringList RunFileDialog(QFileDialog &dialog, const tFileDialogSpec &spec)
     dialog.setWindowTitle(QString::fromStdString(spec.Title));
     dialog.setDirectory(QString::fromStdString(spec.Folder));
     dialog.setNameFilter(QtFilter(spec.Filter));
+    FitFileKinds(dialog);
     dialog.setDefaultSuffix(QString::fromStdString(spec.DefaultExt));
     if (!spec.FileName.empty())
         dialog.selectFile(QString::fromStdString(spec.FileName));

@@ -38,7 +38,9 @@ bool WriteArchive(const std::string &path, size_t size)
     zip_t *z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!z)
         return false;
-    for (const auto &[name, bytes] : {std::pair{"hu/260405.htm", &index}, std::pair{"hu/260405r.htm", &page}}) {
+    const std::pair<const char *, const std::string *> entries[] = {{"hu/260405.htm", &index},
+                                                                    {"hu/260405r.htm", &page}};
+    for (const auto &[name, bytes] : entries) {
         zip_source_t *src = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
         if (!src || zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8) < 0) {
             zip_discard(z);

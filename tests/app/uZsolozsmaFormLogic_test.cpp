@@ -160,7 +160,7 @@ std::string PaddedMorningPage(size_t size)
 TEST_F(uZsolozsmaFormLogic, APageOverThePageLimitIsRefusedUnread)
 {
     const size_t limit = size_t(tZsolozsmaLimits{}.MaxEntry);
-    ASSERT_LT(limit, size_t(tZipArchive::kMaxEntrySize));
+    EXPECT_LT(limit, size_t(tZipArchive::kMaxEntrySize));
     const struct {
         const char *what;
         size_t size;

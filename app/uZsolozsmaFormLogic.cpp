@@ -1,6 +1,5 @@
 #include "app/uZsolozsmaFormLogic.h"
 
-#include "app/uDecodeBreviar.h"
 #include "app/uHtml.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
@@ -69,6 +68,17 @@ std::string CollapseBreaks(const std::string &text)
         inRun = brk;
     }
     return out;
+}
+
+std::string Unreadable(const std::string &page)
+{
+    return "Nem olvasható a fájl: " + page;
+}
+
+std::string TooLongHour()
+{
+    return "Az imaóra túl hosszú: legfeljebb " + std::to_string(tBreviarDecoder::kMaxSlides) + " dia és " +
+           std::to_string(tBreviarDecoder::kMaxTextBytes / (1024 * 1024)) + " MB szöveg tölthető be.";
 }
 
 } // namespace
@@ -184,10 +194,10 @@ void tZsolozsmaLogic::ReadPageList(const std::string &path)
         ErrorBox("Üres ZIP fájl?!");
 }
 
-bool tZsolozsmaLogic::ExtractPage(const tPage &page, std::string &text)
+bool tZsolozsmaLogic::ExtractPage(const tPage &page, std::string &text, const std::string &tooLarge)
 {
     if (!m_zip.Extract(page.Index, text)) {
-        ErrorBox("Nem olvasható a fájl: " + page.Name);
+        ErrorBox(m_zip.TooLarge() ? tooLarge : Unreadable(page.Name));
         return false;
     }
     text = CollapseBreaks(text);
@@ -197,7 +207,7 @@ bool tZsolozsmaLogic::ExtractPage(const tPage &page, std::string &text)
 void tZsolozsmaLogic::LoadDayIndex(const tPage &page)
 {
     std::string text;
-    if (!ExtractPage(page, text))
+    if (!ExtractPage(page, text, Unreadable(page.Name)))
         return;
     const std::unique_ptr<tHtmlTag> tree = ParseHtml(text);
     if (!tree) {
@@ -227,7 +237,8 @@ bool tZsolozsmaLogic::LoadHour(int row)
     std::string text;
     for (const tPage &page : m_pages)
         if (EndsWith(page.Name, href)) {
-            ExtractPage(page, text);
+            if (!ExtractPage(page, text, TooLongHour()) && m_zip.TooLarge())
+                return false;
             break;
         }
     if (const std::unique_ptr<tHtmlTag> tree = ParseHtml(text)) {
@@ -235,9 +246,7 @@ bool tZsolozsmaLogic::LoadHour(int row)
         decoder.Decode();
         // A cut hour would put a part of it on the wall as if it were whole.
         if (decoder.TooLong()) {
-            ErrorBox("Az imaóra túl hosszú: legfeljebb " + std::to_string(tBreviarDecoder::kMaxSlides) +
-                     " dia és " + std::to_string(tBreviarDecoder::kMaxTextBytes / (1024 * 1024)) +
-                     " MB szöveg tölthető be.");
+            ErrorBox(TooLongHour());
             return false;
         }
         m_result = std::move(decoder.Slides());

@@ -2,6 +2,7 @@
 // The liturgy form apart from its window: getting the year's archive (kept in the liturgy folder, downloaded once
 // when missing), listing the prayer hours of a day and decoding the chosen hour into free-text slides.
 
+#include "app/uDecodeBreviar.h"
 #include "app/uZsolozsmaFormZip.h"
 #include "store/uTxTar.h"
 
@@ -28,7 +29,10 @@ struct tZsolozsmaHour {
 
 struct tZsolozsmaLimits {
     int64_t MaxDownload = int64_t(256) * 1024 * 1024;
-    int64_t MaxEntry = tZipArchive::kMaxEntrySize;
+    // A page of the archive is read up to this size. A real hour's page is some tens of kilobytes, and one near
+    // the text an hour may bring still reaches the decoder, which decides; a page four times that is refused
+    // unread, as reading it would take seconds and hundreds of megabytes only to be refused then.
+    int64_t MaxEntry = 4 * int64_t(tBreviarDecoder::kMaxTextBytes);
 };
 
 class tZsolozsmaLogic {
@@ -61,8 +65,9 @@ private:
     std::string GetArchive(int year);
     bool Download(int year);
     void ReadPageList(const std::string &path);
-    // The entry's text with every run of BEL, LF and CR turned into one space.
-    bool ExtractPage(const tPage &page, std::string &text);
+    // The entry's text with every run of BEL, LF and CR turned into one space. False when it cannot be read, with
+    // "Nem olvasható a fájl" shown, or when it is larger than a page may be, with tooLarge shown.
+    bool ExtractPage(const tPage &page, std::string &text, const std::string &tooLarge);
     void LoadDayIndex(const tPage &page);
 
     std::string m_folder;

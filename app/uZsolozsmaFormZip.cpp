@@ -38,6 +38,7 @@ bool tZipArchive::Open(const std::string &path)
 bool tZipArchive::Extract(int index, std::string &bytes)
 {
     bytes.clear();
+    m_tooLarge = false;
     if (!m_zip || index < 0 || size_t(index) >= m_names.size()) {
         m_error = "nincs ilyen bejegyzés";
         return false;
@@ -50,8 +51,11 @@ bool tZipArchive::Extract(int index, std::string &bytes)
     }
     if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(m_maxEntrySize)) {
         m_error = "a bejegyzés túl nagy";
+        m_tooLarge = true;
         return false;
     }
+    if (st.valid & ZIP_STAT_SIZE)
+        bytes.reserve(size_t(st.size)); // within the limit, checked above
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
         m_error = zip_strerror(m_zip);
@@ -71,6 +75,7 @@ bool tZipArchive::Extract(int index, std::string &bytes)
             break;
         if (int64_t(bytes.size()) + got > m_maxEntrySize) {
             m_error = "a bejegyzés túl nagy";
+            m_tooLarge = true;
             ok = false;
             break;
         }

@@ -27,10 +27,13 @@ public:
     // than the limit (by its directory entry or while reading).
     bool Extract(int index, std::string &bytes);
     const std::string &Error() const { return m_error; }
+    // The last Extract failed on the limit.
+    bool TooLarge() const { return m_tooLarge; }
 
 private:
     int64_t m_maxEntrySize;
     zip *m_zip = nullptr;
     std::vector<std::string> m_names;
     std::string m_error;
+    bool m_tooLarge = false;
 };

@@ -2,25 +2,26 @@
 
 #include "core/uRoutines.h"
 #include "editors/uSymbolForm.h"
+#include "platform/uRegularFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <charconv>
+#include <numeric>
 #include <sys/stat.h>
 
 namespace {
 
-const char *const kMagic = "Lumora symbol rows 1";
+// The second form closes with a check sum; a cache of the first form is scanned anew once.
+const char *const kMagic = "Lumora symbol rows 2";
 
 // Adds the paths of a fontconfig string list and frees it.
 void TakeStrings(FcStrList *list, std::vector<std::string> &out)
@@ -64,9 +65,37 @@ std::string FileStamp(const std::string &path)
            std::to_string(st.st_mtim.tv_nsec);
 }
 
+QByteArray Digest(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
 std::string Digest(const std::string &text)
 {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+    return Digest(QByteArray::fromStdString(text)).toStdString();
+}
+
+QByteArray SumLine(const QByteArray &rowsText)
+{
+    return "sum " + Digest(rowsText) + "\n";
+}
+
+QByteArray CacheText(const std::string &key, const std::vector<int32_t> &rows)
+{
+    std::string text = std::string(kMagic) + "\nkey " + key + "\nrows " + std::to_string(rows.size()) + "\n";
+    for (const int32_t row : rows)
+        text += std::to_string(row) + " ";
+    text += "\n";
+    const QByteArray rowsText = QByteArray::fromStdString(text);
+    return rowsText + SumLine(rowsText);
+}
+
+// No cache under key is longer than one that keeps every row.
+qint64 MaxCacheBytes(const std::string &key)
+{
+    std::vector<int32_t> every(tSymbolRows::InitialCount);
+    std::iota(every.begin(), every.end(), 0);
+    return CacheText(key, every).size();
 }
 
 } // namespace
@@ -96,12 +125,16 @@ std::string SymbolCacheFile()
 
 std::optional<std::vector<int32_t>> ReadSymbolCache(const std::string &file, const std::string &key)
 {
-    QFile in(QStr(file));
-    if (!in.open(QIODevice::ReadOnly) || in.size() > 1 << 20) // the table fits in well under 64 KiB
+    const std::optional<QByteArray> text = ReadRegularFile(file, MaxCacheBytes(key));
+    if (!text)
         return std::nullopt;
-    const QList<QByteArray> lines = in.readAll().split('\n');
-    if (lines.size() < 4 || lines[0] != kMagic || lines[1] != "key " + QByteArray::fromStdString(key) ||
-        !lines[2].startsWith("rows "))
+    // The sum line closes the file: the digest of all before it, so that a damaged byte anywhere is seen.
+    const qsizetype sumAt = text->lastIndexOf("\nsum ") + 1;
+    if (sumAt <= 0 || text->mid(sumAt) != SumLine(text->left(sumAt)))
+        return std::nullopt;
+    const QList<QByteArray> lines = text->left(sumAt).split('\n');
+    if (lines.size() != 5 || lines[0] != kMagic || lines[1] != "key " + QByteArray::fromStdString(key) ||
+        !lines[2].startsWith("rows ") || !lines[4].isEmpty())
         return std::nullopt;
     bool ok = false;
     const int count = lines[2].mid(5).toInt(&ok);
@@ -129,12 +162,6 @@ bool WriteSymbolCache(const std::string &file, const std::string &key, const std
 {
     if (!QDir().mkpath(QFileInfo(QStr(file)).absolutePath()))
         return false;
-    std::string text = std::string(kMagic) + "\nkey " + key + "\nrows " + std::to_string(rows.size()) + "\n";
-    for (const int32_t row : rows)
-        text += std::to_string(row) + " ";
-    text += "\n";
-    QSaveFile out(QStr(file));
-    return out.open(QIODevice::WriteOnly) && out.write(text.data(), static_cast<qint64>(text.size())) ==
-                                                 static_cast<qint64>(text.size()) &&
-           out.commit();
+    std::string error;
+    return PutFileByRename(file, CacheText(key, rows), error);
 }

@@ -17,7 +17,9 @@ std::string FontFilesKey(std::vector<std::string> files);
 // "symbols.cache" in the user's cache folder ($XDG_CACHE_HOME/Lumora).
 std::string SymbolCacheFile();
 // The rows a complete scan under key left, when file holds them (ascending, each a row of the table); nullopt
-// for a missing or damaged file, or one written under another key.
+// for anything but a regular file no longer than a real cache, one whose check sum does not match, or one
+// written under another key.
 std::optional<std::vector<int32_t>> ReadSymbolCache(const std::string &file, const std::string &key);
-// Writes the rows under key through a temporary file; false when the folder or the file cannot be written.
+// Writes the rows under key into a new file renamed over file (a link or FIFO there is replaced, never written
+// through); false when the folder or the file cannot be written.
 bool WriteSymbolCache(const std::string &file, const std::string &key, const std::vector<int32_t> &rows);

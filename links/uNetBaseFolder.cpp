@@ -3,18 +3,14 @@
 
 #include "core/uRoutines.h"
 #include "links/uNetStateRec.h"
+#include "platform/uRegularFile.h"
 #include "store/uTxTar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -161,39 +157,32 @@ void tNetFolder::RemoveWithLeftovers(tNetFile file) const
 
 std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const
 {
-    const std::string path = PathOf(file);
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
-    // Opening never waits (a FIFO would hold the GUI thread for good) and follows no link: the sender writes
-    // regular files only. What the descriptor is, fstat tells, not the name, which may be replaced meanwhile.
-    const int fd = ::open(QFile::encodeName(QStr(path)).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            logged = false;
-        else
-            Skip(file, errno == ELOOP ? std::string("a symbolic link") : std::strerror(errno));
+    tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes);
+    switch (opened.Status) {
+    case tRegularOpen::Opened:
+        logged = false;
+        return std::move(opened.File);
+    case tRegularOpen::Missing:
+        logged = false;
         return nullptr;
-    }
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    case tRegularOpen::Link:
+        Skip(file, "a symbolic link"); // the sender writes regular files only
+        return nullptr;
+    case tRegularOpen::NotRegular:
         Skip(file, "not a regular file");
         return nullptr;
-    }
-    logged = false;
-    if (status.st_size > m_maxBytes) {
-        ::close(fd);
-        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped:" << status.st_size
+    case tRegularOpen::TooLarge:
+        logged = false;
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped:" << opened.Size
                              << "bytes, more than the" << m_maxBytes << "a message may have";
         Remove(file);
         return nullptr;
+    case tRegularOpen::Failed:
+        break;
     }
-    auto opened = std::make_unique<QFile>();
-    if (!opened->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return opened;
+    Skip(file, opened.Error);
+    return nullptr;
 }
 
 void tNetFolder::Skip(tNetFile file, const std::string &why) const

@@ -141,6 +141,57 @@ TEST_F(uZsolozsmaFormLogic, AnHourBeyondTheLimitsIsRefusedWithAMessage)
     EXPECT_EQ(ui.ui.shown[0].caption, "Hiba történt!");
 }
 
+namespace {
+
+// The morning page grown to size bytes by a comment before its heading, which the decoder passes over.
+std::string PaddedMorningPage(size_t size)
+{
+    std::string page = kMorningPage;
+    const size_t at = page.find("<body>") + 6;
+    const size_t frame = page.size() + 7; // "<!--" and "-->"
+    return page.insert(at, "<!--" + std::string(size - frame, 'x') + "-->");
+}
+
+} // namespace
+
+// A page larger than a page may be is refused before it is read, with the message of an hour beyond the limits;
+// one of the largest size allowed is still read and decoded. The page far over the limit decodes well within the
+// limits (all but the hour is a comment), so only its size refuses it.
+TEST_F(uZsolozsmaFormLogic, APageOverThePageLimitIsRefusedUnread)
+{
+    const size_t limit = size_t(tZsolozsmaLimits{}.MaxEntry);
+    EXPECT_LT(limit, size_t(tZipArchive::kMaxEntrySize));
+    const struct {
+        const char *what;
+        size_t size;
+        bool read;
+    } cases[] = {
+        {"the largest page allowed", limit, true},
+        {"one byte more", limit + 1, false},
+        {"far over the limit", size_t(tZipArchive::kMaxEntrySize), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZipEntries entries = LiturgyEntries();
+        for (auto &[name, bytes] : entries)
+            if (name == "hu/260405r.htm")
+                bytes = PaddedMorningPage(c.size);
+        WriteZip(Archive(2026), entries);
+        auto logic = Logic(nullptr);
+        logic->DayLoad(2026, 4, 5);
+        ui.ui.shown.clear();
+        EXPECT_EQ(logic->LoadHour(0), c.read);
+        if (c.read) {
+            EXPECT_EQ(SlideText(logic->Result()), kMorningSlides);
+            EXPECT_TRUE(Messages().empty());
+        } else {
+            EXPECT_TRUE(logic->Result().empty());
+            EXPECT_EQ(Messages(), std::vector<std::string>{"Az imaóra túl hosszú: legfeljebb 5000 dia és 2 MB "
+                                                           "szöveg tölthető be."});
+        }
+    }
+}
+
 TEST_F(uZsolozsmaFormLogic, UnreadableAndEmptyArchives)
 {
     dir.write("breviar/" + tZsolozsmaLogic::ArchiveName(2025), "PK\x03\x04 this is no archive");

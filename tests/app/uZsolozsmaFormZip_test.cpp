@@ -22,6 +22,7 @@ TEST(uZsolozsmaFormZip, ListsAndExtractsEntries)
     EXPECT_EQ(bytes.size(), 200000u);
     EXPECT_FALSE(zip.Extract(3, bytes));
     EXPECT_FALSE(zip.Extract(-1, bytes));
+    EXPECT_FALSE(zip.TooLarge()) << "no such entry is no entry too large";
 }
 
 TEST(uZsolozsmaFormZip, RefusesWhatIsNotAnArchive)
@@ -55,6 +56,7 @@ TEST(uZsolozsmaFormZip, AnEntryIsReadOnlyUpToTheLimit)
     std::string bytes;
     EXPECT_FALSE(limited.Extract(0, bytes)) << "the directory tells the size";
     EXPECT_EQ(limited.Error(), "a bejegyzés túl nagy");
+    EXPECT_TRUE(limited.TooLarge());
     EXPECT_TRUE(bytes.empty());
 
     // The same archive with both headers claiming 10 bytes: what comes out still counts.
@@ -67,6 +69,7 @@ TEST(uZsolozsmaFormZip, AnEntryIsReadOnlyUpToTheLimit)
     ASSERT_TRUE(lied.Open(dir.write("forged.zip", forged))) << lied.Error();
     EXPECT_FALSE(lied.Extract(0, bytes));
     EXPECT_EQ(lied.Error(), "a bejegyzés túl nagy");
+    EXPECT_TRUE(lied.TooLarge());
     EXPECT_TRUE(bytes.empty());
 }
 

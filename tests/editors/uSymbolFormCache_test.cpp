@@ -2,8 +2,10 @@
 
 #include "core/uRoutines.h"
 #include "editors/uSymbolForm.h"
+#include "tests/support/OtherFileKinds.h"
 #include "tests/support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -167,7 +169,7 @@ TEST_F(SymbolCache, OnlyACompleteScanUnderTheSameKeyIsTakenBack)
     } damaged[] = {
         {"empty", ""},
         {"cut off", good.left(good.size() / 2)},
-        {"another format", QByteArray(good).replace("rows 1", "rows 2")},
+        {"another format", QByteArray(good).replace("symbol rows 2", "symbol rows 1")},
         {"a count that does not match", good.left(rowsLine) + "rows 9999\n" + good.mid(good.indexOf('\n', rowsLine) + 1)},
         {"rows out of order", good.left(good.lastIndexOf('\n')) + " 3\n"},
         {"a row past the table", good.left(good.lastIndexOf('\n')) + " 6554\n"},
@@ -183,4 +185,146 @@ TEST_F(SymbolCache, OnlyACompleteScanUnderTheSameKeyIsTakenBack)
     EXPECT_EQ(Scan(file, "k", asked), tSymbolScan::Scanned);
     EXPECT_GT(asked, 0);
     EXPECT_EQ(ReadSymbolCache(file, "k"), rows);
+}
+
+namespace {
+
+// A damaged copy of bytes: the byte at position changed to value.
+QByteArray Damaged(const QByteArray &bytes, qsizetype position, char value)
+{
+    QByteArray copy = bytes;
+    copy[position] = value;
+    return copy;
+}
+
+} // namespace
+
+// Each byte of a cache changed in turn (every bit flipped, and each digit made every other digit): no damaged
+// cache gives rows, and with each the scan begins (a scan stopped at once tells it from one that took the cache).
+// The last is scanned over in full and written whole again.
+TEST_F(SymbolCache, EverySingleByteDamageIsRefusedAndScannedAgain)
+{
+    const std::string file = dir.path("cache") + "/Lumora/symbols.cache";
+    int asked = 0;
+    ASSERT_EQ(Scan(file, "k", asked), tSymbolScan::Scanned);
+    const std::vector<int32_t> rows = SymbolRows().Rows();
+    const QByteArray good = QByteArray::fromStdString(TempDir::read(file));
+    ASSERT_EQ(ReadSymbolCache(file, "k"), rows);
+
+    std::vector<QByteArray> damages;
+    for (qsizetype i = 0; i < good.size(); ++i) {
+        const char c = good[i];
+        for (int bit = 0; bit < 8; ++bit)
+            damages.push_back(Damaged(good, i, char(c ^ (1 << bit))));
+        if (c >= '0' && c <= '9')
+            for (char digit = '0'; digit <= '9'; ++digit)
+                if (digit != c)
+                    damages.push_back(Damaged(good, i, digit));
+    }
+    std::stop_source stopped;
+    stopped.request_stop();
+    int taken = 0;
+    int notScanned = 0;
+    for (const QByteArray &damaged : damages) {
+        fs::remove(file); // a new file: rewriting one in place waits for the disk on ext4
+        Touch(file, damaged.toStdString());
+        taken += ReadSymbolCache(file, "k").has_value();
+        SymbolRows().Reset();
+        notScanned += ScanSymbolRows(SymbolRows(), [](char32_t) { return false; }, stopped.get_token(), file, "k") !=
+                      tSymbolScan::Stopped;
+    }
+    EXPECT_GT(damages.size(), size_t(3000));
+    EXPECT_EQ(taken, 0) << "of " << damages.size() << " damaged caches";
+    EXPECT_EQ(notScanned, 0) << "of " << damages.size() << " damaged caches";
+
+    SymbolRows().Reset();
+    asked = 0;
+    EXPECT_EQ(Scan(file, "k", asked), tSymbolScan::Scanned);
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(ReadSymbolCache(file, "k"), rows) << "written anew";
+}
+
+// A cache written before it carried a check sum is scanned over once.
+TEST_F(SymbolCache, ACacheWithoutCheckSumIsScannedOverOnce)
+{
+    const std::string file = dir.path("cache") + "/Lumora/symbols.cache";
+    QDir().mkpath(QStr(dir.path("cache") + "/Lumora"));
+    Touch(file, "Lumora symbol rows 1\nkey k\nrows 3\n3 4 5 \n");
+    int asked = 0;
+    EXPECT_EQ(Scan(file, "k", asked), tSymbolScan::Scanned);
+    EXPECT_GT(asked, 0);
+    const std::vector<int32_t> rows = SymbolRows().Rows();
+    EXPECT_GT(rows.size(), size_t(3));
+    SymbolRows().Reset();
+    asked = 0;
+    EXPECT_EQ(Scan(file, "k", asked), tSymbolScan::FromCache);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(SymbolRows().Rows(), rows);
+}
+
+// The largest cache there can be, every row kept, is read back; a file of the same name that is no regular file,
+// or one larger than that (a sparse file of 4 GB), is scanned over at once and replaced by a regular file.
+TEST_F(SymbolCache, ACacheThatIsNoRegularFileOfACachesSizeIsScannedOverAndReplaced)
+{
+    const std::string file = dir.path("cache") + "/Lumora/symbols.cache";
+    std::stop_source never;
+    ASSERT_EQ(ScanSymbolRows(SymbolRows(), [](char32_t) { return true; }, never.get_token(), file, "k"),
+              tSymbolScan::Scanned);
+    SymbolRows().Reset();
+    ASSERT_EQ(ScanSymbolRows(SymbolRows(), [](char32_t) { return false; }, never.get_token(), file, "k"),
+              tSymbolScan::FromCache);
+    EXPECT_EQ(SymbolRows().Count(), tSymbolRows::InitialCount) << "every row, as the full cache holds";
+
+    struct Entry {
+        std::string name;
+        std::function<bool(const TempDir &, const std::string &)> make;
+    };
+    std::vector<Entry> entries;
+    for (const tOtherKind &other : kOtherKinds)
+        entries.push_back({other.name, other.make});
+    entries.push_back({"sparse file of 4 GB", [](const TempDir &, const std::string &p) {
+                           std::ofstream(p, std::ios::binary);
+                           std::error_code error;
+                           fs::resize_file(p, uintmax_t(4) << 30, error);
+                           return !error;
+                       }});
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.name);
+        fs::remove(file);
+        ASSERT_TRUE(entry.make(dir, file));
+        const bool secret = fs::is_symlink(file) && fs::read_symlink(file).filename() == "titok.txt";
+        SymbolRows().Reset();
+        int asked = 0;
+        tSymbolScan scan = tSymbolScan::Stopped;
+        RunWithin([&] { scan = Scan(file, "k", asked); }, entry.name);
+        EXPECT_EQ(scan, tSymbolScan::Scanned);
+        EXPECT_GT(asked, 0);
+        if (entry.name == "folder") {
+            EXPECT_TRUE(fs::is_directory(file)) << "a folder is not taken away; every start scans";
+            fs::remove(file);
+            continue;
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "the entry itself is replaced";
+        EXPECT_EQ(ReadSymbolCache(file, "k"), SymbolRows().Rows());
+        if (secret) {
+            EXPECT_EQ(TempDir::read(dir.path("titok.txt")), "titok") << "the link's target is left alone";
+        }
+    }
+}
+
+// Closing the program stops the scan and waits for it: a FIFO as the cache holds neither.
+TEST_F(SymbolCache, AFifoAsTheCacheHoldsNeitherTheScanNorTheClose)
+{
+    ASSERT_TRUE(QDir().mkpath(QStr(dir.path("cache") + "/Lumora")));
+    ASSERT_EQ(mkfifo(SymbolCacheFile().c_str(), 0600), 0);
+    RunWithin(
+        [] {
+            StartSymbThread();
+            StopSymbThread();
+        },
+        "closing while the scan opens a FIFO", std::chrono::seconds(60));
+    EXPECT_FALSE(SymbThreadRunning());
+    RunWithin([] { EXPECT_EQ(RunScanThread(), tSymbolScan::Scanned); }, "a scan over a FIFO cache",
+              std::chrono::seconds(150));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SymbolCacheFile())));
 }

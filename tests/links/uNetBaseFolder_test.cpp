@@ -3,6 +3,7 @@
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
 #include "tests/links/RecordingNetSink.h"
+#include "tests/support/OtherFileKinds.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -211,40 +212,6 @@ TEST_F(uNetBaseFolder, AControllerTakesTheSizeAnswer)
 
 namespace {
 
-// One poll on a thread of its own. A poll still running after five seconds is stuck in the system (opening a
-// FIFO, or reading /dev/zero without end) and would take the test with it: the program ends with the failure.
-void PollWithin(const std::function<void()> &poll, const std::string &what)
-{
-    std::packaged_task<void()> task(poll);
-    std::future<void> done = task.get_future();
-    std::thread(std::move(task)).detach();
-    if (done.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        std::fprintf(stderr, "FAILED: %s: a folder poll did not come back within 5 s\n", what.c_str());
-        std::_Exit(1);
-    }
-    done.get();
-}
-
-// The folder entries that are not regular files, each made at a path; false when it could not be made.
-struct tOtherKind {
-    const char *name;
-    std::function<bool(const TempDir &, const std::string &)> make;
-};
-
-const tOtherKind kOtherKinds[] = {
-    {"FIFO", [](const TempDir &, const std::string &p) { return mkfifo(p.c_str(), 0600) == 0; }},
-    // /dev/zero's own device numbers; where nodes cannot be made, a link to a device stands in.
-    {"character device",
-     [](const TempDir &, const std::string &p) {
-         return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 || symlink("/dev/null", p.c_str()) == 0;
-     }},
-    {"link to /dev/zero", [](const TempDir &, const std::string &p) { return symlink("/dev/zero", p.c_str()) == 0; }},
-    {"folder", [](const TempDir &, const std::string &p) { return mkdir(p.c_str(), 0700) == 0; }},
-    // The sender writes regular files only: a link, even to a readable file, is never followed.
-    {"link to a regular file",
-     [](const TempDir &d, const std::string &p) { return symlink(d.write("titok.txt", "titok").c_str(), p.c_str()) == 0; }},
-};
-
 bool Present(const std::string &path)
 {
     std::error_code error;
@@ -313,7 +280,7 @@ TEST_F(uNetBaseFolder, EntriesThatAreNoRegularFilesAreSkippedAndTheNextGoodFileI
             std::filesystem::remove(path);
             ASSERT_TRUE(other.make(shared, path));
             const auto poll = [&](RecordingNetSink &s) {
-                PollWithin([&] { controller ? f.TakeControllerFiles(s) : f.TakeProjectorFiles(s); }, what);
+                RunWithin([&] { controller ? f.TakeControllerFiles(s) : f.TakeProjectorFiles(s); }, what);
             };
 
             RecordingNetSink first;

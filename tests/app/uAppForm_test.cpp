@@ -870,33 +870,37 @@ void PhotoWindowFollowsTheMonitors()
 
 } // namespace
 
-TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
+namespace {
+
+// Runs body on an Xorg of its own (the monitors named by start); that needs root, and the test is skipped without.
+void OnXorg(const QString &testName, void (*body)(), tXvfbRun (*start)(const QString &))
 {
     if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
+    RunInXSession(testName, body, start);
+}
+
+} // namespace
+
+TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
+{
+    OnXorg(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
 }
 
 TEST(uAppFormTwoMonitors, ActivatedWhileMinimisedTheProjectionGoesDownAndTheRestoreBringsItBack)
 {
-    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession("uAppFormTwoMonitors.ActivatedWhileMinimisedTheProjectionGoesDownAndTheRestoreBringsItBack",
-                  ActivatedWhileMinimised, RunTestOnTwoMonitors);
+    OnXorg("uAppFormTwoMonitors.ActivatedWhileMinimisedTheProjectionGoesDownAndTheRestoreBringsItBack",
+           ActivatedWhileMinimised, RunTestOnTwoMonitors);
 }
 
 TEST(uAppFormTwoMonitors, TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain)
 {
-    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession("uAppFormTwoMonitors.TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain", FollowTheMonitors,
-                  RunTestWithTheSecondMonitorOff);
+    OnXorg("uAppFormTwoMonitors.TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain", FollowTheMonitors,
+           RunTestWithTheSecondMonitorOff);
 }
 
 TEST(uAppFormTwoMonitors, ThePhotoWindowFollowsItsMonitor)
 {
-    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession("uAppFormTwoMonitors.ThePhotoWindowFollowsItsMonitor", PhotoWindowFollowsTheMonitors,
-                  RunTestOnTwoMonitors);
+    OnXorg("uAppFormTwoMonitors.ThePhotoWindowFollowsItsMonitor", PhotoWindowFollowsTheMonitors,
+           RunTestOnTwoMonitors);
 }

@@ -376,6 +376,7 @@ void tAppForm::CreateWindows()
     m_mainWindow = std::move(mainForm);
     // The projection window comes last: handing it to the main window shows slide 0.
     m_projection = CreateProjektedForm(m_globals, main);
+    m_projection->AppMinimized = [this] { return m_appMinimized; };
     m_network->SetHost(main);
     m_network->SetProjection(&m_projection->Logic());
     main->SetNetwork(m_network.get());

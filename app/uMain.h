@@ -128,6 +128,8 @@ public:
     bool MainScreenMode() const override;
     // Small: the window goes behind the projection window; the Scroll Lock light shows the mode.
     void SetMainScreenMode(bool small) override;
+    bool IsMinimized() const override { return isMinimized(); }
+    bool InWindowStateChange() const override { return m_stateGuard; }
     void SyncScrollLock();
     void ProjectorOn() override;
     // Returns once the switch-off script has ended.

@@ -50,6 +50,9 @@ tFotoForm::tFotoForm(tProjectionHost *host, tFotoLogic::tSettingsSource settings
     });
     // On top only while the program is the active application.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &tFotoForm::ApplicationStateChanged);
+    // A monitor that goes takes the window out of sight: it is brought onto its monitor (the first while its own
+    // is away).
+    new tMonitorWatch([this] { FitOnMonitor(); }, this);
     m_logic.SetMode(tFotoMode::PhotoOrMirror);
 }
 
@@ -108,7 +111,14 @@ void tFotoForm::ApplySettings()
     if (!globals)
         return;
     SetMode(static_cast<tFotoMode>(std::clamp(globals->GetFotoFormUsage(), 0, 3)));
-    if (m_logic.Mode() != tFotoMode::Off && isVisible() && !(windowState() & Qt::WindowMaximized))
+    if (m_logic.Mode() != tFotoMode::Off)
+        FitOnMonitor();
+}
+
+void tFotoForm::FitOnMonitor()
+{
+    tGlobals *globals = Globals();
+    if (globals && isVisible() && !(windowState() & Qt::WindowMaximized))
         setGeometry(QRectOf(globals->FitRectToMonitor(RectOf(geometry()), globals->GetScrFoto())));
 }
 

@@ -115,6 +115,8 @@ private:
     void ScheduleIdle();
     void IdleStep();
     void FitImg();
+    // Inside its monitor, unless maximised or hidden.
+    void FitOnMonitor();
     void ApplicationStateChanged(Qt::ApplicationState state);
 
     tProjectionHost *m_host;

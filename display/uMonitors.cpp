@@ -42,3 +42,35 @@ std::string MonitorDescription(int i)
            " ; " + std::to_string(r.top()) + " ) / ( " + std::to_string(r.width()) + " x " +
            std::to_string(r.height()) + " )";
 }
+
+tMonitorWatch::tMonitorWatch(std::function<void()> changed, QObject *parent)
+    : QObject(parent), m_changed(std::move(changed))
+{
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        Watch(screen);
+        Queue();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &tMonitorWatch::Queue);
+    for (QScreen *screen : QGuiApplication::screens())
+        Watch(screen);
+}
+
+void tMonitorWatch::Watch(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &tMonitorWatch::Queue);
+    connect(screen, &QScreen::availableGeometryChanged, this, &tMonitorWatch::Queue);
+}
+
+void tMonitorWatch::Queue()
+{
+    if (m_queued)
+        return;
+    m_queued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_queued = false;
+            m_changed();
+        },
+        Qt::QueuedConnection);
+}

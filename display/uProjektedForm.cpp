@@ -43,6 +43,7 @@ tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlide
         setWindowOpacity(m_logic.AlphaBlend() / 255.0);
         update();
     };
+    new tMonitorWatch([this] { MonitorsChanged(); }, this);
     PlaceOnMonitor();
     m_logic.UpdateDrawArea(size());
     ApplySettings();
@@ -123,7 +124,7 @@ void tProjektedForm::PlaceOnMonitor()
     if (count == 0 || m_placing)
         return;
     m_placing = true;
-    int index = m_logic.Settings().ScrProj;
+    int index = m_logic.ProjectionMonitor();
     if (index < 0 || index >= count)
         index = 0;
     const QRect target(MonitorTopLeft(index), MonitorSize(index));
@@ -135,6 +136,17 @@ void tProjektedForm::PlaceOnMonitor()
             show();
     }
     m_placing = false;
+}
+
+// A monitor came, went or changed: the projection covers the one the settings now name, with the slide drawn for
+// its size, also while no paint comes (a hidden or minimised window).
+void tProjektedForm::MonitorsChanged()
+{
+    PlaceOnMonitor();
+    if (m_logic.UpdateDrawArea(size())) {
+        m_logic.RenderSlide();
+        m_logic.RequestRepaint();
+    }
 }
 
 // The main window's minimise took the projection down with it, and a window manager may have unmapped it: when
@@ -338,12 +350,15 @@ void tProjektedForm::FormActivate()
 {
     // The projection never stays in front of the operator's window.
     lower();
-    if (!m_host)
-        return;
-    if (m_logic.Settings().HideMain || m_logic.IsProjectorPc())
-        m_host->SetMainScreenMode(true);
-    else if (!m_host->MainScreenMode())
-        m_host->BringToFront();
+    if (m_host) {
+        if (m_logic.Settings().HideMain || m_logic.IsProjectorPc())
+            m_host->SetMainScreenMode(true);
+        else if (!m_host->MainScreenMode() && !m_host->IsMinimized() && !m_host->InWindowStateChange())
+            m_host->BringToFront();
+    }
+    // Handed the focus while the application is down, it goes down too; the application's restore brings it back.
+    if (AppMinimized && AppMinimized())
+        showMinimized();
 }
 
 void tProjektedForm::changeEvent(QEvent *event)

@@ -41,6 +41,9 @@ public:
     virtual void BringToFront() = 0;
     virtual bool MainScreenMode() const = 0;
     virtual void SetMainScreenMode(bool on) = 0;
+    // Minimised, or inside its own window-state change: then it is not brought to the front.
+    virtual bool IsMinimized() const = 0;
+    virtual bool InWindowStateChange() const = 0;
     virtual void KeyDown(int key, Qt::KeyboardModifiers modifiers) = 0;
     virtual void KeyPress(const std::string &utf8) = 0;
     // The main window's error panel: failures that must not stop an unattended projector with a dialog.
@@ -171,6 +174,9 @@ public:
     void ReadSettings();
     void ApplySettings(QSize windowSize);
     const tProjectionSettings &Settings() const { return m_settings; }
+    // Read when used, as the monitors come and go: one that went reads as the first, and it is the projection's
+    // again when it comes back.
+    int32_t ProjectionMonitor() const { return m_read().ScrProj; }
     bool IsController() const;
     bool IsProjectorPc() const;
     // Whether the window is shown at all (a controller without "DUAL" only renders).
@@ -290,6 +296,8 @@ public:
     void PlaceOnMonitor();
     // The application's restore: the projection back in view on its monitor.
     void AppRestore();
+    // Whether the application is minimised (the anchor form knows); none: never.
+    std::function<bool()> AppMinimized;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -309,6 +317,7 @@ private:
     void ShowCursorForAWhile();
     void ApplyVisibility();
     void FormActivate();
+    void MonitorsChanged();
     QRect MenuRect() const;
     QRect OverlayRect() const;
     void PaintMenuButton(QPainter &painter);

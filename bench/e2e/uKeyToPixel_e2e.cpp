@@ -37,6 +37,8 @@ struct ProjectionHost final : tProjectionHost {
     void BringToFront() override {}
     bool MainScreenMode() const override { return false; }
     void SetMainScreenMode(bool) override {}
+    bool IsMinimized() const override { return false; }
+    bool InWindowStateChange() const override { return false; }
     void KeyDown(int, Qt::KeyboardModifiers) override {}
     void KeyPress(const std::string &) override {}
     void ReportError(const std::string &) override {}

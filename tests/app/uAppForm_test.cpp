@@ -11,12 +11,14 @@
 #include "links/uHttps.h"
 #include "setup/uGetPsw.h"
 #include "platform/gui/uScreenMonitors.h"
+#include "platform/uMonitorSource.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XorgDummyRun.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QPainter>
@@ -641,42 +643,92 @@ bool Holds(const QImage &image, const QRect &area, QRgb colour)
     return hits * 16 > area.width() * area.height() / 2; // most of the area
 }
 
+// Two monitors as the settings file of an earlier run saw them, whatever is plugged in now.
+class tTwoMonitorsOnce final : public tMonitorSource {
+public:
+    int Count() const override { return 2; }
+    QRect Bounds(int index) const override
+    {
+        return index == 0 ? QRect(0, 0, 1024, 768) : index == 1 ? QRect(1024, 0, 800, 600) : QRect();
+    }
+};
+
+constexpr QRgb kSlideBlue = qRgb(0, 0, 0x80);
+
+// The program started as the operator starts it, with the monitors its settings file names, projecting a dark
+// blue slide.
+struct tProjectingProgram {
+    StartUpRun run;
+    tScreenMonitors monitors; // as the program's main routine gives them
+    const tCommandLine cmd{std::vector<std::string>{}};
+    tAppErrorReport errors;
+    std::unique_ptr<tAppForm> anchor;
+    tLiteral slide;
+    TMainForm *main = nullptr;
+    tProjektedForm *projection = nullptr;
+
+    void Start(int scrProj, int scrFoto = 0, int fotoUsage = 0)
+    {
+        const std::string file = run.dir.path("config/registry.reg");
+        {
+            tTwoMonitorsOnce two;
+            tGlobals earlier;
+            earlier.SetMonitorSource(&two);
+            earlier.SetRegistryFile(file);
+            earlier.SetMqttId(123456);
+            earlier.SetScrProj(scrProj);
+            earlier.SetScrFoto(scrFoto);
+            earlier.SetFotoFormUsage(fotoUsage);
+            ASSERT_TRUE(earlier.SaveToRegistry());
+        }
+        run.globals.SetRegistryFile(file);
+        run.globals.SetMonitorSource(&monitors);
+        anchor = std::make_unique<tAppForm>(run.globals, cmd, errors);
+        ASSERT_TRUE(anchor->FormCreate());
+        main = TMainForm::Instance();
+        projection = main->ProjektedForm();
+        ASSERT_NE(projection, nullptr);
+        slide.Name = "Hirdetések";
+        slide.Lines = {"Szentmise után agapé"};
+        tCommonProperties &props = projection->Logic().CurrentProps();
+        props.BkColor = 0x800000; // dark blue
+        props.TxColor = 0xFFFFFF;
+        projection->Logic().SetCurrentItem(&slide);
+        projection->Logic().SetProjecting(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(projection));
+    }
+};
+
+void SaveShot(const QImage &shot, const tProjectingProgram &program, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(program.run.dir.path()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name));
+}
+
+std::string RectText(const QRect &r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+QRect Monitor(int i)
+{
+    return QGuiApplication::screens().at(i)->geometry();
+}
+
 void MinimiseAndRestore()
 {
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
-    const QRect second = QGuiApplication::screens().at(1)->geometry();
+    const QRect second = Monitor(1);
     LogLines().clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) { LogLines().push_back(text.toStdString()); });
-    StartUpRun run;
-    tScreenMonitors monitors; // as the program's main routine gives them
-    const std::string file = run.dir.path("config/registry.reg");
-    {
-        tGlobals earlier; // the projection monitor as the settings file keeps it
-        earlier.SetMonitorSource(&monitors);
-        earlier.SetRegistryFile(file);
-        earlier.SetMqttId(123456);
-        earlier.SetScrProj(1);
-        ASSERT_TRUE(earlier.SaveToRegistry());
-    }
-    run.globals.SetRegistryFile(file);
-    run.globals.SetMonitorSource(&monitors);
-    const tCommandLine cmd({});
-    tAppErrorReport errors;
-    tAppForm anchor(run.globals, cmd, errors);
-    ASSERT_TRUE(anchor.FormCreate());
-    TMainForm *main = TMainForm::Instance();
-    tProjektedForm *projection = main->ProjektedForm();
-    ASSERT_NE(projection, nullptr);
-    tLiteral slide;
-    slide.Name = "Hirdetések";
-    slide.Lines = {"Szentmise után agapé"};
-    tCommonProperties &props = projection->Logic().CurrentProps();
-    props.BkColor = 0x800000; // dark blue
-    props.TxColor = 0xFFFFFF;
-    projection->Logic().SetCurrentItem(&slide);
-    projection->Logic().SetProjecting(true);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(projection));
+    tProjectingProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start(1));
+    TMainForm *main = program.main;
+    tProjektedForm *projection = program.projection;
+    tAppForm &anchor = *program.anchor;
     EXPECT_EQ(projection->geometry(), second);
 
     main->showMinimized();
@@ -686,7 +738,7 @@ void MinimiseAndRestore()
     // A window manager unmaps the windows it minimises; there is none here, so the test does it.
     QProcess::execute("xdotool", {"windowunmap", "--sync", QString::number(projection->winId())});
     QTest::qWait(200);
-    EXPECT_FALSE(Holds(Desktop(), second, qRgb(0, 0, 0x80))) << "the wall is dark while minimised";
+    EXPECT_FALSE(Holds(Desktop(), second, kSlideBlue)) << "the wall is dark while minimised";
 
     main->showNormal();
     EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, 5000));
@@ -696,10 +748,8 @@ void MinimiseAndRestore()
     EXPECT_TRUE(projection->isVisible());
     EXPECT_EQ(projection->geometry(), second);
     const QImage shot = Desktop();
-    EXPECT_TRUE(Holds(shot, second, qRgb(0, 0, 0x80))) << "the slide is on the second monitor again";
-    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QStr(run.dir.path()));
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + "/restore-projection-on-monitor-2.png"));
+    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the slide is on the second monitor again";
+    SaveShot(shot, program, "restore-projection-on-monitor-2.png");
     qInstallMessageHandler(previous);
 
     std::vector<std::string> steps;
@@ -712,11 +762,145 @@ void MinimiseAndRestore()
                                                "ProjektedForm.OnAppRestore", "AppForm.OnActivate"}));
 }
 
+// Activated while the application is minimised (the projection stays mapped without a window manager, and a
+// click or a window manager hands it the focus), the projection goes down too and leaves the minimised main
+// window where it is; the application's restore brings the slide back onto the wall.
+void ActivatedWhileMinimised()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect second = Monitor(1);
+    tProjectingProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start(1));
+    TMainForm *main = program.main;
+    tProjektedForm *projection = program.projection;
+    main->showMinimized();
+    QTest::qWait(200);
+    ASSERT_TRUE(program.anchor->AppMinimized());
+    projection->showNormal(); // shown again by something else while the application is down
+    QTest::qWait(100);
+    ASSERT_FALSE(projection->windowState() & Qt::WindowMinimized);
+
+    projection->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowState() & Qt::WindowMinimized; }, 3000))
+        << "the projection minimises itself";
+    QTest::qWait(300);
+    EXPECT_TRUE(main->isMinimized());
+    EXPECT_NE(QApplication::activeWindow(), main) << "the minimised main window is not brought to the front";
+
+    QProcess::execute("xdotool", {"windowunmap", "--sync", QString::number(projection->winId())});
+    main->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_FALSE(projection->windowState() & Qt::WindowMinimized);
+    EXPECT_EQ(projection->geometry(), second);
+    const QImage shot = Desktop();
+    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the restore brings the wall back";
+    SaveShot(shot, program, "activated-while-minimised-then-restored.png");
+}
+
+// Waits until the monitors and the projection have settled on the expected place.
+bool SettlesOn(tProjektedForm &projection, int monitors, const QRect &place)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return QGuiApplication::screens().size() == monitors && projection.geometry() == place &&
+                   projection.windowHandle()->isExposed();
+        },
+        8000);
+}
+
+// "Vetítő képernyő" #2 while the projector is still off at the start: the projection waits on the first monitor
+// and goes to the second as soon as it comes; when it goes away and comes back while projecting, the slide covers
+// it whole again, drawn for its size.
+void FollowTheMonitors()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1) << "the projector is off at the start";
+    const QRect first = Monitor(0);
+    const QRect second(first.right() + 1, 0, 800, 600);
+    tProjectingProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start(1));
+    tProjektedForm &projection = *program.projection;
+    EXPECT_EQ(projection.geometry(), first) << "a monitor not there reads as the first one";
+
+    ASSERT_TRUE(SwitchSecondMonitor(true));
+    EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
+    QTest::qWait(300);
+    EXPECT_EQ(projection.Logic().Frame().ComposedSize(), second.size());
+    QImage shot = Desktop();
+    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the projector shows the slide once it is switched on";
+    SaveShot(shot, program, "projection-to-monitor-2-when-it-comes.png");
+
+    ASSERT_TRUE(SwitchSecondMonitor(false));
+    EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
+
+    ASSERT_TRUE(SwitchSecondMonitor(true));
+    EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
+    QTest::qWait(300);
+    EXPECT_EQ(projection.Logic().Frame().ComposedSize(), second.size()) << "drawn for the projector, not cut";
+    shot = Desktop();
+    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the slide is back on the projector";
+    EXPECT_TRUE(Holds(shot, QRect(second.center(), second.bottomRight()), kSlideBlue)) << "and covers it whole";
+    EXPECT_FALSE(Holds(shot, QRect(first.right() - 127, 0, 128, first.height()), kSlideBlue))
+        << "nothing of it over the control screen";
+    SaveShot(shot, program, "projection-back-on-monitor-2.png");
+}
+
+// The photo window on the second monitor: when that goes away the window is brought onto the first, and it goes
+// back when the monitor returns.
+void PhotoWindowFollowsTheMonitors()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    tProjectingProgram program;
+    ASSERT_NO_FATAL_FAILURE(program.Start(0, 1, 2));
+    QWidget *photo = program.main->FotoForm();
+    ASSERT_NE(photo, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->isVisible(); }, 3000));
+    EXPECT_TRUE(Monitor(1).contains(photo->geometry())) << RectText(photo->geometry());
+
+    ASSERT_TRUE(SwitchSecondMonitor(false));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::screens().size() == 1 && Monitor(0).contains(photo->geometry()); }, 8000))
+        << RectText(photo->geometry());
+
+    ASSERT_TRUE(SwitchSecondMonitor(true));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::screens().size() == 2 && Monitor(1).contains(photo->geometry()); }, 8000))
+        << RectText(photo->geometry());
+}
+
+} // namespace
+
+namespace {
+
+// Runs body on an Xorg of its own (the monitors named by start); that needs root, and the test is skipped without.
+void OnXorg(const QString &testName, void (*body)(), tXvfbRun (*start)(const QString &))
+{
+    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "an Xorg of its own needs root";
+    RunInXSession(testName, body, start);
+}
+
 } // namespace
 
 TEST(uAppFormTwoMonitors, MinimiseAndRestoreBringTheProjectionBack)
 {
-    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
+    OnXorg(kRestoreTest, MinimiseAndRestore, RunTestOnTwoMonitors);
+}
+
+TEST(uAppFormTwoMonitors, ActivatedWhileMinimisedTheProjectionGoesDownAndTheRestoreBringsItBack)
+{
+    OnXorg("uAppFormTwoMonitors.ActivatedWhileMinimisedTheProjectionGoesDownAndTheRestoreBringsItBack",
+           ActivatedWhileMinimised, RunTestOnTwoMonitors);
+}
+
+TEST(uAppFormTwoMonitors, TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain)
+{
+    OnXorg("uAppFormTwoMonitors.TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain", FollowTheMonitors,
+           RunTestWithTheSecondMonitorOff);
+}
+
+TEST(uAppFormTwoMonitors, ThePhotoWindowFollowsItsMonitor)
+{
+    OnXorg("uAppFormTwoMonitors.ThePhotoWindowFollowsItsMonitor", PhotoWindowFollowsTheMonitors,
+           RunTestOnTwoMonitors);
 }

@@ -59,6 +59,8 @@ struct RecordingHost final : tProjectionHost {
     void BringToFront() override {}
     bool MainScreenMode() const override { return false; }
     void SetMainScreenMode(bool) override {}
+    bool IsMinimized() const override { return false; }
+    bool InWindowStateChange() const override { return false; }
     void KeyDown(int, Qt::KeyboardModifiers) override {}
     void KeyPress(const std::string &) override {}
     void ReportError(const std::string &) override {}
@@ -355,9 +357,13 @@ struct WindowHost final : tProjectionHost {
     bool IsClosing() const override { return closing; }
     void CloseProgram() override { ++closes; }
     void ShowDia(int) override { ++shownRows; }
-    void BringToFront() override {}
-    bool MainScreenMode() const override { return false; }
-    void SetMainScreenMode(bool) override {}
+    void BringToFront() override { ++broughtToFront; }
+    bool MainScreenMode() const override { return mainScreen; }
+    void SetMainScreenMode(bool on) override { smallModes += on; }
+    bool IsMinimized() const override { return minimized; }
+    bool InWindowStateChange() const override { return changingState; }
+    int broughtToFront = 0, smallModes = 0;
+    bool mainScreen = false, minimized = false, changingState = false;
     void KeyDown(int key, Qt::KeyboardModifiers) override
     {
         ++keys;
@@ -415,6 +421,47 @@ TEST(uProjektedFormWindow, CoversTheMonitorShowsFramesAndRoutesKeysAndClose)
     host.closing = true;
     EXPECT_TRUE(form.close());
 }
+
+struct tActivationCase {
+    const char *name;
+    bool hideMain, mainScreen, mainMinimized, changingState, appMinimized;
+    int broughtToFront, smallModes;
+    bool minimisesItself;
+};
+void PrintTo(const tActivationCase &c, std::ostream *os) { *os << c.name; }
+
+class uProjektedFormActivation : public ::testing::TestWithParam<tActivationCase> {};
+
+// Activated, the projection goes behind and hands the front to the main window, unless that one is hidden behind it,
+// minimised or changing its window state; activated while the application is minimised, it minimises itself.
+TEST_P(uProjektedFormActivation, HandsTheFrontToTheMainWindowOrGoesDown)
+{
+    const tActivationCase &c = GetParam();
+    WindowHost host;
+    host.mainScreen = c.mainScreen;
+    host.minimized = c.mainMinimized;
+    host.changingState = c.changingState;
+    tProjectionSettings settings;
+    settings.HideMain = c.hideMain;
+    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    form.AppMinimized = [&c] { return c.appMinimized; };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.broughtToFront, c.broughtToFront);
+    EXPECT_EQ(host.smallModes, c.smallModes);
+    EXPECT_EQ(form.isMinimized(), c.minimisesItself);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    uProjektedFormWindow, uProjektedFormActivation,
+    ::testing::Values(tActivationCase{"mainComesToTheFront", false, false, false, false, false, 1, 0, false},
+                      tActivationCase{"mainInMainScreenMode", false, true, false, false, false, 0, 0, false},
+                      tActivationCase{"mainMinimised", false, false, true, false, false, 0, 0, false},
+                      tActivationCase{"mainChangingItsState", false, false, false, true, false, 0, 0, false},
+                      tActivationCase{"hiddenMainGoesBehind", true, false, false, false, false, 0, 1, false},
+                      tActivationCase{"applicationMinimised", false, false, true, false, true, 0, 0, true}));
 
 TEST(uProjektedFormSearch, FirstVisibleCharacterKeepsTheCaretInTheBox)
 {

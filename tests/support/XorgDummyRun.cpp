@@ -44,9 +44,20 @@ bool Xrandr(const QProcessEnvironment &env, const QStringList &args)
     return xrandr.waitForFinished(10000) && xrandr.exitStatus() == QProcess::NormalExit && xrandr.exitCode() == 0;
 }
 
-} // namespace
+// The second output starts disconnected: it gets a mode made here, to be switched on with.
+bool AddSecondMode(const QProcessEnvironment &env)
+{
+    return Xrandr(env, {"--newmode", "800x600_d", "11.56", "800", "832", "912", "944", "600", "613", "616", "631"}) &&
+           Xrandr(env, {"--addmode", "DUMMY1", "800x600_d"});
+}
 
-tXvfbRun RunTestOnTwoMonitors(const QString &testName)
+bool SwitchSecond(const QProcessEnvironment &env, bool on)
+{
+    return Xrandr(env, on ? QStringList{"--output", "DUMMY1", "--mode", "800x600_d", "--right-of", "DUMMY0"}
+                          : QStringList{"--output", "DUMMY1", "--off"});
+}
+
+tXvfbRun RunOnDummy(const QString &testName, bool secondOn)
 {
     tXvfbRun run;
     QTemporaryDir dir;
@@ -61,15 +72,28 @@ tXvfbRun RunTestOnTwoMonitors(const QString &testName)
         return run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-    // The second output starts disconnected: it gets a mode made here.
-    run.started = Xrandr(env, {"--newmode", "800x600_d", "11.56", "800", "832", "912", "944", "600", "613", "616",
-                               "631"}) &&
-                  Xrandr(env, {"--addmode", "DUMMY1", "800x600_d"}) &&
-                  Xrandr(env, {"--output", "DUMMY1", "--mode", "800x600_d", "--right-of", "DUMMY0"});
+    run.started = AddSecondMode(env) && (!secondOn || SwitchSecond(env, true));
     if (run.started)
         RunTestOnDisplay(testName, display, run);
     xorg.terminate(); // SIGTERM to the server's own pid
     if (!xorg.waitForFinished(10000))
         xorg.kill();
     return run;
+}
+
+} // namespace
+
+tXvfbRun RunTestOnTwoMonitors(const QString &testName)
+{
+    return RunOnDummy(testName, true);
+}
+
+tXvfbRun RunTestWithTheSecondMonitorOff(const QString &testName)
+{
+    return RunOnDummy(testName, false);
+}
+
+bool SwitchSecondMonitor(bool on)
+{
+    return SwitchSecond(QProcessEnvironment::systemEnvironment(), on);
 }

@@ -8,3 +8,7 @@
 // testName is the full GoogleTest name ("Suite.Test"); the child runs with QT_QPA_PLATFORM=xcb on the display.
 // started is false where no Xorg could be started.
 tXvfbRun RunTestOnTwoMonitors(const QString &testName);
+// The same server with the second monitor off at the start, as a projector switched on later.
+tXvfbRun RunTestWithTheSecondMonitorOff(const QString &testName);
+// Inside such a test: switches the second monitor on (800x600 right of the first) or off; false when xrandr failed.
+bool SwitchSecondMonitor(bool on);

@@ -12,7 +12,6 @@
 #include "display/uSound.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
-#include "platform/uInstanceLock.h"
 #include "platform/uRegistry.h"
 #include "store/uTxTarLib.h"
 
@@ -64,13 +63,14 @@ int main(int argc, char *argv[])
     tScreenMonitors monitors;
     globals.SetMonitorSource(&monitors);
     globals.SetRegistryFile(tRegistry::DefaultFile());
-    // One copy per settings folder: a second one would overwrite this one's saves.
-    tInstanceLock instanceLock(tInstanceLock::FileBeside(globals.RegistryFile()));
-    if (!TakeInstanceLock(instanceLock)) {
+    // One copy that writes the settings per settings folder: a second one would overwrite this one's saves. A
+    // projector copy writes none and runs beside it.
+    tSettingsFolderHold settingsFolder(globals.RegistryFile());
+    if (!settingsFolder.Start(commandLine.Role() == tCmdRole::Projector)) {
         tDebugLog::Stop();
         return 1;
     }
-    const tSecondStartListener secondStart(instanceLock.File());
+    globals.SetSaveGuard([&settingsFolder](std::string &why) { return settingsFolder.SaveRight(why); });
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 

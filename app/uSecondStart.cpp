@@ -1,12 +1,13 @@
 #include "app/uSecondStart.h"
 
+#include "core/uGlobals.h"
 #include "core/uRoutines.h"
-#include "platform/uInstanceLock.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,10 +20,14 @@ namespace {
 constexpr int kCallMs = 2000;
 const QByteArray kComeForward = "raise\n";
 
-// The socket the running copy listens on: in the user's private runtime folder, one per settings folder.
+// The socket the running copy listens on: in the user's private runtime folder, one per settings folder, however
+// that folder is named (a link to it, "..", a second slash).
 QString SocketPath(const std::string &lockFile)
 {
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(lockFile), QCryptographicHash::Sha1);
+    const QFileInfo file(QStr(lockFile));
+    const QString folder = QDir(file.absolutePath()).canonicalPath();
+    const QString resolved = folder.isEmpty() ? file.absoluteFilePath() : folder + "/" + file.fileName();
+    const QByteArray hash = QCryptographicHash::hash(resolved.toUtf8(), QCryptographicHash::Sha1);
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/lumora-" +
            QString::fromLatin1(hash.toHex().left(16));
 }
@@ -54,6 +59,15 @@ std::string SecondStartMessage(const std::string &settingsFolder, long holderPid
                   "a futó példány ablaka kerül előtérbe.\nA beállítások mappája: " + settingsFolder;
 }
 
+std::string LockUnavailableMessage(const std::string &lockError)
+{
+    return "A beállítások mappája nem zárolható, ezért a program nem tudja megakadályozni, hogy ugyanezekkel a "
+           "beállításokkal egy második példánya is elinduljon.\nHa két példány fut egyszerre, felülírják egymás "
+           "mentéseit (beállítások, ablakhelyek, listák), és az egyik módosításai elvesznek. Egyszerre csak egy "
+           "példányt indítson; mellette csak a /VETITO kapcsolóval indított vetítő futhat.\n\nA zárolófájl: " +
+           lockError;
+}
+
 bool TakeInstanceLock(tInstanceLock &lock)
 {
     switch (lock.Acquire()) {
@@ -67,7 +81,8 @@ bool TakeInstanceLock(tInstanceLock &lock)
     }
     case tInstanceLock::tState::Unavailable:
         qWarning().noquote() << "The settings folder cannot be locked; a second copy would not be stopped:"
-                             << QStr(lock.LastError());
+                             << QStr(lock.LastError()).replace('\n', ' ');
+        WarningBox(LockUnavailableMessage(lock.LastError()));
         return true;
     case tInstanceLock::tState::Free:
     case tInstanceLock::tState::Owned:
@@ -121,4 +136,48 @@ bool CallRunningCopy(const std::string &lockFile)
     const bool sent = socket.waitForBytesWritten(kCallMs);
     socket.disconnectFromServer();
     return sent;
+}
+
+// ---- the hold on the settings folder
+
+tSettingsFolderHold::tSettingsFolderHold(const std::string &settingsFile)
+    : m_lock(tInstanceLock::FileBeside(settingsFile))
+{
+}
+
+tSettingsFolderHold::~tSettingsFolderHold() = default;
+
+bool tSettingsFolderHold::Start(bool projector)
+{
+    if (projector) {
+        m_startedBeside = true;
+        return true;
+    }
+    if (!TakeInstanceLock(m_lock))
+        return false;
+    Listen();
+    return true;
+}
+
+void tSettingsFolderHold::Listen()
+{
+    // Only the holder listens: the socket is the folder's, and a copy without the lock would take it over.
+    if (m_lock.State() == tInstanceLock::tState::Owned && !m_listener)
+        m_listener = std::make_unique<tSecondStartListener>(m_lock.File());
+}
+
+tSaveRight tSettingsFolderHold::SaveRight(std::string &why)
+{
+    if (!m_startedBeside)
+        return tSaveRight::Writer;
+    if (m_lock.Acquire() == tInstanceLock::tState::Held) {
+        const std::string folder = StdStr(QFileInfo(QStr(m_lock.File())).absolutePath());
+        why = folder + "\nA program vetítőként (/VETITO) indult, és ezeket a beállításokat most egy másik futó "
+                       "példány használja" +
+              (m_lock.HolderPid() > 0 ? " (folyamatazonosító: " + std::to_string(m_lock.HolderPid()) + ")" : "") +
+              "; a mentés felülírná annak mentéseit, ezért elmarad.";
+        return tSaveRight::Refused;
+    }
+    Listen();
+    return tSaveRight::LateWriter;
 }

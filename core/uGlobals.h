@@ -149,6 +149,13 @@ struct tWindowPlaces {
     bool operator==(const tWindowPlaces &) const = default;
 };
 
+// Whether this copy may write the settings file it may share with another running copy (see SetSaveGuard).
+enum class tSaveRight {
+    Writer,     // the settings' only writer since it read them
+    LateWriter, // the writer only from now on: what it read may be older than the file, which it must not undo
+    Refused,    // another running copy writes them
+};
+
 // Who re-applies the settings after a change, in the order they are told.
 enum class tSettingsReceiver { ProjectionWindow = 0, MainWindow = 1, LinkHub = 2, PhotoWindow = 3, MainMenu = 4 };
 
@@ -510,6 +517,9 @@ public:
     // SaveToRegistry for a save the operator asked for (the settings dialog's OK, closing the program): a failure
     // is shown in an error box naming the file and the reason, as the change would be lost at the next start.
     bool SaveToRegistryOrReport();
+    // Asked by every save that would write; a Refused save fails with the reason given in why. Without a guard
+    // this copy is the writer.
+    void SetSaveGuard(std::function<tSaveRight(std::string &why)> guard) { m_saveGuard = std::move(guard); }
     void LoadFromRegistry(const tRegistry &registry);
     void SaveToRegistry(tRegistry &registry);
     // The reversible scrambling of the remembered broker values (letters only).
@@ -538,6 +548,7 @@ private:
     }
     int32_t PresentMonitor(int32_t index) const;
     bool ReadRegistryFile(tRegistry &registry);
+    bool MayWriteOver(const tRegistry &current);
     void ReadProfile(const tRegistry &registry, const std::string &path, tProfil &profile) const;
     void WriteProfile(tRegistry &registry, const std::string &path, tProfil &profile) const;
     int MonitorCount() const;
@@ -568,6 +579,8 @@ private:
     tGlobals *m_previous = nullptr;
     std::string m_registryFile;
     std::string m_registryError;
+    std::function<tSaveRight(std::string &)> m_saveGuard;
+    std::string m_fileAsKnown; // digest of the settings file as this copy last read or wrote it
 };
 
 // The settings object in force (the last one created and not yet destroyed), or null before there is one.

@@ -11,7 +11,7 @@ public:
         Free,        // not taken yet, or released
         Owned,       // this process holds the lock
         Held,        // another running process holds it (HolderPid)
-        Unavailable, // the lock file cannot be made or opened (LastError); nothing stops a second copy
+        Unavailable, // the lock file cannot be made, opened or locked (LastError); nothing stops a second copy
     };
 
     explicit tInstanceLock(std::string file);
@@ -33,15 +33,22 @@ public:
     // The process that holds the lock when State is Held (0 when the file names none).
     long HolderPid() const { return m_holderPid; }
     const std::string &File() const { return m_file; }
+    // Why the lock is Unavailable, in the words shown to the operator: the file, what is wrong, the system's reason.
     const std::string &LastError() const { return m_lastError; }
+
+    // Test hook: the file system refuses file locks with this error (ENOLCK, as some network file systems do);
+    // 0 locks normally.
+    void InjectLockRefusal(int error) { m_lockRefusal = error; }
 
 private:
     tState TakeWithoutFileLock();
     tState Fail(const std::string &what, int error);
+    int LockFile(int fd) const;
 
     std::string m_file;
     int m_fd = -1;
     tState m_state = tState::Free;
     long m_holderPid = 0;
     std::string m_lastError;
+    int m_lockRefusal = 0;
 };

@@ -1,10 +1,14 @@
-// The real program running on a settings folder: a second start on that folder is refused with its message and
-// calls the running copy forward, a copy on another folder runs beside it, and the lock of a copy killed
-// outright is taken over by the next start. Under Xvfb the refusal is looked at on the screen.
+// The real program running on a settings folder: a second start on that folder (also through a link to it) is
+// refused with its message and calls the running copy forward, a copy on another folder runs beside it, and the
+// lock of a copy killed outright is taken over by the next start. A projector copy runs beside the copy that
+// writes the settings and never writes over its saves. A lock that cannot be used is told to the operator. Under
+// Xvfb the refusal and the warning are looked at on the screen.
 #include "app/uSecondStart.h"
 
+#include "core/uGlobals.h"
 #include "core/uRoutines.h"
 #include "platform/uInstanceLock.h"
+#include "platform/uRegistry.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +22,7 @@
 #include <QProcess>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -48,7 +53,7 @@ bool LockNames(const std::string &lockFile, qint64 pid)
 // The program started as an operator starts it, on the settings folder given; stopped by its own pid.
 class RunningLumora {
 public:
-    RunningLumora(const std::string &settingsFolder, const std::string &log)
+    RunningLumora(const std::string &settingsFolder, const std::string &log, const QStringList &switches = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMORA_CONFIG_DIR", QStr(settingsFolder));
@@ -56,7 +61,7 @@ public:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationDirPath() + "/lumora", {"--debug-log", QStr(log)});
+        m_process.start(QCoreApplication::applicationDirPath() + "/lumora", QStringList{"--debug-log", QStr(log)} + switches);
     }
     ~RunningLumora()
     {
@@ -105,6 +110,64 @@ bool LogSays(const std::string &log, const std::string &text)
 {
     return QTest::qWaitFor([&] { return TempDir::exists(log) && TempDir::read(log).find(text) != std::string::npos; },
                            30000);
+}
+
+// ---- on an X server (xdotool, import)
+
+tXvfbRun OnXvfb(const QString &testName)
+{
+    return RunTestUnderXvfb(testName, "1024x768x24");
+}
+
+// A window of that title (a regular expression) is mapped.
+bool WindowShown(const QString &title)
+{
+    QProcess search;
+    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
+    return search.waitForFinished(10000) && search.exitCode() == 0;
+}
+
+// The window is mapped and has had a moment to take keys.
+bool WaitForWindow(const QString &title)
+{
+    if (!QTest::qWaitFor([&] { return WindowShown(title); }, 30000))
+        return false;
+    QTest::qWait(500);
+    return true;
+}
+
+// Presses keys in the first mapped window of that title, of the process pid when given.
+bool PressIn(const QString &title, const QString &keys, qint64 pid = 0)
+{
+    const QString search = pid > 0 ? QString("xdotool search --all --onlyvisible --pid %1 --name '%2'").arg(pid).arg(title)
+                                   : QString("xdotool search --onlyvisible --name '%1'").arg(title);
+    return QProcess::execute("sh", {"-c", "w=$(" + search + " | head -1) && [ -n \"$w\" ] && "
+                                          "xdotool windowfocus --sync \"$w\" key " + keys}) == 0;
+}
+
+// Answers the box of that title in the process pid with Return, pressing again while a busy machine has not yet
+// taken the key; false when the box stays.
+bool AnswerBox(const QString &title, qint64 pid)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!PressIn(title, "Return", pid))
+            return !WindowShown(title);
+        if (QTest::qWaitFor([&] { return !WindowShown(title); }, 3000))
+            return true;
+    }
+    return false;
+}
+
+// The whole screen as the operator sees it, into the screenshot folder; false when nothing was drawn.
+bool Screenshot(const QString &name)
+{
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-shots");
+    QDir().mkpath(folder);
+    const QString shot = folder + "/" + name;
+    if (QProcess::execute("import", {"-window", "root", shot}) != 0)
+        return false;
+    const QImage image(shot);
+    return !image.isNull() && DrawnColours(image) > 8u;
 }
 
 } // namespace
@@ -165,17 +228,101 @@ TEST(SecondStart, IsRefusedWhileTheFirstRunsAndTakesOverTheLockOfAKilledOne)
     }
 }
 
-// The lock of a folder the program cannot write to does not keep it from starting.
-TEST(SecondStart, ALockThatCannotBeMadeLetsTheProgramRun)
+// A lock that cannot be used does not keep the program from starting, and the operator is told in Hungarian what
+// that means: a second copy would not be stopped.
+TEST(SecondStart, ALockThatCannotBeUsedLetsTheProgramRunAfterAWarning)
+{
+    struct Case {
+        const char *name;
+        std::function<std::string(const TempDir &)> lockFile; // made unusable
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"the settings folder cannot be made", [](const TempDir &dir) {
+             dir.write("file", "not a folder");
+             return LockFileOf(dir.path("file/settings"));
+         }, "mappa nem hozható létre"},
+        {"a folder in the lock file's place", [](const TempDir &dir) {
+             QDir().mkpath(QStr(dir.path("settings/lumora.lock")));
+             return LockFileOf(dir.path("settings"));
+         }, "a zárolófájl helyén egy mappa van"},
+        {"a link in the lock file's place", [](const TempDir &dir) {
+             const std::string target = dir.write("elsewhere", "");
+             QDir().mkpath(QStr(dir.path("settings")));
+             QFile::link(QStr(target), QStr(dir.path("settings/lumora.lock")));
+             return LockFileOf(dir.path("settings"));
+         }, "szimbolikus link"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ScriptedUiScope scope;
+        tInstanceLock lock(c.lockFile(dir));
+        EXPECT_TRUE(TakeInstanceLock(lock));
+        EXPECT_EQ(lock.State(), tInstanceLock::tState::Unavailable);
+        ASSERT_EQ(scope.ui.shown.size(), 1u);
+        EXPECT_EQ(scope.ui.shown[0].caption, "Figyelem!");
+        EXPECT_EQ(scope.ui.shown[0].text, LockUnavailableMessage(lock.LastError()));
+        EXPECT_NE(scope.ui.shown[0].text.find("felülírják egymás mentéseit"), std::string::npos);
+        EXPECT_NE(scope.ui.shown[0].text.find(lock.File()), std::string::npos) << "the file is named";
+        EXPECT_NE(scope.ui.shown[0].text.find(c.reason), std::string::npos) << scope.ui.shown[0].text;
+    }
+}
+
+// A start through a link to the running copy's settings folder meets the same copy: it is refused and calls that
+// copy forward at once.
+TEST(SecondStart, AStartThroughALinkToTheFolderCallsTheRunningCopyForward)
 {
     TempDir dir;
-    dir.write("file", "not a folder");
+    const PrivateRuntimeFolder runtime(dir);
+    const std::string settings = QuietSettingsFolder(dir, "settings");
+    const std::string log = dir.path("first.log");
+    RunningLumora first(settings, log);
+    ASSERT_TRUE(first.Holds(settings)) << first.Process().readAll().toStdString();
+    ASSERT_TRUE(LogSays(log, "MainForm.On")) << "the first copy is up";
+    ASSERT_TRUE(QFile::link(QStr(settings), QStr(dir.path("link"))));
+    const std::string linked = LockFileOf(dir.path("link"));
+
+    EXPECT_TRUE(CallRunningCopy(linked)) << "the running copy answers under the linked name";
     ScriptedUiScope scope;
-    tInstanceLock lock(LockFileOf(dir.path("file/settings")));
-    EXPECT_TRUE(TakeInstanceLock(lock));
-    EXPECT_EQ(lock.State(), tInstanceLock::tState::Unavailable);
-    EXPECT_FALSE(lock.LastError().empty());
-    EXPECT_TRUE(scope.ui.shown.empty());
+    tInstanceLock second(linked);
+    EXPECT_FALSE(TakeInstanceLock(second));
+    EXPECT_EQ(second.HolderPid(), first.Pid());
+    EXPECT_TRUE(LogSays(log, "AppForm.SecondStart"));
+}
+
+// A projector copy beside a running copy that writes the settings: it starts without the lock and leaves the
+// running copy callable; should its role change, its save is refused while that copy runs, and once that copy is
+// gone it takes the lock and may save what it read, as long as nobody changed the file meanwhile.
+TEST(SecondStart, AProjectorCopyRunsBesideTheWriterAndNeverWritesOverIt)
+{
+    TempDir dir;
+    const PrivateRuntimeFolder runtime(dir);
+    const std::string settings = QuietSettingsFolder(dir, "settings");
+    const std::string lockFile = LockFileOf(settings);
+    RunningLumora first(settings, dir.path("first.log"));
+    ASSERT_TRUE(first.Holds(settings)) << first.Process().readAll().toStdString();
+    ASSERT_TRUE(LogSays(dir.path("first.log"), "MainForm.On"));
+
+    ScriptedUiScope scope;
+    tSettingsFolderHold projector(settings + "/registry.reg");
+    ASSERT_TRUE(projector.Start(true));
+    EXPECT_TRUE(scope.ui.shown.empty()) << "no refusal";
+    EXPECT_TRUE(LockNames(lockFile, first.Pid()));
+    EXPECT_TRUE(CallRunningCopy(lockFile)) << "the running copy still answers a later start";
+
+    std::string why;
+    EXPECT_EQ(projector.SaveRight(why), tSaveRight::Refused);
+    EXPECT_NE(why.find("/VETITO"), std::string::npos) << why;
+    EXPECT_NE(why.find(std::to_string(first.Pid())), std::string::npos) << why;
+    EXPECT_TRUE(LockNames(lockFile, first.Pid()));
+
+    ASSERT_EQ(::kill(pid_t(first.Pid()), SIGKILL), 0);
+    ASSERT_TRUE(first.Process().waitForFinished(10000));
+    EXPECT_EQ(projector.SaveRight(why), tSaveRight::LateWriter);
+    EXPECT_EQ(projector.Lock().State(), tInstanceLock::tState::Owned);
+    EXPECT_TRUE(LockNames(lockFile, ::getpid()));
+    EXPECT_TRUE(CallRunningCopy(lockFile)) << "the new holder answers a later start";
 }
 
 // Two real copies on one settings folder under Xvfb: the second shows its refusal (a screenshot is taken), ends
@@ -224,4 +371,73 @@ TEST(SecondStartX11, TheRefusalOnTheScreen)
     EXPECT_EQ(first.Process().state(), QProcess::Running);
     EXPECT_TRUE(LockNames(LockFileOf(settings), first.Pid()));
     EXPECT_TRUE(LogSays(dir.path("first.log"), "AppForm.SecondStart"));
+}
+
+// A projector copy started beside a running controller on one settings folder: it runs (no refusal), the
+// controller saves at its close, and the projector copy's own end leaves that save as it is.
+TEST(SecondStartX11, AProjectorCopyBesideTheControllerLeavesItsSavesWhole)
+{
+    RunInXSession("SecondStartX11.AProjectorCopyBesideTheControllerLeavesItsSavesWhole", [] {
+        TempDir dir;
+        const PrivateRuntimeFolder runtime(dir);
+        const std::string settings = QuietSettingsFolder(dir, "settings");
+        const std::string file = settings + "/registry.reg";
+        const std::string started = TempDir::read(file);
+        RunningLumora controller(settings, dir.path("controller.log"));
+        ASSERT_TRUE(controller.Holds(settings)) << controller.Process().readAll().toStdString();
+        ASSERT_TRUE(LogSays(dir.path("controller.log"), "MainForm.On"));
+
+        RunningLumora projector(settings, dir.path("projector.log"), {"/VETITO"});
+        ASSERT_TRUE(LogSays(dir.path("projector.log"), "ProjektedForm.OnShow"))
+            << projector.Process().readAll().toStdString();
+        ASSERT_TRUE(WaitForWindow("^Lumora vetítés$"));
+        EXPECT_FALSE(WindowShown("^Stop!$")) << "the projector copy is not refused";
+        EXPECT_EQ(projector.Process().state(), QProcess::Running);
+        EXPECT_FALSE(projector.Process().readAll().contains("A Lumora m"));
+        EXPECT_TRUE(LockNames(LockFileOf(settings), controller.Pid())) << "the controller keeps its lock";
+
+        // The controller closes ("Program vége", Alt+V) and saves its settings.
+        ASSERT_TRUE(PressIn("^Lumora –", "alt+v", controller.Pid()));
+        ASSERT_TRUE(controller.Process().waitForFinished(30000)) << controller.Process().readAll().toStdString();
+        EXPECT_EQ(controller.Process().exitCode(), 0);
+        const std::string saved = TempDir::read(file);
+        ASSERT_NE(saved, started) << "the controller saved at its close";
+        EXPECT_EQ(projector.Process().state(), QProcess::Running);
+
+        // The projector copy ends as its operator ends it: Esc, then "Program vége?" answered Yes.
+        ASSERT_TRUE(PressIn("^Lumora vetítés$", "Escape", projector.Pid()));
+        ASSERT_TRUE(WaitForWindow("^Kérdés$"));
+        ASSERT_TRUE(AnswerBox("^Kérdés$", projector.Pid())) << TempDir::read(dir.path("projector.log"));
+        ASSERT_TRUE(projector.Process().waitForFinished(30000)) << TempDir::read(dir.path("projector.log"));
+        EXPECT_EQ(projector.Process().exitCode(), 0);
+        EXPECT_EQ(TempDir::read(file), saved) << "the projector copy wrote nothing over the controller's save";
+        EXPECT_FALSE(TempDir::exists(LockFileOf(settings))) << "nor left a lock file behind";
+    }, OnXvfb);
+}
+
+// Two real copies on a settings folder whose lock file is a folder: each is told in a warning box (a screenshot is
+// taken) and runs on after OK.
+TEST(SecondStartX11, TheLockWarningOnTheScreen)
+{
+    RunInXSession("SecondStartX11.TheLockWarningOnTheScreen", [] {
+        TempDir dir;
+        const PrivateRuntimeFolder runtime(dir);
+        const std::string settings = QuietSettingsFolder(dir, "settings");
+        ASSERT_TRUE(QDir().mkpath(QStr(LockFileOf(settings))));
+
+        RunningLumora first(settings, dir.path("first.log"));
+        ASSERT_TRUE(WaitForWindow("^Figyelem!$")) << first.Process().readAll().toStdString();
+        EXPECT_TRUE(Screenshot("lock-unavailable-warning.png"));
+        ASSERT_TRUE(AnswerBox("^Figyelem!$", first.Pid()));
+        ASSERT_TRUE(LogSays(dir.path("first.log"), "MainForm.On")) << "the first copy runs on";
+
+        RunningLumora second(settings, dir.path("second.log"));
+        ASSERT_TRUE(WaitForWindow("^Figyelem!$"));
+        ASSERT_TRUE(AnswerBox("^Figyelem!$", second.Pid()));
+        ASSERT_TRUE(LogSays(dir.path("second.log"), "MainForm.On")) << "the second copy runs too, as it was told";
+        EXPECT_EQ(first.Process().state(), QProcess::Running);
+        EXPECT_EQ(second.Process().state(), QProcess::Running);
+        for (RunningLumora *copy : {&first, &second})
+            EXPECT_TRUE(copy->Process().readAll().contains("The settings folder cannot be locked"));
+    }, OnXvfb);
 }

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -38,11 +40,11 @@ bool IsSeparator(char c)
     return b == ' ' || b == '-' || b == 6 || b == 7 || b == 8 || b == 11;
 }
 
-// A visible character for the undo positions.
+// A character for the undo positions: every byte a position can stand before, but a style code. A notation
+// segment's TAB and LF count too, so that the places before and after a segment's ends stay apart.
 bool CountsAsChar(char c)
 {
-    const unsigned char b = U(c);
-    return b == 6 || b == 7 || b == 8 || b == 11 || (b >= 32 && b <= 127) || b >= 192;
+    return !IsStyleCode(c) && !IsContinuation(c);
 }
 
 // The on- and off-code of each style, by style number.
@@ -56,6 +58,23 @@ char StyleCode(int style, bool on)
     return on ? OnCodes[style] : OffCodes[style];
 }
 
+// The codes that give text whose styles are now (in the editor, on the projection) those it had, for the styles
+// of mask. A code sets a style alike in both; where the two differed, the projection's state is the one kept.
+std::string RestoringCodes(uint32_t nowEditor, uint32_t nowWall, uint32_t wasEditor, uint32_t wasWall,
+                           uint32_t mask = 31)
+{
+    std::string codes;
+    for (int s : WriteOrder) {
+        const uint32_t f = (1u << s) & mask;
+        const bool wallDiffers = (nowWall ^ wasWall) & f;
+        const bool editorDiffers = (nowEditor ^ wasEditor) & f;
+        const bool wasAlike = !((wasEditor ^ wasWall) & f);
+        if (wallDiffers || (editorDiffers && wasAlike))
+            codes += StyleCode(s, wasWall & f);
+    }
+    return codes;
+}
+
 // The style a code byte switches, or -1; on tells which way.
 int CodeStyle(char c, bool &on)
 {
@@ -66,6 +85,20 @@ int CodeStyle(char c, bool &on)
         }
     }
     return -1;
+}
+
+// The styles in force after the first end bytes of a line that starts plain.
+uint32_t StylesAfter(const std::string &s, int end)
+{
+    uint32_t flags = 0;
+    end = std::min(end, static_cast<int>(s.size()));
+    for (int i = 0; i < end; ++i) {
+        bool on = false;
+        const int style = CodeStyle(s[i], on);
+        if (style >= 0)
+            flags = on ? flags | (1u << style) : flags & ~(1u << style);
+    }
+    return flags;
 }
 
 // The TAB that opens the notation segment whose LF stands at lf: the first TAB after the previous LF. -1 when
@@ -149,12 +182,95 @@ int UndoCost(const tUndoRec &rec)
     return static_cast<int>(rec.Text.size()) + tEditorLogic::UndoRecCost;
 }
 
-// A step's text without the break before the virtual line that it ends with, which the text never had.
-std::string TextWithoutVirtualBreak(const tUndoRec &rec)
+// ---- exact changes of the lines, for undo
+
+// Leaves out of a change the bytes its two sides begin and end with.
+void Trim(tTextChange &c)
 {
-    if (rec.VirtualEnd && !rec.Text.empty() && rec.Text.back() == LineSep)
-        return rec.Text.substr(0, rec.Text.size() - 1);
-    return rec.Text;
+    c.Prefix = c.Suffix = 0;
+    if (c.Before.empty() || c.After.empty())
+        return;
+    std::string &b0 = c.Before.front();
+    std::string &a0 = c.After.front();
+    size_t pre = 0;
+    while (pre < b0.size() && pre < a0.size() && b0[pre] == a0[pre])
+        ++pre;
+    std::string &bl = c.Before.back();
+    std::string &al = c.After.back();
+    // On a side of one line the kept end must not reach into the kept start.
+    const size_t bRoom = bl.size() - (c.Before.size() == 1 ? pre : 0);
+    const size_t aRoom = al.size() - (c.After.size() == 1 ? pre : 0);
+    size_t post = 0;
+    while (post < bRoom && post < aRoom && bl[bl.size() - 1 - post] == al[al.size() - 1 - post])
+        ++post;
+    bl.erase(bl.size() - post);
+    al.erase(al.size() - post);
+    b0.erase(0, pre);
+    a0.erase(0, pre);
+    c.Prefix = static_cast<int32_t>(pre);
+    c.Suffix = static_cast<int32_t>(post);
+}
+
+// What turned the lines from into the lines to; empty when they are equal.
+tTextChange FindChange(const std::vector<std::string> &from, const std::vector<std::string> &to)
+{
+    const size_t n0 = from.size();
+    const size_t n1 = to.size();
+    size_t head = 0;
+    while (head < n0 && head < n1 && from[head] == to[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < n0 - head && tail < n1 - head && from[n0 - 1 - tail] == to[n1 - 1 - tail])
+        ++tail;
+    tTextChange c;
+    c.Line = static_cast<int32_t>(head);
+    c.Before.assign(from.begin() + head, from.end() - tail);
+    c.After.assign(to.begin() + head, to.end() - tail);
+    Trim(c);
+    return c;
+}
+
+// A side of a change as whole lines, with the bytes it keeps taken from lines where the change now stands on
+// that side or the other one (count of its lines there).
+std::vector<std::string> Whole(const tTextChange &c, std::vector<std::string> side, const std::vector<std::string> &lines,
+                               size_t count)
+{
+    if (side.empty() || (c.Prefix == 0 && c.Suffix == 0))
+        return side;
+    side.front().insert(0, lines[c.Line].substr(0, c.Prefix));
+    const std::string &last = lines[c.Line + count - 1];
+    side.back() += last.substr(last.size() - c.Suffix);
+    return side;
+}
+
+// Puts side then where the change's other side, count lines, stands in lines.
+void Replace(std::vector<std::string> &lines, const tTextChange &c, size_t count, const std::vector<std::string> &then)
+{
+    std::vector<std::string> put = Whole(c, then, lines, count);
+    const auto first = lines.begin() + c.Line;
+    lines.insert(lines.erase(first, first + static_cast<long>(count)), std::make_move_iterator(put.begin()),
+                 std::make_move_iterator(put.end()));
+}
+
+// One change for two in a row: head made the lines mid, next turned mid into now. Together they replace the lines
+// of mid that either of them touched.
+tTextChange Compose(const tTextChange &head, const tTextChange &next, const std::vector<std::string> &mid,
+                    const std::vector<std::string> &now)
+{
+    const size_t h0 = head.Line;
+    const size_t h1 = h0 + head.After.size();
+    const size_t n1 = next.Line + next.Before.size();
+    const size_t u0 = std::min<size_t>(h0, next.Line);
+    const size_t u1 = std::max(h1, n1);
+    tTextChange c;
+    c.Line = static_cast<int32_t>(u0);
+    c.Before.assign(mid.begin() + u0, mid.begin() + h0);
+    const std::vector<std::string> headBefore = Whole(head, head.Before, mid, head.After.size());
+    c.Before.insert(c.Before.end(), headBefore.begin(), headBefore.end());
+    c.Before.insert(c.Before.end(), mid.begin() + h1, mid.begin() + u1);
+    c.After.assign(now.begin() + u0, now.begin() + (u1 - next.Before.size() + next.After.size()));
+    Trim(c);
+    return c;
 }
 
 } // namespace
@@ -174,6 +290,8 @@ public:
         if (std::exchange(m_logic.m_scrollDue, false))
             m_logic.ScrollToCaret();
         m_logic.m_batch = 0;
+        // What the edit changed goes to the step it made.
+        m_logic.TakeChange();
         if (std::exchange(m_logic.m_scrollBarsDue, false))
             m_logic.m_view.UpdateScrollBars();
         if (std::exchange(m_logic.m_repaintDue, false))
@@ -210,6 +328,7 @@ tEditorLogic::tEditorLogic(tEditorView &view, tEditClipboard &clipboard) : m_vie
 void tEditorLogic::SetLines(std::vector<std::string> lines)
 {
     m_lines = std::move(lines);
+    m_taken = m_lines;
     m_caret = m_selStart = m_selEnd = {};
     m_undo.clear();
     m_current = 0;
@@ -450,16 +569,58 @@ uint32_t tEditorLogic::StyleAt(int offset, int line) const
 {
     if (line < 0 || line >= LineCount())
         return 0;
-    const std::string &s = m_lines[line];
+    return StylesAfter(m_lines[line], offset);
+}
+
+uint32_t tEditorLogic::WallStyleAt(int offset, int line) const
+{
+    if (line < 0)
+        return 0;
+    line = std::min(line, LineCount());
+    // Back from the place, over the lines above: the last code of each style decides it. A slur is drawn within
+    // its line and carried into none.
+    constexpr uint32_t all = (1u << EditStyleCount) - 1;
+    uint32_t decided = 0;
     uint32_t flags = 0;
-    const int end = std::min(offset, static_cast<int>(s.size()));
-    for (int i = 0; i < end; ++i) {
-        bool on = false;
-        const int style = CodeStyle(s[i], on);
-        if (style >= 0)
-            flags = on ? flags | (1u << style) : flags & ~(1u << style);
+    for (int l = line; l >= 0 && decided != all; --l) {
+        if (l < line)
+            decided |= StyleFlag(tEditStyle::Slur);
+        const std::string s = GetLine(l);
+        for (int i = l == line ? std::min(offset, static_cast<int>(s.size())) : static_cast<int>(s.size());
+             i > 0 && decided != all;) {
+            bool on = false;
+            const int style = CodeStyle(s[--i], on);
+            if (style < 0 || (decided & (1u << style)))
+                continue;
+            decided |= 1u << style;
+            if (on)
+                flags |= 1u << style;
+        }
     }
     return flags;
+}
+
+tEditorLogic::tLook tEditorLogic::LookAt(int offset, int line) const
+{
+    return {StyleAt(offset, line), WallStyleAt(offset, line)};
+}
+
+// The look of the text that follows a place, past the style codes standing there.
+tEditorLogic::tLook tEditorLogic::LookOfNext(tEditPos pos) const
+{
+    const std::string s = GetLine(pos.Line);
+    int i = pos.Offset;
+    while (i < static_cast<int>(s.size()) && IsStyleCode(s[i]))
+        ++i;
+    return LookAt(i, pos.Line);
+}
+
+// Whether anything stands after a place whose look an edit must keep: text on its line, or lines below it
+// (the projection carries the styles into them).
+bool tEditorLogic::TextFollows(tEditPos pos) const
+{
+    return pos.Line < LineCount() && (pos.Offset < static_cast<int>(m_lines[pos.Line].size()) ||
+                                      pos.Line + 1 < LineCount());
 }
 
 uint32_t tEditorLogic::SelectionStyle() const
@@ -521,6 +682,7 @@ void tEditorLogic::DeleteSelection()
 {
     if (SelectionEmpty())
         return;
+    const tBatch batch(*this);
     tEditPos &start = m_selStart;
     tEditPos &end = m_selEnd;
     const std::string first = GetLine(start.Line);
@@ -538,11 +700,12 @@ void tEditorLogic::DeleteSelection()
         SetCaret(start.Offset, start.Line, false); // the selection is repainted away
         return;
     }
-    const uint32_t styleStart = StyleAt(start.Offset, start.Line);
-    const uint32_t styleEnd = StyleAt(end.Offset, end.Line);
-    if (!m_suspendUndo)
-        RecordUndo({tUndoKind::Deletion, 0, 0, start.Offset, start.Line, end.Offset, end.Line, SelectedText(), false,
-                    endOnVirtual});
+    const tLook lookStart = LookAt(start.Offset, start.Line);
+    const tLook lookEnd = LookAt(end.Offset, end.Line);
+    const tUndoRec rec{tUndoKind::Deletion, 0, 0, start.Offset, start.Line, end.Offset, end.Line, SelectedText(),
+                       false, endOnVirtual};
+    BeginStep(Counted(rec));
+    RecordUndo(rec);
 
     const tEditPos from = start;
     const std::string joined = first.substr(0, from.Offset) + last.substr(end.Offset);
@@ -557,12 +720,9 @@ void tEditorLogic::DeleteSelection()
     m_selEnd = m_selStart = from; // the old end no longer exists
     SetCaret(from.Offset, from.Line, false);
 
-    // The text after the deletion keeps its look.
-    std::string codes;
-    for (int s : WriteOrder)
-        if ((styleStart ^ styleEnd) & (1u << s))
-            codes += StyleCode(s, styleEnd & (1u << s));
-    if (!codes.empty() && !lineDropped && from.Offset < static_cast<int>(m_lines[from.Line].size()))
+    // The text after the deletion keeps its look, in the lines below it too.
+    const std::string codes = RestoringCodes(lookStart.Editor, lookStart.Wall, lookEnd.Editor, lookEnd.Wall);
+    if (!codes.empty() && !lineDropped && TextFollows(from))
         m_lines[from.Line].insert(from.Offset, codes);
 }
 
@@ -575,12 +735,14 @@ void tEditorLogic::SplitLine()
     std::string prefix;
     const bool virtualLine = line >= LineCount();
     if (virtualLine) {
+        BeginStep({tUndoKind::Insertion, 0, 0, 0, line, 0, 0, {}, true});
         m_lines.emplace_back();
     } else {
         const std::string s = m_lines[line];
         split = m_caret.Offset;
         while (split < static_cast<int>(s.size()) && IsStyleCode(s[split]))
             ++split;
+        BeginStep({tUndoKind::Insertion, 0, 0, PosToCount(split, line), line});
         std::string rest = s.substr(split);
         if (!rest.empty()) {
             const uint32_t style = StyleAt(split, line);
@@ -596,9 +758,8 @@ void tEditorLogic::SplitLine()
         m_lines.insert(m_lines.begin() + line + 1, prefix + rest);
     }
     const int prefixLen = static_cast<int>(prefix.size());
-    if (!m_suspendUndo)
-        RecordUndo({tUndoKind::Insertion, 0, 0, split, line, prefixLen, line + 1, std::string(1, LineSep) + prefix,
-                    virtualLine, virtualLine});
+    RecordUndo({tUndoKind::Insertion, 0, 0, split, line, prefixLen, line + 1, std::string(1, LineSep) + prefix,
+                virtualLine, virtualLine});
     SetCaret(prefixLen, line + 1, false);
     UpdateScrollBars();
     Repaint();
@@ -610,17 +771,19 @@ void tEditorLogic::InsertText(const std::string &text)
     const uint32_t typing = m_typingStyle;
     m_typingStyle = 0;
     DeleteSelection();
-    const uint32_t at = StyleAt(m_caret.Offset, m_caret.Line);
     std::string prefix;
     std::string suffix;
-    for (int s : WriteOrder) {
-        if (!(typing & (32u << s)))
-            continue;
-        const bool chosen = typing & (1u << s);
-        const bool current = at & (1u << s);
-        if (chosen != current) {
-            prefix += StyleCode(s, chosen);
-            suffix += StyleCode(s, current);
+    if (typing != 0) {
+        const tLook at = LookAt(m_caret.Offset, m_caret.Line);
+        for (int s : WriteOrder) {
+            const uint32_t flag = 1u << s;
+            if (!(typing & (32u << s)))
+                continue;
+            const uint32_t chosen = typing & flag;
+            const std::string on = RestoringCodes(at.Editor, at.Wall, chosen, chosen, flag);
+            prefix += on;
+            if (!on.empty())
+                suffix += RestoringCodes(chosen, chosen, at.Editor, at.Wall, flag);
         }
     }
     if (text.find(LineSep) == std::string::npos) {
@@ -647,6 +810,7 @@ void tEditorLogic::InsertPlain(const std::string &text, const std::string &prefi
     const int offset = m_caret.Offset;
     const int insLen = static_cast<int>(prefix.size() + text.size());
     const bool virtualLine = line >= LineCount();
+    BeginStep({tUndoKind::Insertion, 0, 0, PosToCount(offset, line), line, 0, 0, {}, virtualLine});
     if (!virtualLine) {
         std::string &s = m_lines[line];
         s.insert(offset, prefix + text + suffix);
@@ -657,9 +821,7 @@ void tEditorLogic::InsertPlain(const std::string &text, const std::string &prefi
     m_selStart = {offset, line};
     m_selEnd = m_caret = {offset + insLen, line};
     NormalizeLine(line);
-    if (!m_suspendUndo)
-        RecordUndo(
-            {tUndoKind::Insertion, 0, 0, m_selStart.Offset, line, m_selEnd.Offset, line, prefix + text, virtualLine});
+    RecordUndo({tUndoKind::Insertion, 0, 0, m_selStart.Offset, line, m_selEnd.Offset, line, prefix + text, virtualLine});
     SetCaret(m_caret.Offset, line, false);
     Repaint();
     UpdateScrollBars();
@@ -690,11 +852,18 @@ void tEditorLogic::ToggleStyle(int style, bool value)
         m_typingStyle = value ? m_typingStyle | (1u << style) : m_typingStyle & ~(1u << style);
         return;
     }
+    const tBatch batch(*this);
+    BeginStep({tUndoKind::StyleChange});
     const bool caretAtEnd = m_caret == m_selEnd;
+    const std::string unnormalized = m_lines[m_selStart.Line];
+    const tEditPos caret = m_caret;
     NormalizeLine(m_selStart.Line);
-    // A selection of nothing but codes that restated the state is gone with them: as with an empty selection,
-    // only the typing style changes.
+    // A selection of nothing but codes that restated the state changes no look: the text stays as it was and, as
+    // with an empty selection, only the typing style changes.
     if (SelectionEmpty()) {
+        m_lines[caret.Line] = unnormalized;
+        m_caret = m_selStart = m_selEnd = caret;
+        Repaint();
         ToggleStyle(style, value);
         return;
     }
@@ -705,7 +874,8 @@ void tEditorLogic::ToggleStyle(int style, bool value)
         const std::string &last = m_lines[m_selEnd.Line];
         while (m_selEnd.Offset < static_cast<int>(last.size()) && IsStyleCode(last[m_selEnd.Offset]))
             ++m_selEnd.Offset;
-        const bool onAtEnd = StyleAt(m_selEnd.Offset, m_selEnd.Line) & (1u << style);
+        // What follows keeps the look it has on the projection.
+        const bool onAtEnd = WallStyleAt(m_selEnd.Offset, m_selEnd.Line) & (1u << style);
         const tEditPos end = m_selEnd;
         InsertCode(end.Line, end.Offset, StyleCode(style, onAtEnd));
         m_selEnd = end; // the restoring code stays outside the selection
@@ -737,13 +907,11 @@ void tEditorLogic::ToggleStyle(int style, bool value)
     }
     if (m_selEnd.Line < LineCount())
         NormalizeLine(m_selEnd.Line);
-    if (!m_suspendUndo) {
-        rec.StartOfs = start.Offset;
-        rec.EndOfs = m_selEnd.Offset;
-        rec.EndLine = m_selEnd.Line;
-        rec.VirtualEnd = m_selEnd.Line >= LineCount();
-        RecordUndo(std::move(rec));
-    }
+    rec.StartOfs = start.Offset;
+    rec.EndOfs = m_selEnd.Offset;
+    rec.EndLine = m_selEnd.Line;
+    rec.VirtualEnd = m_selEnd.Line >= LineCount();
+    RecordUndo(std::move(rec));
     m_selStart.Offset = std::min(m_selStart.Offset, start.Offset);
     const tEditPos keepStart = m_selStart;
     const tEditPos keepEnd = m_selEnd;
@@ -760,40 +928,64 @@ void tEditorLogic::ToggleStyleAtSelection(int style)
     ToggleStyle(style, !on);
 }
 
+// A code goes only where it changes the look neither in the editor, where the line starts plain, nor on the
+// projection, which carries the styles of the lines above into it: a code that closes a style running over the
+// line end stays.
 void tEditorLogic::NormalizeLine(int line)
 {
     if (line < 0 || line >= LineCount())
         return;
-    bool state[EditStyleCount] = {};
-    int pending[EditStyleCount] = {-1, -1, -1, -1, -1};
+    struct tState {
+        bool on = false;
+        bool coded = false; // a code of the style came: from there on the projection shows what the editor does
+    };
+    tState state[EditStyleCount];
+    struct tPending {
+        int at = -1;
+        tState before;
+    };
+    tPending pending[EditStyleCount];
+    std::optional<uint32_t> carried; // read only where a decision needs it
+    const auto restates = [&](int style, bool on, tState st) {
+        if (on != st.on)
+            return false;
+        if (st.coded)
+            return true;
+        if (!carried)
+            carried = WallStyleAt(0, line);
+        return on == static_cast<bool>(*carried & (1u << style));
+    };
     int i = 0;
     while (i < static_cast<int>(m_lines[line].size())) {
         bool on = false;
         const int style = CodeStyle(m_lines[line][i], on);
         if (style < 0) {
-            std::fill(std::begin(pending), std::end(pending), -1);
+            for (tPending &p : pending)
+                p.at = -1;
             ++i;
             continue;
         }
-        if (on == state[style]) {
+        if (restates(style, on, state[style])) {
             EraseCode(line, i);
             continue;
         }
-        if (pending[style] >= 0) {
-            // The pair cancels out: without the pending code this one would restate the state in force.
-            const int gone = pending[style];
-            EraseCode(line, i);
+        if (pending[style].at >= 0) {
+            // A code overridden with nothing between goes; this one is judged by the state before it.
+            const int gone = pending[style].at;
             EraseCode(line, gone);
-            for (int &p : pending)
-                if (p > gone)
-                    --p;
-            pending[style] = -1;
-            state[style] = on;
             --i;
-            continue;
+            for (tPending &p : pending)
+                if (p.at > gone)
+                    --p.at;
+            state[style] = pending[style].before;
+            pending[style].at = -1;
+            if (restates(style, on, state[style])) {
+                EraseCode(line, i);
+                continue;
+            }
         }
-        pending[style] = i;
-        state[style] = on;
+        pending[style] = {i, state[style]};
+        state[style] = {on, true};
         ++i;
     }
 }
@@ -828,31 +1020,79 @@ tEditPos tEditorLogic::RecordPos(int count, int line, bool isEnd) const
     return {CountToPos(count, line, isEnd), line};
 }
 
-bool tEditorLogic::RecordUndo(tUndoRec rec)
+tUndoRec tEditorLogic::Counted(tUndoRec rec) const
 {
-    // The size is a running total: the steps that can no longer be redone leave it as they go.
+    rec.StartOfs = PosToCount(rec.StartOfs, rec.StartLine);
+    rec.EndOfs = PosToCount(rec.EndOfs, rec.EndLine);
+    return rec;
+}
+
+// Whether a step (positions counted) goes on the newest done one: an insertion where it ended, a deletion next
+// to it.
+bool tEditorLogic::Continues(const tUndoRec &rec) const
+{
+    if (m_current == 0 || m_undo[m_current - 1].Kind != rec.Kind)
+        return false;
+    const tUndoRec &head = m_undo[m_current - 1];
+    switch (rec.Kind) {
+    case tUndoKind::Insertion:
+        // Typing that makes a new line starts a step of its own, unless the step before made one too.
+        return head.EndOfs == rec.StartOfs && head.EndLine == rec.StartLine && (head.MadeLine || !rec.MadeLine);
+    case tUndoKind::Deletion:
+        return (head.StartOfs == rec.EndOfs && head.StartLine == rec.EndLine) ||
+               (head.StartOfs == rec.StartOfs && head.StartLine == rec.StartLine);
+    case tUndoKind::StyleChange: break;
+    }
+    return false;
+}
+
+// Called before an edit changes the lines: when the edit starts a step of its own, what the lines changed so far
+// goes to the step before it.
+void tEditorLogic::BeginStep(const tUndoRec &counted)
+{
+    if (!Continues(counted))
+        TakeChange();
+}
+
+// What the lines changed since the last time goes to the newest done step: undone, it then gives back exactly the
+// lines it found.
+void tEditorLogic::TakeChange()
+{
+    tTextChange change = FindChange(m_taken, m_lines);
+    if (change.Empty())
+        return;
+    DropRedo(); // they no longer fit the lines
+    if (m_current > 0) {
+        tTextChange &head = m_undo[m_current - 1].Change;
+        head = head.Empty() ? change : Compose(head, change, m_taken, m_lines);
+    }
+    Replace(m_taken, change, change.Before.size(), change.After);
+}
+
+// The size is a running total: the steps that can no longer be redone leave it as they go.
+void tEditorLogic::DropRedo()
+{
     while (m_undo.size() > m_current) {
         m_undoSize -= UndoCost(m_undo.back());
         m_undo.pop_back();
     }
-    rec.StartOfs = PosToCount(rec.StartOfs, rec.StartLine);
-    rec.EndOfs = PosToCount(rec.EndOfs, rec.EndLine);
+}
 
-    if (!m_undo.empty() && m_undo.back().Kind == rec.Kind && rec.Kind != tUndoKind::StyleChange) {
+bool tEditorLogic::RecordUndo(tUndoRec rec)
+{
+    DropRedo();
+    rec = Counted(std::move(rec));
+    if (Continues(rec)) {
         tUndoRec &head = m_undo.back();
         const size_t oldLen = head.Text.size();
-        bool merged = false;
-        // A step that made a new line merges only into one that did, so that undoing it still removes the line.
-        if (rec.Kind == tUndoKind::Insertion && head.EndOfs == rec.StartOfs && head.EndLine == rec.StartLine &&
-            (head.MadeLine || !rec.MadeLine)) {
+        if (rec.Kind == tUndoKind::Insertion) {
             // A break before the virtual line that the older step ended with is a real one once the new step
             // makes a line after it.
             head.EndOfs = rec.EndOfs;
             head.EndLine = rec.EndLine;
             head.Text += rec.Text;
             head.VirtualEnd = rec.VirtualEnd;
-            merged = true;
-        } else if (rec.Kind == tUndoKind::Deletion) {
+        } else {
             // The codes the older step left at the deletion point to keep the look of what followed are no text
             // of the line: deleting backwards they end the new step's text, deleting forwards they begin it.
             const std::string &text = rec.Text;
@@ -863,8 +1103,7 @@ bool tEditorLogic::RecordUndo(tUndoRec rec)
                 head.StartOfs = rec.StartOfs;
                 head.StartLine = rec.StartLine;
                 head.Text = text.substr(0, end) + head.Text;
-                merged = true;
-            } else if (head.StartOfs == rec.StartOfs && head.StartLine == rec.StartLine) { // deleting forwards
+            } else { // deleting forwards
                 size_t lead = 0;
                 while (lead < text.size() && IsStyleCode(text[lead]))
                     ++lead;
@@ -881,14 +1120,11 @@ bool tEditorLogic::RecordUndo(tUndoRec rec)
                 } else {
                     head.EndOfs += rec.EndOfs - rec.StartOfs;
                 }
-                merged = true;
             }
         }
-        if (merged) {
-            m_undoSize += static_cast<int>(head.Text.size() - oldLen);
-            TrimUndo();
-            return false;
-        }
+        m_undoSize += static_cast<int>(head.Text.size() - oldLen);
+        TrimUndo();
+        return false;
     }
     m_undo.push_back(std::move(rec));
     m_undoSize += UndoCost(m_undo.back());
@@ -913,82 +1149,44 @@ void tEditorLogic::Select(tEditPos from, tEditPos to)
     SetCaret(to.Offset, to.Line, true);
 }
 
+// Puts back the lines a step found (undo) or left (redo), byte for byte.
+void tEditorLogic::ApplyStep(const tUndoRec &rec, bool undo)
+{
+    const tTextChange &c = rec.Change;
+    const std::vector<std::string> &now = undo ? c.After : c.Before;
+    const std::vector<std::string> &then = undo ? c.Before : c.After;
+    Replace(m_lines, c, now.size(), then);
+    Replace(m_taken, c, now.size(), then);
+    UpdateScrollBars();
+    Repaint();
+}
+
+// Each step takes two presses: the first shows what it will act on, the second acts.
 void tEditorLogic::Undo()
 {
     if (m_current == 0)
         return;
     const tBatch batch(*this);
-    const tUndoRec rec = m_undo[m_current - 1];
+    TakeChange();
+    const tUndoRec &rec = m_undo[m_current - 1];
     const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
     const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
     const bool exact = m_selStart == start && m_selEnd == end;
-    m_suspendUndo = true;
-    switch (rec.Kind) {
-    case tUndoKind::Insertion:
-        if (exact) {
-            DeleteSelection();
-            if (rec.MadeLine && start.Line == LineCount() - 1 && m_lines[start.Line].empty()) {
-                m_lines.pop_back();
-                UpdateScrollBars();
-                SetCaret(0, start.Line, false);
-            }
-            --m_current;
-        } else {
-            Select(start, end);
-        }
-        break;
-    case tUndoKind::Deletion:
-        if (m_selStart == start) {
-            PutBack(rec, start);
-            --m_current;
-        } else {
+    if (rec.Kind == tUndoKind::Deletion ? m_selStart != start : !exact) {
+        if (rec.Kind == tUndoKind::Deletion)
             SetCaret(start.Offset, start.Line, false);
-        }
-        break;
-    case tUndoKind::StyleChange:
-        if (exact) {
-            DeleteSelection();
-            PutBack(rec, start);
-            --m_current;
-        } else {
+        else
             Select(start, end);
-        }
-        break;
+        return;
     }
-    m_suspendUndo = false;
-}
-
-// Undoing a deletion or a style change puts the step's text back at start as it stood, and selects it. The codes
-// the deletion added there to keep the look of what followed go first. The text goes in line by line as it was:
-// inserting it as typing would restate the styles at every break it holds and tidy the codes, and the lines
-// after the first would no longer start as they did.
-void tEditorLogic::PutBack(const tUndoRec &rec, tEditPos start)
-{
-    const std::string text = TextWithoutVirtualBreak(rec);
-    if (start.Line >= LineCount())
-        m_lines.emplace_back();
-    std::string &line = m_lines[start.Line];
-    size_t codes = start.Offset;
-    while (codes < line.size() && IsStyleCode(line[codes]))
-        ++codes;
-    const std::string after = line.substr(codes);
-    line.erase(start.Offset);
-    // The text's lines after its first go in at once.
-    std::vector<std::string> pieces;
-    size_t from = 0;
-    for (size_t sep = text.find(LineSep); sep != std::string::npos; sep = text.find(LineSep, from)) {
-        pieces.push_back(text.substr(from, sep - from));
-        from = sep + 1;
-    }
-    pieces.push_back(text.substr(from));
-    line += pieces.front();
-    m_lines.insert(m_lines.begin() + start.Line + 1, pieces.begin() + 1, pieces.end());
-    const int lineNo = start.Line + static_cast<int>(pieces.size()) - 1;
-    const tEditPos end{static_cast<int>(m_lines[lineNo].size()), lineNo};
-    m_lines[lineNo] += after;
-    UpdateScrollBars();
-    Repaint();
-    Select(start, rec.VirtualEnd ? tEditPos{0, LineCount()} : end);
+    ApplyStep(rec, true);
+    --m_current;
+    // An insertion leaves the caret where it began; what a deletion or a style change took comes back selected.
+    const tEditPos from = RecordPos(rec.StartOfs, rec.StartLine, false);
+    if (rec.Kind == tUndoKind::Insertion)
+        SetCaret(from.Offset, from.Line, false);
+    else
+        Select(from, RecordPos(rec.EndOfs, rec.EndLine, true));
 }
 
 void tEditorLogic::Redo()
@@ -996,44 +1194,27 @@ void tEditorLogic::Redo()
     if (m_current >= m_undo.size())
         return;
     const tBatch batch(*this);
-    const tUndoRec rec = m_undo[m_current];
+    const tUndoRec &rec = m_undo[m_current];
     const tEditPos start = RecordPos(rec.StartOfs, rec.StartLine, false);
     const tEditPos end = RecordPos(rec.EndOfs, rec.EndLine, true);
     const bool exact = m_selStart == start && m_selEnd == end;
-    m_suspendUndo = true;
-    switch (rec.Kind) {
-    case tUndoKind::Insertion:
-        if (m_selStart == start) {
-            const uint32_t before = StyleAt(start.Offset, start.Line);
-            InsertText(TextWithoutVirtualBreak(rec));
-            // The step's text holds the codes it began with, not those its end put back: what follows the
-            // insertion is given its look again.
-            KeepLookAfterCaret(before);
-            if (rec.VirtualEnd)
-                SetCaret(0, LineCount(), false);
-            ++m_current;
-        } else {
+    if (rec.Kind == tUndoKind::Insertion ? m_selStart != start : !exact) {
+        if (rec.Kind == tUndoKind::Insertion)
             SetCaret(start.Offset, start.Line, false);
-        }
-        break;
-    case tUndoKind::Deletion:
-        if (exact) {
-            DeleteSelection();
-            ++m_current;
-        } else {
+        else
             Select(start, end);
-        }
-        break;
-    case tUndoKind::StyleChange:
-        if (exact) {
-            ToggleStyle(rec.Style, rec.Value != 0);
-            ++m_current;
-        } else {
-            Select(start, end);
-        }
-        break;
+        return;
     }
-    m_suspendUndo = false;
+    ApplyStep(rec, false);
+    ++m_current;
+    // An insertion leaves the caret after what it put in, a deletion where it took the text, a style change its
+    // selection.
+    const tEditPos from = RecordPos(rec.StartOfs, rec.StartLine, false);
+    switch (rec.Kind) {
+    case tUndoKind::Insertion: SetCaret(CountToPos(rec.EndOfs, rec.EndLine, false), rec.EndLine, false); break;
+    case tUndoKind::Deletion: SetCaret(from.Offset, from.Line, false); break;
+    case tUndoKind::StyleChange: Select(from, RecordPos(rec.EndOfs, rec.EndLine, true)); break;
+    }
 }
 
 // ---- clipboard
@@ -1042,12 +1223,12 @@ void tEditorLogic::CopyToClipboard()
 {
     if (SelectionEmpty())
         return;
-    // The copy states every style at its start, as the first character shows it.
+    // The copy states every style at its start, as the projection shows the first character.
     const std::string first = GetLine(m_selStart.Line);
     int look = m_selStart.Offset;
     while (look < static_cast<int>(first.size()) && IsStyleCode(first[look]))
         ++look;
-    const uint32_t style = StyleAt(look, m_selStart.Line);
+    const uint32_t style = WallStyleAt(look, m_selStart.Line);
     int from = m_selStart.Offset;
     while (from > 0 && IsStyleCode(first[from - 1]))
         --from;
@@ -1099,6 +1280,9 @@ void tEditorLogic::PasteFromClipboard()
         InsertText(run);
 }
 
+// The lines read go in as they were copied, and as one step: each starts plain, as a line read from RTF does,
+// whatever style stands where it goes, and the text after the caret keeps its look. Nothing of the pasted text is
+// carried into the text after it (no note value either), and that text is tidied only once its look is given back.
 bool tEditorLogic::PasteRTF()
 {
     if (!m_clipboard.HasRTF())
@@ -1107,28 +1291,48 @@ bool tEditorLogic::PasteRTF()
     reader.Attach(m_clipboard.RTF());
     if (reader.ReadRTF() != tRTFResult::Ok)
         return false;
+    if (reader.Lines().empty())
+        return true;
     const tBatch batch(*this);
+    m_typingStyle = 0;
     DeleteSelection();
-    const uint32_t before = StyleAt(m_caret.Offset, m_caret.Line);
-    const std::vector<std::string> &lines = reader.Lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            SplitLine();
-        InsertText(DecodeMarkup(lines[i]));
+    const tEditPos at = m_caret;
+    const bool virtualLine = at.Line >= LineCount();
+    const std::string line = GetLine(at.Line);
+    const tLook after = LookOfNext(at);
+    tLook look = LookAt(at.Offset, at.Line); // at the end of what went in so far
+    std::vector<std::string> pasted;
+    std::string text; // the step's text
+    for (const std::string &stored : reader.Lines()) {
+        if (!pasted.empty())
+            look = {0, look.Wall & ~StyleFlag(tEditStyle::Slur)}; // a new line: the projection carries the styles
+        std::string piece = DecodeMarkup(stored);
+        if (!piece.empty()) { // an empty line takes no codes
+            piece.insert(0, RestoringCodes(look.Editor, look.Wall, 0, 0));
+            const uint32_t style = StylesAfter(piece, static_cast<int>(piece.size()));
+            look = {style, style};
+        }
+        text += (pasted.empty() ? "" : std::string(1, LineSep)) + piece;
+        pasted.push_back(piece);
     }
-    KeepLookAfterCaret(before);
+    pasted.front().insert(0, line.substr(0, at.Offset));
+    const tEditPos end{static_cast<int>(pasted.back().size()), at.Line + static_cast<int>(pasted.size()) - 1};
+    if (TextFollows(at))
+        pasted.back() += RestoringCodes(look.Editor, look.Wall, after.Editor, after.Wall) + line.substr(at.Offset);
+
+    BeginStep({tUndoKind::Insertion, 0, 0, PosToCount(at.Offset, at.Line), at.Line, 0, 0, {}, virtualLine});
+    if (!virtualLine)
+        m_lines.erase(m_lines.begin() + at.Line);
+    m_lines.insert(m_lines.begin() + at.Line, pasted.begin(), pasted.end());
+    // The step's ends move with the codes normalising removes.
+    m_selStart = at;
+    m_selEnd = m_caret = end;
+    for (int l = at.Line; l <= end.Line; ++l)
+        NormalizeLine(l);
+    RecordUndo({tUndoKind::Insertion, 0, 0, m_selStart.Offset, at.Line, m_selEnd.Offset, end.Line, text, virtualLine});
+    SetCaret(m_caret.Offset, m_caret.Line, false);
+    UpdateScrollBars();
+    Repaint();
     return true;
 }
 
-// The text after an insertion keeps its look, as after a deletion: codes at the caret give it back the styles of
-// before, the state in force where the insertion began.
-void tEditorLogic::KeepLookAfterCaret(uint32_t before)
-{
-    const uint32_t after = StyleAt(m_caret.Offset, m_caret.Line);
-    std::string codes;
-    for (int s : WriteOrder)
-        if ((before ^ after) & (1u << s))
-            codes += StyleCode(s, before & (1u << s));
-    if (!codes.empty() && m_caret.Line < LineCount())
-        m_lines[m_caret.Line].insert(m_caret.Offset, codes);
-}

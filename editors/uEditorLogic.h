@@ -27,8 +27,22 @@ constexpr uint32_t StyleMark(tEditStyle s) { return 32u << static_cast<int>(s); 
 
 enum class tUndoKind : int32_t { Insertion = 0, Deletion = 1, StyleChange = 2 };
 
-// One undoable step. Its positions count visible characters before them in their line (PosToCount), so that
-// style codes added or removed around the step leave it valid. Lines of Text are separated by byte 13.
+// What a step did to the lines, byte for byte: from line Line on, the lines Before stood where the lines After
+// stand now. The first of them keeps its first Prefix bytes and the last its last Suffix bytes, which neither
+// side holds; both are 0 when a side has no lines.
+struct tTextChange {
+    int32_t Line = 0;
+    int32_t Prefix = 0;
+    int32_t Suffix = 0;
+    std::vector<std::string> Before;
+    std::vector<std::string> After;
+    bool Empty() const { return Before.empty() && After.empty(); }
+};
+
+// One undoable step. Its positions count the characters before them in their line (PosToCount): every byte but
+// style codes and continuation bytes, the TAB and LF of a notation segment too, so that style codes added or
+// removed around the step leave it valid and a position never falls inside a segment. Lines of Text are
+// separated by byte 13. Undo and redo put back exactly what Change holds.
 struct tUndoRec {
     tUndoKind Kind = tUndoKind::Insertion;
     int32_t Style = 0; // style changes only
@@ -37,13 +51,13 @@ struct tUndoRec {
     int32_t StartLine = 0;
     int32_t EndOfs = 0;
     int32_t EndLine = 0;
-    std::string Text;
+    std::string Text = {};
     // An insertion that began on the virtual line made the line it stands on: its undo removes that line.
     bool MadeLine = false;
     // The step ended on the virtual line, and Text ends with a break that the text never had (the virtual line
-    // has none before it): undone or redone, the text goes in without it, and the selection ends on the virtual
-    // line.
+    // has none before it).
     bool VirtualEnd = false;
+    tTextChange Change = {};
 };
 
 // What the model needs from the window that shows it.
@@ -103,7 +117,10 @@ public:
     tEditPos HitTest(int x, int y) const;
 
     // ---- styles
+    // As the editor shows them: every line starts plain.
     uint32_t StyleAt(int offset, int line) const;
+    // As the projection shows them: the layout carries the styles in force over line ends.
+    uint32_t WallStyleAt(int offset, int line) const;
     // The flags of the styles on everywhere in the selection and, shifted by five, those that are mixed.
     uint32_t SelectionStyle() const;
 
@@ -135,13 +152,25 @@ public:
 
 private:
     class tBatch;
+    // The look of text at a place: its styles in the editor and on the projection.
+    struct tLook {
+        uint32_t Editor = 0;
+        uint32_t Wall = 0;
+    };
+    tLook LookAt(int offset, int line) const;
+    tLook LookOfNext(tEditPos pos) const;
+    bool TextFollows(tEditPos pos) const;
     // The window's repaint and scroll bars, once at the end of a batch of edits.
     void Repaint();
     void UpdateScrollBars();
     void ScrollToCaret();
     tEditPos RecordPos(int count, int line, bool isEnd) const;
-    void PutBack(const tUndoRec &rec, tEditPos start);
-    void KeepLookAfterCaret(uint32_t before);
+    tUndoRec Counted(tUndoRec rec) const;
+    bool Continues(const tUndoRec &counted) const;
+    void BeginStep(const tUndoRec &counted);
+    void TakeChange();
+    void DropRedo();
+    void ApplyStep(const tUndoRec &rec, bool undo);
     void Select(tEditPos from, tEditPos to);
     void InsertPlain(const std::string &text, const std::string &prefix, const std::string &suffix);
     void EraseCode(int line, int offset);
@@ -164,7 +193,8 @@ private:
     std::deque<tUndoRec> m_undo;
     size_t m_current = 0;
     int m_undoSize = 0;
-    bool m_suspendUndo = false;
+    // The lines as the steps have taken them so far: what differs from them belongs to the step being made.
+    std::vector<std::string> m_taken;
 
     int m_batch = 0; // depth of the open batches
     bool m_repaintDue = false;

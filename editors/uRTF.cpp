@@ -82,15 +82,21 @@ constexpr tRTFStyle Styles[] = {
     {8, "\\S", "\\s", "\\strike1\r", "\\strike0\r"},
     {16, "\\(", "\\)", "\\outl1\r", "\\outl0\r"},
 };
+// The styles the projection carries over a line end; a slur ends with its line.
+constexpr uint32_t CarriedStyles = 1 | 2 | 4 | 8;
 
-// The RTF of a stored style code letter, or null.
-const char *StyleRTF(char letter)
+// The RTF of a stored style code letter, or null; style follows the code.
+const char *StyleRTF(char letter, uint32_t &style)
 {
     for (const tRTFStyle &s : Styles) {
-        if (letter == s.on[1])
+        if (letter == s.on[1]) {
+            style |= s.bit;
             return s.rtfOn;
-        if (letter == s.off[1])
+        }
+        if (letter == s.off[1]) {
+            style &= ~s.bit;
             return s.rtfOff;
+        }
     }
     return nullptr;
 }
@@ -150,8 +156,8 @@ void AppendTextChar(std::string &out, const std::string &s, size_t &pos)
     }
 }
 
-// A stored line's text in RTF.
-std::string RTFText(const std::string &s)
+// A stored line's text in RTF; style follows the line's style codes.
+std::string RTFText(const std::string &s, uint32_t &style)
 {
     std::string out;
     size_t pos = 0;
@@ -163,8 +169,8 @@ std::string RTFText(const std::string &s)
         if (pos + 1 >= s.size())
             break;
         const char letter = s[pos + 1];
-        if (const char *style = StyleRTF(letter)) {
-            out += style;
+        if (const char *rtf = StyleRTF(letter, style)) {
+            out += rtf;
             pos += 2;
         } else if (letter == 'G' || letter == 'K') {
             // A chord as a character with a single border, notation with a double one.
@@ -198,6 +204,7 @@ std::string RTFText(const std::string &s)
 void tRTFOutput::BeginRTF()
 {
     m_data = "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\r{\\*\\generator Lumora;}\r\\f0\\pard\\plain\r";
+    m_style = 0;
 }
 
 void tRTFOutput::WriteLine(const std::string &stored)
@@ -206,12 +213,16 @@ void tRTFOutput::WriteLine(const std::string &stored)
     m_data += "\\par\r";
 }
 
-// Every line starts from plain style, the last one too: a style still on at the end of the line before would
-// otherwise run into it.
+// Every line starts from plain style, the last one too, and then states the styles still in force from the
+// lines before: the projection carries them over the line end, and so does a program that reads the copy.
 void tRTFOutput::WriteRTFText(const std::string &stored)
 {
     m_data += "\\b0\\i0\\ul0\\strike0\\outl0\r";
-    m_data += RTFText(stored);
+    m_style &= CarriedStyles;
+    for (const tRTFStyle &s : Styles)
+        if (m_style & s.bit)
+            m_data += s.rtfOn;
+    m_data += RTFText(stored, m_style);
 }
 
 void tRTFOutput::EndRTF()
@@ -553,11 +564,14 @@ void tRTFInput::Put(const std::string &s)
     m_line += s;
 }
 
+// A line still empty takes no codes: its first text begins with the on-codes of the styles then in force.
 void tRTFInput::SetStyle(uint32_t style)
 {
-    for (const tRTFStyle &s : Styles)
-        if ((m_style ^ style) & s.bit)
-            Put(style & s.bit ? s.on : s.off);
+    FlushSurrogate(); // a lone half stands in the style it came in
+    if (!m_line.empty())
+        for (const tRTFStyle &s : Styles)
+            if ((m_style ^ style) & s.bit)
+                Put(style & s.bit ? s.on : s.off);
     m_style = style;
 }
 

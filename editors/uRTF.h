@@ -24,15 +24,17 @@ class tRTFOutput {
 public:
     // Starts a new document: the head with its font table and a plain paragraph.
     void BeginRTF();
-    // A stored line as a paragraph: every style reset, the text, the paragraph end.
+    // A stored line as a paragraph: every style reset, the styles still in force from the lines before, the text,
+    // the paragraph end.
     void WriteLine(const std::string &stored);
-    // A stored line without a paragraph end (the last line of a copy), also from every style reset.
+    // A stored line without a paragraph end (the last line of a copy), begun the same way.
     void WriteRTFText(const std::string &stored);
     void EndRTF();
     const std::string &Data() const { return m_data; }
 
 private:
     std::string m_data;
+    uint32_t m_style = 0; // in force after what was written: bold 1, italic 2, underline 4, strike-out 8, slur 16
 };
 
 class tRTFInput {

@@ -481,11 +481,17 @@ TEST_F(EditorForm, CopyAndPasteKeepTheTextExactly)
          {"Amen", "x"},
          {{Qt::Key_Home, Ctrl}, {Qt::Key_Down, Shift}, {Qt::Key_C, Ctrl}, {Qt::Key_Home}, {Qt::Key_V, Ctrl}},
          {"Amen", "Amen", "x"}},
-        {"a plain last line after one that ends bold",
+        // The projection carries the bold on into the last line, and the copy restates it there.
+        {"a last line after one that ends bold",
          {"\\Bbold", "plain"},
          {{Qt::Key_Home, Ctrl}, {Qt::Key_Down, Shift}, {Qt::Key_End, Shift}, {Qt::Key_C, Ctrl}, {Qt::Key_End, Ctrl},
           {Qt::Key_V, Ctrl}},
-         {"\\Bbold", "plain", "\\Bbold", "plain"}},
+         {"\\Bbold", "plain", "\\Bbold", "\\Bplain"}},
+        {"a last line after one that closes its bold",
+         {"\\Bbold\\b", "plain"},
+         {{Qt::Key_Home, Ctrl}, {Qt::Key_Down, Shift}, {Qt::Key_End, Shift}, {Qt::Key_C, Ctrl}, {Qt::Key_End, Ctrl},
+          {Qt::Key_V, Ctrl}},
+         {"\\Bbold\\b", "plain", "\\Bbold\\b", "plain"}},
     };
     for (const auto &c : cases) {
         Open(c.stored);

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -458,6 +459,7 @@ TEST(EditorUndo, NewStepDropsTheRedoSteps)
 
 // ---- clipboard
 
+// The bold of the first line runs on into the second on the projection: the RTF restates it there.
 TEST(EditorClipboard, CopyPutsRTFAndPlainText)
 {
     tEditorFixture f;
@@ -470,7 +472,7 @@ TEST(EditorClipboard, CopyPutsRTFAndPlainText)
               "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\r{\\*\\generator Lumora;}\r\\f0\\pard\\plain\r"
               "\\b0\\i0\\ul0\\strike0\\outl0\r"
               "\\b1\r\\i0\r\\ul0\r\\strike0\r\\outl0\rb{\\chbrdr\\brdrs\\brdrw20 C}c\\~d\\_e\\-f\\line\rg\\par\r"
-              "\\b0\\i0\\ul0\\strike0\\outl0\rh{\\chbrdr\\brdrdb\\brdrw20 i}\r}");
+              "\\b0\\i0\\ul0\\strike0\\outl0\r\\b1\rh{\\chbrdr\\brdrdb\\brdrw20 i}\r}");
     EXPECT_EQ(data->text().toStdString(), "bc d-ef g\r\nh\ti\n");
 }
 
@@ -523,12 +525,15 @@ TEST(EditorClipboard, PlainTextLineEnds)
 // ---- round trips
 
 // A copy and its paste give back exactly the selection: its lines, its breaks and the look of every character.
+// A style that runs over a line end unrestated (the editor shows the next line plain, the projection does not)
+// comes back restated, as the projection shows it.
 struct tCopyCase {
     const char *name;
     Lines stored;
     tEditPos selStart;
     tEditPos selEnd;
-    Lines pasted; // into an empty text
+    Lines pasted;                    // into an empty text
+    std::optional<Lines> pastedOver = {}; // over the selection it came from; unset: the text stays as it was
 };
 
 void PrintTo(const tCopyCase &c, std::ostream *os)
@@ -550,7 +555,7 @@ TEST_P(EditorCopyPaste, GivesBackTheSelection)
     EXPECT_EQ(into.Stored(), c.pasted);
     // Pasted over the selection it came from, the copy leaves the text as it was.
     f.Ed.PasteFromClipboard();
-    EXPECT_EQ(f.Stored(), c.stored);
+    EXPECT_EQ(f.Stored(), c.pastedOver.value_or(c.stored));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -563,16 +568,20 @@ INSTANTIATE_TEST_SUITE_P(
         tCopyCase{"an empty last line up to the virtual line", {"a", ""}, {0, 0}, {0, 2}, {"a", ""}},
         tCopyCase{"empty lines with their breaks", {"a", "", "", "b"}, {1, 0}, {0, 3}, {"", "", "", ""}},
         tCopyCase{"a line without its break", {"Amen", "x"}, {0, 0}, {4, 0}, {"Amen"}},
-        tCopyCase{"bold still on before the last line", {"\\Bbold", "plain"}, {0, 0}, {5, 1}, {"\\Bbold", "plain"}},
+        tCopyCase{"bold still on before the last line", {"\\Bbold", "plain"}, {0, 0}, {5, 1}, {"\\Bbold", "\\Bplain"},
+                  Lines{"\\Bbold", "\\Bplain"}},
         tCopyCase{"italic still on before the last line", {"\\Iitalic", "plain"}, {0, 0}, {5, 1},
-                  {"\\Iitalic", "plain"}},
+                  {"\\Iitalic", "\\Iplain"}, Lines{"\\Iitalic", "\\Iplain"}},
         tCopyCase{"underline still on before the last line", {"\\Uunder", "plain"}, {0, 0}, {5, 1},
-                  {"\\Uunder", "plain"}},
+                  {"\\Uunder", "\\Uplain"}, Lines{"\\Uunder", "\\Uplain"}},
         tCopyCase{"strike-out still on before the last line", {"\\Sout", "plain"}, {0, 0}, {5, 1},
-                  {"\\Sout", "plain"}},
+                  {"\\Sout", "\\Splain"}, Lines{"\\Sout", "\\Splain"}},
+        // A slur is drawn within its line: it runs into no other.
         tCopyCase{"slur still open before the last line", {"\\(sl", "plain"}, {0, 0}, {5, 1}, {"\\(sl", "plain"}},
         tCopyCase{"bold before a last line that ends at its start", {"\\Bbold", "plain"}, {0, 0}, {0, 1},
-                  {"\\Bbold", ""}},
+                  {"\\Bbold", ""}, Lines{"\\Bbold", "\\Bplain"}},
+        tCopyCase{"bold closed before the line end", {"\\Bbold\\b", "plain"}, {0, 0}, {5, 1},
+                  {"\\Bbold\\b", "plain"}},
         tCopyCase{"from inside bold across lines", {"a\\Bbc\\b", "\\Ide\\i f"}, {2, 0}, {4, 1},
                   {"\\Bbc\\b", "\\Ide\\i"}}));
 

@@ -1,5 +1,6 @@
 #include "editors/uRTF.h"
 
+#include "tests/editors/EditorFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -96,6 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
         tWriteCase{"control bytes", "a\tb\x01", "ab"},
         tWriteCase{"unknown code", "\\qx", "qx"},
         tWriteCase{"lone backslash at the end", "ab\\", "ab"}));
+
+// A style that runs over a line end stays on after the reset that starts the next line, as the projection
+// carries it there; a slur ends with its line.
+TEST(RTFWriterDoc, RestatesTheStylesInForceAtEveryLineStart)
+{
+    const std::string head =
+        "{\\rtf1\\ansi{\\fonttbl\\f0\\fswiss Helvetica;}\r{\\*\\generator Lumora;}\r\\f0\\pard\\plain\r";
+    const struct {
+        const char *name;
+        std::vector<std::string> lines;
+        std::string body;
+    } cases[] = {
+        {"bold over a line end", {"\\Ba", "b\\b", "c"},
+         Reset + "\\b1\ra\\par\r" + Reset + "\\b1\rb\\b0\r\\par\r" + Reset + "c"},
+        {"italic and strike-out over two line ends", {"\\I\\Sa", "", "b"},
+         Reset + "\\i1\r\\strike1\ra\\par\r" + Reset + "\\i1\r\\strike1\r\\par\r" + Reset +
+             "\\i1\r\\strike1\rb"},
+        {"underline closed before the line end", {"\\Ua\\u", "b"},
+         Reset + "\\ul1\ra\\ul0\r\\par\r" + Reset + "b"},
+        {"an open slur", {"\\(a", "b"}, Reset + "\\outl1\ra\\par\r" + Reset + "b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(WriteDoc(c.lines), head + c.body + "\r}") << c.name;
+    // Read back, every line starts with its styles.
+    EXPECT_EQ(Read(WriteDoc({"\\Ba", "b\\b", "c"})).lines, (std::vector<std::string>{"\\Ba", "\\Bb\\b", "c"}));
+}
 
 TEST(RTFWriterDoc, WritesTheDocumentByteForByte)
 {
@@ -236,25 +263,30 @@ TEST(RTFLibreOffice, FixturesReadAsTheSample)
               (std::vector<std::string>{"Árvíztűrő tükörfúrógép – „idézet”", "{kapcsos} \\\\ jel€", ""}));
 }
 
+const char *const NoSoffice = "LibreOffice (soffice) is not installed; the committed fixtures cover the reader";
+
+// LibreOffice, headless with a profile of its own in dir, reads the RTF document in/name.rtf into its own
+// document and writes that as RTF again into back/name.rtf, in one run.
+void ThroughSoffice(const QString &soffice, const TempDir &dir, const std::string &name)
+{
+    const QString profile = "-env:UserInstallation=file://" + QString::fromStdString(dir.path("profile"));
+    QProcess p;
+    p.start(soffice, {profile, "--headless", "--convert-to", "rtf", "--outdir", QString::fromStdString(dir.path("back")),
+                      QString::fromStdString(dir.path("in/" + name + ".rtf"))});
+    ASSERT_TRUE(p.waitForFinished(100000)) << "soffice did not finish";
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(TempDir::exists(dir.path("back/" + name + ".rtf")));
+}
+
 // LibreOffice reads the writer's document and writes its own back; the reader gets the sample again.
 TEST(RTFLibreOffice, RoundTripThroughSoffice)
 {
     const QString soffice = QStandardPaths::findExecutable("soffice");
     if (soffice.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed; the committed fixtures cover the reader";
+        GTEST_SKIP() << NoSoffice;
     TempDir dir;
     dir.write("in/sample.rtf", WriteDoc(SampleLines));
-    const QString profile = "-env:UserInstallation=file://" + QString::fromStdString(dir.path("profile"));
-    auto convert = [&](const QString &format, const std::string &in, const std::string &outDir) {
-        QProcess p;
-        p.start(soffice, {profile, "--headless", "--convert-to", format, "--outdir", QString::fromStdString(outDir),
-                          QString::fromStdString(in)});
-        ASSERT_TRUE(p.waitForFinished(100000)) << "soffice did not finish";
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    };
-    // One run reads the writer's RTF into LibreOffice's own document and writes that as RTF again.
-    convert("rtf", dir.path("in/sample.rtf"), dir.path("back"));
-    ASSERT_TRUE(TempDir::exists(dir.path("back/sample.rtf")));
+    ThroughSoffice(soffice, dir, "sample");
     const tReadResult r = Read(TempDir::read(dir.path("back/sample.rtf")));
     EXPECT_EQ(r.result, tRTFResult::Ok);
     EXPECT_EQ(r.lines, SampleAsLibreOfficeEndsIt());
@@ -265,6 +297,27 @@ TEST(RTFLibreOffice, RoundTripThroughSoffice)
         QFile::copy(QString::fromStdString(dir.path("back/sample.rtf")),
                     QString::fromStdString(keep + "/libreoffice.rtf"));
     }
+}
+
+// Lines that hold a bold over their end, copied by the editor: LibreOffice reads the second line bold too, as
+// the projection shows it.
+TEST(RTFLibreOffice, ReadsAStyleOverALineEndAsTheProjectionShowsIt)
+{
+    const QString soffice = QStandardPaths::findExecutable("soffice");
+    if (soffice.isEmpty())
+        GTEST_SKIP() << NoSoffice;
+    tEditorFixture f;
+    f.Set({"\\Ba", "b\\b"});
+    f.Select(0, 0, 0, 2);
+    f.Ed.CopyToClipboard();
+    TempDir dir;
+    dir.write("in/copy.rtf", QApplication::clipboard()->mimeData()->data(RTFMimeType).toStdString());
+    ThroughSoffice(soffice, dir, "copy");
+    const tReadResult r = Read(TempDir::read(dir.path("back/copy.rtf")));
+    EXPECT_EQ(r.result, tRTFResult::Ok);
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].rfind("\\Ba", 0), 0u) << r.lines[0];
+    EXPECT_EQ(r.lines[1].rfind("\\Bb", 0), 0u) << r.lines[1] << ": the b is not bold";
 }
 
 TEST(RTFClipboard, CarriesBothFormats)

@@ -7,6 +7,7 @@
 #include "links/uNetBase.h"
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
+#include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -18,6 +19,9 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -461,6 +465,38 @@ TEST(uNetworkFolder, AProjectorDropsAFileOverTheFrameCap)
     ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }));
 }
 
+// All six links of a PC poll the shared folder: an entry there that is no regular file is logged once for the PC,
+// not once by each link.
+TEST(uNetworkFolder, AnEntrySkippedByEveryLinkIsLoggedOnce)
+{
+    const struct {
+        int32_t role;
+        tNetFile file;
+    } cases[] = {
+        {PcRole::Projector, tNetFile::State},
+        {PcRole::Controller, tNetFile::ScrSize},
+    };
+    for (const auto &c : cases) {
+        ScriptedUiScope ui;
+        TempDir dir;
+        ASSERT_EQ(mkfifo(tNetFolder(dir.path()).PathOf(c.file).c_str(), 0600), 0);
+        LogCapture log;
+        Pc pc(c.role, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(dir.path());
+            g.SetSerialOnProj(false);
+        });
+        std::array<int, tNetwork::kLinks> polls{};
+        for (int i = 1; i <= tNetwork::kLinks; ++i) {
+            auto *timer = pc.hub->GetLink(i).findChild<QTimer *>("LinkTimer");
+            ASSERT_TRUE(timer && timer->isActive()) << NetFileName(c.file) << " link " << i;
+            QObject::connect(timer, &QTimer::timeout, [&polls, i] { ++polls[size_t(i - 1)]; });
+        }
+        ASSERT_TRUE(WaitFor([&] { return *std::min_element(polls.begin(), polls.end()) >= 3; }));
+        EXPECT_EQ(LogCapture::Count(std::string(NetFileName(c.file)) + " skipped"), 1u) << LogCapture::All();
+    }
+}
+
 namespace {
 
 constexpr const char *kFrameReceiverVar = "LUMORA_TEST_FRAME_RECEIVER";
@@ -485,9 +521,9 @@ class tFrameReceiver : public ::testing::Test {
         const double grown = PeakRssMB() - before;
         std::printf("GROWN_MB %.0f\n", grown);
         // The frame itself must be held whole before it is parsed, and its buffer grows by doubling: twice the
-        // frame, and what the kept text and its drawing cost besides. The address checker keeps freed memory
-        // aside and adds its own to every block, so there the figure says nothing.
-#if !defined(__SANITIZE_ADDRESS__)
+        // frame, and what the kept text and its drawing cost besides. The sanitizers keep freed memory aside and
+        // add their own to every block (the thread checker shadows all of it), so there the figure says nothing.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(grown, 3.0 * double(kNetDefaultMaxPayload) / (1024 * 1024));
 #endif
     }

@@ -7,6 +7,7 @@
 #include "links/uNetBase.h"
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
+#include "tests/links/ChildProcess.h"
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QImage>
 #include <QTcpServer>
@@ -544,19 +544,16 @@ const bool frameReceiverRegistered = [] {
 // by about 30 bytes per byte received).
 TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kFrameReceiverVar, "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=uNetworkFrameReceiver.*"});
-    QByteArray out;
-    ASSERT_TRUE(WaitFor([&] {
-        child.waitForReadyRead(10);
-        out += child.readAllStandardOutput();
-        return out.contains("PORT ") && out.indexOf('\n', out.indexOf("PORT ")) > 0;
-    }, 30000)) << out.toStdString() << child.readAllStandardError().toStdString();
-    const qsizetype at = out.indexOf("PORT ") + 5;
-    const quint16 port = quint16(out.mid(at, out.indexOf('\n', at) - at).toUInt());
+    ChildProcess child(QCoreApplication::applicationFilePath().toStdString(),
+                       {"--gtest_filter=uNetworkFrameReceiver.*"}, {std::string(kFrameReceiverVar) + "=1"});
+    ASSERT_TRUE(child.Started());
+    const auto portLine = [](const std::string &out) {
+        const size_t at = out.find("PORT ");
+        return at != std::string::npos && out.find('\n', at) != std::string::npos;
+    };
+    ASSERT_TRUE(child.WaitForOutput(portLine, 30000)) << child.Output();
+    const size_t at = child.Output().find("PORT ") + 5;
+    const auto port = quint16(std::stoul(child.Output().substr(at, child.Output().find('\n', at) - at)));
 
     // Header, then the next line (empty), the title and nothing but line ends, up to the frame cap.
     QByteArray frame(kNetHeaderSize + kNetDefaultMaxPayload, '\n');
@@ -574,13 +571,12 @@ TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
         while (socket.bytesToWrite() > 0)
             ASSERT_TRUE(socket.waitForBytesWritten(30000));
     }
-    ASSERT_TRUE(child.waitForFinished(60000));
-    out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    const qsizetype grown = out.indexOf("GROWN_MB");
-    if (grown >= 0)
-        std::printf("%s\n", out.mid(grown, out.indexOf('\n', grown) - grown).constData());
+    EXPECT_EQ(child.WaitForExit(60000), 0) << child.Output();
+    const std::string &out = child.Output();
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    const size_t grown = out.find("GROWN_MB");
+    if (grown != std::string::npos)
+        std::printf("%s\n", out.substr(grown, out.find('\n', grown) - grown).c_str());
 }
 
 // A port outside 1..65535 would wrap into another port, or into 0 (any free port): the link refuses it.

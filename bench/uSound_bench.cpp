@@ -8,11 +8,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -54,34 +52,6 @@ private:
     QString m_dir;
 };
 
-void PutLE(std::string &out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// A 16-bit mono PCM WAV of a sine tone.
-QByteArray SineWav(int ms)
-{
-    constexpr uint32_t kRate = 22050;
-    const uint32_t samples = kRate * uint32_t(ms) / 1000, dataBytes = samples * 2;
-    std::string w = "RIFF";
-    PutLE(w, 36 + dataBytes, 4);
-    w += "WAVEfmt ";
-    PutLE(w, 16, 4);
-    PutLE(w, 1, 2);
-    PutLE(w, 1, 2);
-    PutLE(w, kRate, 4);
-    PutLE(w, kRate * 2, 4);
-    PutLE(w, 2, 2);
-    PutLE(w, 16, 2);
-    w += "data";
-    PutLE(w, dataBytes, 4);
-    for (uint32_t i = 0; i < samples; ++i)
-        PutLE(w, uint32_t(int16_t(0.5 * 32767 * std::sin(2 * M_PI * 440 * i / kRate))) & 0xFFFF, 2);
-    return QByteArray::fromStdString(w);
-}
-
 bool WaitFor(const std::function<bool()> &condition, int ms)
 {
     QElapsedTimer t;
@@ -115,12 +85,12 @@ void BM_FiveHundredSoundsKeepTheMemoryFlat(benchmark::State &state)
         return;
     }
     QTemporaryDir dir;
-    // Names with accents and spaces, as song stores have them.
+    // Names with accents and spaces, as song stores have them; 40 ms of a tone each.
     const QString names[] = {dir.filePath("ének ő.wav"), dir.filePath("Úr irgalmazz.wav")};
     for (const QString &name : names) {
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly) || f.write(SineWav(40)) <= 0) {
-            state.SkipWithError("cannot write the sound files");
+        if (QProcess::execute("sox", {"-n", "-r", "22050", "-c", "1", "-b", "16", name, "synth", "0.04", "sine",
+                                      "440", "vol", "0.5"}) != 0) {
+            state.SkipWithError("sox could not make the sound files");
             return;
         }
     }

@@ -13,9 +13,13 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,8 +96,7 @@ public:
             else if (s == QMediaPlayer::InvalidMedia)
                 Failed(tStage::Opening, StdStr(m_probe->errorString()));
         });
-        if (QFile *file = OpenedFile(m_probe))
-            m_probe->setSourceDevice(file, QUrl::fromLocalFile(m_fileName));
+        SetSource(m_probe, [this](const QUrl &url) { m_probe->setSource(url); });
     }
 
     void Play() override
@@ -140,16 +143,33 @@ private:
     static constexpr auto kDecoderPatience = std::chrono::seconds(5);
     static constexpr auto kOutputLinger = std::chrono::seconds(5);
 
-    // The file, read by the media backend as a device: only ever a local file (a name from a song store must not
-    // turn into a network address), and a name with accents opens too, which the FFmpeg backend's own file
-    // opening fails on. The reader owns it.
-    QFile *OpenedFile(QObject *reader)
+    // The media backend opens the file by a name of our making, /proc/self/fd/N, N being a descriptor opened here:
+    // only ever a local file (a name from a song store must not turn into a network address), a name with accents
+    // opens too (the FFmpeg backend's own opening of such a name fails), and a FIFO or a device is refused before
+    // anything waits on it. Not handed over as a device: Qt 6.4's FFmpeg backend never frees the reading context
+    // it makes for one, tens of kB every sound.
+    bool SetSource(QObject *reader, const std::function<void(const QUrl &)> &set)
     {
-        auto *file = new QFile(m_fileName, reader);
-        if (file->open(QIODevice::ReadOnly))
-            return file;
-        Failed(tStage::Opening, StdStr(file->errorString()));
-        return nullptr;
+        const int fd = ::open(QFile::encodeName(m_fileName).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            Failed(tStage::Opening, std::strerror(errno));
+            return false;
+        }
+        struct stat status {};
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            Failed(tStage::Opening, "nem szabályos fájl");
+            return false;
+        }
+        // The reader owns the descriptor, so the name stays valid for as long as its backend may open it.
+        auto *file = new QFile(reader);
+        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            Failed(tStage::Opening, StdStr(file->errorString()));
+            return false;
+        }
+        set(QUrl::fromLocalFile(QStringLiteral("/proc/self/fd/%1").arg(fd)));
+        return true;
     }
 
     void ReleaseProbe()
@@ -189,10 +209,8 @@ private:
                          [this](QAudioDecoder::Error) {
                              Failed(m_sink ? tStage::Playing : tStage::Opening, StdStr(m_decoder->errorString()));
                          });
-        QFile *file = OpenedFile(m_decoder);
-        if (!file)
+        if (!SetSource(m_decoder, [this](const QUrl &url) { m_decoder->setSource(url); }))
             return;
-        m_decoder->setSourceDevice(file);
         m_decoder->start();
         m_lastDecoded = tClock::now();
         m_tick.start(kPlayingTickMs);

@@ -184,8 +184,15 @@ std::string MqttResultText(int code)
     case tMQTT_Result::NoFilter: return "MQTT ERROR: SUBSCRIBE legalább 1 filter kell";
     case tMQTT_Result::SubscribeQoS3: return "MQTT ERROR: SUBSCRIBE QoS nem lehet 3";
     case tMQTT_Result::Length: return "MQTT ERROR: hossz nem megfelelő a parancshoz";
+    case tMQTT_Result::TooLarge: return "MQTT ERROR: az üzenet túl nagy";
     }
     return "MQTT ERROR: ??? " + std::to_string(code);
+}
+
+std::string MqttTooLargeText(int64_t size, int64_t cap)
+{
+    return MqttResultText(int(tMQTT_Result::TooLarge)) + " (" + std::to_string(size) + " bájt, legfeljebb " +
+           std::to_string(cap) + "), kihagyva";
 }
 
 void tMQTT_Message::CalcRemainingLength()
@@ -346,10 +353,13 @@ tMQTT_Result tMQTT_Message::Decode(const char *data, qsizetype size, int32_t max
         if (!(b & 0x80))
             break;
     }
-    if (remaining > maxRemaining)
-        return tMQTT_Result::RemainingLength;
     RemainingLength = int32_t(remaining);
     const qsizetype header = 1 + lengthBytes;
+    if (remaining > maxRemaining) {
+        // Known from the header alone, so that the caller can skip the body without holding it.
+        DecodedSize = int32_t(header + remaining);
+        return tMQTT_Result::TooLarge;
+    }
     if (size - header < remaining)
         return tMQTT_Result::TooShort;
     DecodedSize = int32_t(header + remaining);

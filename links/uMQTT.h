@@ -48,9 +48,13 @@ enum class tMQTT_Result : int {
     NoFilter = 7,
     SubscribeQoS3 = 8,
     Length = 9,
+    // A whole packet whose remaining length is above the cap: its header is read, its body is to be skipped.
+    TooLarge = 10,
 };
 // The report text of a result code ("MQTT ERROR: ..."); empty for 0.
 std::string MqttResultText(int code);
+// The report of a packet over the cap, with its size and the cap.
+std::string MqttTooLargeText(int64_t size, int64_t cap);
 
 // The largest remaining length a packet may announce unless a setting says otherwise: a broker must not make the
 // client wait for, or allocate, gigabytes.
@@ -67,7 +71,7 @@ public:
     // The complete packet; no bytes for a reserved type.
     QByteArray Encode() const;
     // Clears the packet and fills it from the first packet in the bytes. A remaining length above maxRemaining
-    // counts as a damaged length field (5).
+    // gives TooLarge with RemainingLength and DecodedSize set, as soon as the length field is read.
     tMQTT_Result Decode(const char *data, qsizetype size, int32_t maxRemaining = kMqttDefaultMaxRemaining);
     tMQTT_Result Decode(const QByteArray &bytes, int32_t maxRemaining = kMqttDefaultMaxRemaining)
     {

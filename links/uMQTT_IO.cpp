@@ -129,6 +129,7 @@ void tMQTT_IO::Connect()
     }
     m_rx.clear();
     m_rxPos = 0;
+    m_skip = 0;
     m_pingWait = 0;
     m_idle = kIdleMs;
     m_socket = new QSslSocket(this);
@@ -215,14 +216,24 @@ void tMQTT_IO::TcpError(const std::string &message)
         CloseAndRetry(); // a refused or failed attempt tries again, as a lost connection does
 }
 
+// Read in pieces, so that the body of a packet over the cap passes by without being held.
 void tMQTT_IO::TcpReceive()
 {
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty())
+    QSslSocket *const socket = m_socket;
+    if (socket->bytesAvailable() <= 0)
         return;
     m_idle = kIdleMs;
-    m_rx.append(bytes);
-    ReceiveData();
+    while (socket == m_socket && socket->bytesAvailable() > 0) {
+        if (m_skip > 0) {
+            const qint64 skipped = socket->skip(std::min(m_skip, socket->bytesAvailable()));
+            if (skipped <= 0)
+                return;
+            m_skip -= skipped;
+            continue;
+        }
+        m_rx.append(socket->read(kReadChunk));
+        ReceiveData(); // may start again, which opens a new socket
+    }
 }
 
 void tMQTT_IO::ReceiveData()
@@ -233,10 +244,12 @@ void tMQTT_IO::ReceiveData()
         const tMQTT_Result result = message.Decode(m_rx.constData() + m_rxPos, m_rx.size() - m_rxPos, cap);
         if (result == tMQTT_Result::TooShort)
             break;
+        if (result == tMQTT_Result::TooLarge) {
+            SkipPacket(message, cap);
+            continue;
+        }
         if (result != tMQTT_Result::Ok) {
-            const std::string text = MqttResultText(int(result));
-            ReportError(text);
-            Log("MQTT: Receive error: " + text);
+            ReportReceiveError(MqttResultText(int(result)));
             m_rx.clear();
             m_rxPos = 0;
             return;
@@ -247,6 +260,26 @@ void tMQTT_IO::ReceiveData()
     }
     m_rx.remove(0, m_rxPos);
     m_rxPos = 0;
+}
+
+// A packet over the cap is reported and passed by: the packets behind it (a retained state after a retained
+// picture too large to show) are still read.
+void tMQTT_IO::SkipPacket(const tMQTT_Message &message, int32_t cap)
+{
+    ReportReceiveError(MqttTooLargeText(message.RemainingLength, cap));
+    const qsizetype held = m_rx.size() - m_rxPos;
+    if (message.DecodedSize <= held) {
+        m_rxPos += message.DecodedSize;
+        return;
+    }
+    m_skip = message.DecodedSize - held;
+    m_rxPos = m_rx.size();
+}
+
+void tMQTT_IO::ReportReceiveError(const std::string &text)
+{
+    ReportError(text);
+    Log("MQTT: Receive error: " + text);
 }
 
 // ---- packets received
@@ -293,7 +326,8 @@ void tMQTT_IO::ConnAckReceived(const tMQTT_Message &message)
             Subscribe(m_receiveFilter);
             break;
         case tMqttMode::Send:
-            break; // ready to publish
+            PublishShown();
+            break;
         case tMqttMode::TestLogin:
             EndOperation({});
             break;
@@ -487,16 +521,28 @@ void tMQTT_IO::StateChanged()
     Publish(m_stateTopic, FillStateRec(m_globals, *m_projection, 0).Encode());
 }
 
+// The slide's content is remembered also while nothing can be published: a session accepted later starts with it.
 void tMQTT_IO::SendText(const tLiteralBase &item, const std::string &nextLine)
+{
+    m_shownText = "T" + EncodeText(item, nextLine);
+    m_shownPic.clear();
+    PublishShownText();
+}
+
+void tMQTT_IO::PublishShownText()
 {
     if (!Publishing())
         return;
     Log("MQTT: SendText");
-    Publish(m_diaTopic, "T" + EncodeText(item, nextLine));
+    Publish(m_diaTopic, m_shownText);
 }
 
 void tMQTT_IO::SendPic(const std::string &fileName, bool blank)
 {
+    if (!blank) {
+        m_shownPic = fileName;
+        m_shownText.clear();
+    }
     if (!Publishing())
         return;
     Log("MQTT: SendPic");
@@ -517,6 +563,21 @@ void tMQTT_IO::BlankChanged()
         return;
     Log("MQTT: BlankChanged");
     SendPic(m_globals.GetBlankPicFile(), true);
+}
+
+// What a projector PC joining over a local link gets at once: the slide, the state and the blank picture, so
+// that receivers see the wall as it is, also after the broker lost its retained messages.
+void tMQTT_IO::PublishShown()
+{
+    Log("MQTT: publishing what is shown");
+    if (m_projection && m_projection->CurrentItem()) {
+        if (!m_shownPic.empty())
+            SendPic(m_shownPic, false);
+        else if (!m_shownText.isEmpty())
+            PublishShownText();
+    }
+    StateChanged();
+    BlankChanged();
 }
 
 // ---- timer

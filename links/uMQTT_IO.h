@@ -44,6 +44,7 @@ public:
     static constexpr int kPingWaitMs = 1000;
     static constexpr int kReconnectMs = 1000;
     static constexpr int kCommandMs = 10000;
+    static constexpr qint64 kReadChunk = 1024 * 1024;
 
     explicit tMQTT_IO(tGlobals &globals, tMqttClock clock = {});
     ~tMQTT_IO() override;
@@ -108,6 +109,8 @@ private:
     void TcpError(const std::string &message);
     void TcpReceive();
     void ReceiveData();
+    void SkipPacket(const tMQTT_Message &message, int32_t cap);
+    void ReportReceiveError(const std::string &text);
     void HandleMessage(const tMQTT_Message &message);
     void ConnAckReceived(const tMQTT_Message &message);
     void PublishReceived(const tMQTT_Message &message);
@@ -119,6 +122,8 @@ private:
     void SendAck(tMQTT_Type type, uint16_t packetId);
     void SendPing();
     void Publish(const std::string &topic, const QByteArray &payload);
+    void PublishShownText();
+    void PublishShown();
     void SendMessage(tMQTT_Message &message);
     bool Publishing() const;
 
@@ -134,8 +139,12 @@ private:
     tMqttMode m_mode = tMqttMode::Receive;
     std::string m_baseTopic, m_receiveFilter, m_stateTopic, m_blankTopic, m_diaTopic;
     std::string m_lastError;
+    // The slide last handed over for publishing: its text payload, or its picture file.
+    QByteArray m_shownText;
+    std::string m_shownPic;
     QByteArray m_rx;
     qsizetype m_rxPos = 0;
+    qint64 m_skip = 0; // bytes still to pass by of a packet over the cap
 
     QTimer *m_timer = nullptr;
     uint64_t m_lastTick = 0;

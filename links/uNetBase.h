@@ -155,7 +155,8 @@ enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
 // reads none larger than maxBytes (the TCP frame cap).
 class tNetFolder {
 public:
-    explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload);
+    // All links of a PC poll the same folder; only one of them (reportSkips) logs the entries it skips.
+    explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload, bool reportSkips = true);
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
     std::string PathOf(tNetFile file) const;
@@ -191,6 +192,7 @@ private:
 
     std::string m_dir;
     int64_t m_maxBytes;
+    bool m_reportSkips;
     // Which files were logged as skipped: a file that stays is logged once, not on every tick. Only the receiving
     // side (the GUI thread) touches it; the sender thread only writes.
     mutable std::array<bool, 8> m_skipLogged{};

@@ -69,7 +69,8 @@ const char *NetFileName(tNetFile file)
     return "";
 }
 
-tNetFolder::tNetFolder(std::string dir, int64_t maxBytes) : m_dir(std::move(dir)), m_maxBytes(maxBytes)
+tNetFolder::tNetFolder(std::string dir, int64_t maxBytes, bool reportSkips)
+    : m_dir(std::move(dir)), m_maxBytes(maxBytes), m_reportSkips(reportSkips)
 {
     if (m_dir.empty() || m_dir.back() != '/')
         m_dir += '/';
@@ -188,7 +189,7 @@ std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const
 void tNetFolder::Skip(tNetFile file, const std::string &why) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
-    if (!logged)
+    if (!logged && m_reportSkips)
         qWarning().noquote() << "NetFolder:" << NetFileName(file) << "skipped until it is a regular file:"
                              << QStr(why);
     logged = true;

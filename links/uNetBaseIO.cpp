@@ -118,7 +118,8 @@ void tNetIO::StartSending(const tNetLinkConfig &config)
 
 bool tNetIO::StartFolder()
 {
-    auto folder = std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload);
+    // The six links poll one folder, as over TCP only the first link listens: the first one speaks for them.
+    auto folder = std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload, m_index == 1);
     if (m_config.Folder.empty() || !folder->Exists()) {
         SetError(NetStatus::InvalidFolder, "Érvénytelen hálózati könyvtár!");
         return false;

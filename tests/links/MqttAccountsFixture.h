@@ -6,6 +6,7 @@
 #include "links/uHttps.h"
 #include "links/uMQTT_IO.h"
 #include "links/uMQTT_IOAccounts.h"
+#include "tests/links/LogCapture.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/MosquittoTestBroker.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -15,35 +16,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-// The debug log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture() { m_previous = qInstallMessageHandler(&LogCapture::Handle); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    static std::vector<std::string> &Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static std::string All()
-    {
-        std::string all;
-        for (const std::string &line : Lines())
-            all += line + "\n";
-        return all;
-    }
-
-private:
-    static void Handle(QtMsgType, const QMessageLogContext &, const QString &text)
-    {
-        Lines().push_back(text.toStdString());
-    }
-    QtMessageHandler m_previous;
-};
 
 class MqttAccountsFixture : public ::testing::Test {
 protected:

@@ -230,10 +230,7 @@ TEST_F(uMQTTIOAccounts, AnAnswerToAnotherPcIsIgnored)
     LogCapture log;
     ASSERT_EQ(Run(tMqttMode::ListUsers), "");
     // The other PC hears both answers: listClients, and getClient for admin and kantor.
-    const auto ignored = [] {
-        return std::count(LogCapture::Lines().begin(), LogCapture::Lines().end(),
-                          "MQTT: an answer to another command ignored");
-    };
+    const auto ignored = [] { return LogCapture::Count("MQTT: an answer to another command ignored"); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return ignored() == 3; }, 10000)) << ignored();
     EXPECT_FALSE(finished);
     EXPECT_TRUE(otherAccounts.Users().empty());

@@ -63,6 +63,7 @@ protected:
     tProjektion projection{frame, painter, [] { return tProjectionSettings(); }};
     ReceiverPc receiverPc;
     std::vector<std::string> senderErrors, receiverErrors;
+    std::vector<size_t> statesAtError; // how many states the receiver had when each of its errors came
 
     void SetUp() override
     {
@@ -101,7 +102,10 @@ protected:
         io->ClientId = 100002;
         io->UserName = kSender; // the sender whose projection is shown
         io->SetReceiver(&receiverPc);
-        io->SetErrorReport([this](const std::string &e) { receiverErrors.push_back(e); });
+        io->SetErrorReport([this](const std::string &e) {
+            receiverErrors.push_back(e);
+            statesAtError.push_back(receiverPc.states.size());
+        });
         io->Start(tMqttMode::Receive);
         return io;
     }
@@ -124,6 +128,23 @@ protected:
         // The event loop runs meanwhile, so the clients' sockets write what they hold.
         ASSERT_TRUE(QTest::qWaitFor([&] { return sub.state() == QProcess::NotRunning; }, 10000));
         ASSERT_EQ(sub.exitCode(), 0) << "the broker did not retain " << n << " messages\n" << broker.Log().toStdString();
+    }
+
+    // Publishes bytes retained under one of the sender's topics, as another client of the sender's account.
+    void PublishRetained(const std::string &subtopic, const QByteArray &payload)
+    {
+        const std::string file = dir.write("retained.bin", payload.toStdString());
+        ASSERT_EQ(QProcess::execute("mosquitto_pub", {"-h", "127.0.0.1", "-p", QString::number(broker.Port()), "-u",
+                                                      kSender, "-P", kSenderPsw, "-t",
+                                                      QString::fromStdString("Lumora/kantor/1/" + subtopic), "-r",
+                                                      "-f", QString::fromStdString(file)}),
+                  0);
+    }
+
+    bool Received(const std::string &message) const
+    {
+        const auto &events = receiverPc.events;
+        return std::find(events.begin(), events.end(), message) != events.end();
     }
 
     // Publishes the sender's state, a text and the blank picture: three retained messages.
@@ -175,6 +196,84 @@ TEST_F(MqttClient, AReceiverStartedLaterShowsTheRetainedProjection)
     EXPECT_EQ(QImage::fromData(receiverPc.pictures[1], "png").size(), QSize(8, 6));
     EXPECT_EQ(receiverPc.Messages().back().rfind("pic png ", 0), 0u) << receiverPc.Messages().back();
     EXPECT_TRUE(receiverErrors.empty());
+}
+
+// What the operator shows before the sender's session is accepted (the first steps after start-up, or while the
+// broker restarts) is published by the session's start: a receiver joining later sees the wall as it is.
+TEST_F(MqttClient, AReceiverJoiningAfterTheSendersConnectionSeesTheCurrentSlide)
+{
+    senderGlobals.SetBlankPicFile(dir.write("ures.png", PngBytes(4, 2).toStdString()));
+    auto sender = StartSender();
+    projection.Broker = sender.get();
+    ASSERT_FALSE(sender->Connected());
+    tLiteral text;
+    text.Name = "Ének";
+    text.Lines = {"első sor"};
+    projection.SetCurrentItem(&text);
+    projection.SetProjecting(true);
+    ASSERT_TRUE(WaitFor([&] { return sender->Connected(); }));
+    WaitForRetained(3);
+    {
+        auto receiver = StartReceiver();
+        ASSERT_TRUE(WaitFor([&] { return receiverPc.Messages().size() >= 3; })) << receiverPc.Messages().size();
+        EXPECT_TRUE(Received("text [] [Ének] [első sor]"));
+        ASSERT_EQ(receiverPc.states.size(), 1u);
+        EXPECT_TRUE(receiverPc.states[0].Projecting);
+        ASSERT_EQ(receiverPc.pictures.size(), 1u);
+        EXPECT_EQ(QImage::fromData(receiverPc.pictures[0]).size(), QSize(4, 2)); // the blank picture
+    }
+
+    // The broker restarts and forgets what it kept; a picture goes on the wall while it is down.
+    broker.Stop();
+    ASSERT_TRUE(WaitFor([&] { return !sender->Connected(); }));
+    tKep picture(dir.write("kep.png", PngBytes(8, 6).toStdString()));
+    projection.SetCurrentItem(&picture);
+    ASSERT_TRUE(broker.Start());
+    ASSERT_TRUE(WaitFor([&] {
+        Step(1000, {sender.get()});
+        return sender->Connected();
+    }));
+    WaitForRetained(3);
+    receiverPc.events.clear();
+    receiverPc.states.clear();
+    receiverPc.pictures.clear();
+    auto receiver = StartReceiver();
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.Messages().size() >= 3; })) << receiverPc.Messages().size();
+    const std::vector<std::string> messages = receiverPc.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string &m) {
+        return m.rfind("pic png ", 0) == 0;
+    })) << ::testing::PrintToString(messages);
+    ASSERT_EQ(receiverPc.pictures.size(), 2u); // the slide and the blank picture
+    EXPECT_TRUE(std::any_of(receiverPc.pictures.begin(), receiverPc.pictures.end(),
+                            [](const QByteArray &p) { return QImage::fromData(p).size() == QSize(8, 6); }));
+    EXPECT_EQ(receiverPc.states.size(), 1u);
+    EXPECT_TRUE(senderErrors.empty() || senderErrors.back().rfind("MQTT TcpError: ", 0) == 0);
+    projection.Broker = nullptr;
+}
+
+// A retained picture over the receiver's cap (32 MiB) lies on the broker before the retained state: it is
+// reported with its size and passed by, and the state behind it is shown at once.
+TEST_F(MqttClient, ARetainedMessageOverTheCapIsPassedByAndTheStateBehindItShown)
+{
+    const QByteArray picture = "P.png" + QByteArray(1, '\0') + QByteArray(kMqttDefaultMaxRemaining, 'k');
+    PublishRetained("dia", picture);
+    tNetStateRec record;
+    record.FontName = "Bátor";
+    PublishRetained("state", record.Encode());
+
+    auto receiver = StartReceiver();
+    ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty(); })) << ::testing::PrintToString(receiverErrors);
+    EXPECT_EQ(receiverPc.states[0].FontName, "Bátor");
+    const int64_t size = 2 + int64_t(std::string("Lumora/kantor/1/dia").size()) + picture.size();
+    EXPECT_EQ(receiverErrors, std::vector<std::string>{MqttTooLargeText(size, kMqttDefaultMaxRemaining)});
+    EXPECT_EQ(statesAtError, std::vector<size_t>{0}) << "the picture came first";
+    EXPECT_TRUE(receiverPc.pictures.empty());
+    EXPECT_TRUE(receiver->Connected());
+
+    // What comes next is read as usual.
+    PublishRetained("dia", "P.png" + QByteArray(1, '\0') + PngBytes(8, 6));
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.pictures.size() == 1; }));
+    EXPECT_EQ(QImage::fromData(receiverPc.pictures[0]).size(), QSize(8, 6));
 }
 
 TEST_F(MqttClient, ARetainedStateWithAShutDownCommandDoesNothing)
@@ -229,7 +328,7 @@ TEST_F(MqttClient, APingTimeOutAndABrokerRestartReconnect)
         Step(1000, {receiver.get(), sender.get()});
         return receiver->Connected() && sender->Connected();
     }));
-    sender->StateChanged(); // nothing was republished by itself: the next change publishes again
+    sender->StateChanged(); // a change publishes at once
     ASSERT_TRUE(WaitFor([&] {
         if (receiverPc.states.size() < 3)
             sender->StateChanged(); // until the receiver's subscription has reached the restarted broker
@@ -469,7 +568,7 @@ TEST_F(MqttClientWire, ABrokenPacketIsReportedAndDroppedWithoutWaiting)
         std::string error;
     } cases[] = {
         {"qos 3", QByteArray::fromHex("3603000174"), "MQTT ERROR: QoS nem lehet 3"},
-        {"64 MiB announced", QByteArray::fromHex("3080808020"), "MQTT ERROR: remaining length mező sérült"},
+        {"a fifth length byte", QByteArray::fromHex("30ffffffff7f"), "MQTT ERROR: remaining length mező sérült"},
         {"pingresp with a body", QByteArray::fromHex("d00100"), "MQTT ERROR: hossz nem megfelelő a parancshoz"},
     };
     for (const auto &c : cases) {
@@ -483,4 +582,38 @@ TEST_F(MqttClientWire, ABrokenPacketIsReportedAndDroppedWithoutWaiting)
     ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty(); }));
     EXPECT_EQ(receiverPc.states[0].FontName, "Öt");
     EXPECT_TRUE(io->Connected());
+}
+
+// The cap (1 MiB here) crossed by one byte, the packets arriving in pieces: the packet at the cap is delivered, the
+// one over it is reported with its size and passed by, and in both cases the state behind it is read.
+TEST_F(MqttClientWire, APacketOverTheCapIsPassedByAndThePacketBehindItRead)
+{
+    globals.SetMqttMaxPacketMB(1);
+    constexpr int32_t kCap = 1024 * 1024;
+    const std::string topic = "Lumora/kantor/1/dia";
+    for (const int32_t over : {0, 1, 3 * kCap}) {
+        receiverPc.events.clear();
+        receiverPc.states.clear();
+        receiverPc.pictures.clear();
+        errors.clear();
+        const int32_t remaining = kCap + over;
+        const QByteArray picture(remaining - 2 - qsizetype(topic.size()) - 6, 'k');
+        const QByteArray bytes = PublishPacket(topic, "P.png" + QByteArray(1, '\0') + picture) +
+                                 PublishPacket("Lumora/kantor/1/state", StateWithFont("Hét").Encode());
+        for (qsizetype at = 0; at < bytes.size(); at += 65536) {
+            Send(bytes.mid(at, 65536));
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty(); })) << over;
+        EXPECT_EQ(receiverPc.states[0].FontName, "Hét") << over;
+        if (over == 0) {
+            EXPECT_TRUE(errors.empty()) << over;
+            ASSERT_EQ(receiverPc.pictures.size(), 1u);
+            EXPECT_EQ(receiverPc.pictures[0], picture);
+        } else {
+            EXPECT_EQ(errors, std::vector<std::string>{MqttTooLargeText(remaining, kCap)}) << over;
+            EXPECT_TRUE(receiverPc.pictures.empty()) << over;
+        }
+        EXPECT_TRUE(io->Connected());
+    }
 }

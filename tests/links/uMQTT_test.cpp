@@ -120,7 +120,7 @@ TEST(MQTTCodec, DecodeReportsEveryResultCode)
         {"publish qos 3", "3603 000174", tMQTT_Result::PublishQoS3},
         {"connect will qos 3", "100c 00044d515454 04 1c 000a 0000", tMQTT_Result::WillQoS3},
         {"fifth length byte", "30 ffffffff01", tMQTT_Result::RemainingLength},
-        {"remaining length above the cap", "30 81808010", tMQTT_Result::RemainingLength},
+        {"remaining length above the cap", "30 81808010", tMQTT_Result::TooLarge},
         {"password without user name", "100c 00044d515454 04 40 000a 0000", tMQTT_Result::ConnectFlags},
         {"will retain without will", "100c 00044d515454 04 20 000a 0000", tMQTT_Result::ConnectFlags},
         {"will qos without will", "100c 00044d515454 04 08 000a 0000", tMQTT_Result::ConnectFlags},
@@ -148,6 +148,21 @@ TEST(MQTTCodec, DecodeReportsEveryResultCode)
         tMQTT_Message m;
         EXPECT_EQ(m.Decode(exact.data(), qsizetype(exact.size())), c.result) << c.name;
     }
+}
+
+// A packet over the cap is known by its header alone, with the size to skip; one at the cap is waited for.
+TEST(MQTTCodec, APacketOverTheCapTellsItsSizeFromItsHeader)
+{
+    tMQTT_Message m;
+    ASSERT_EQ(m.Decode(Hex("30 81808010"), kMqttDefaultMaxRemaining), tMQTT_Result::TooLarge);
+    EXPECT_EQ(m.RemainingLength, kMqttDefaultMaxRemaining + 1);
+    EXPECT_EQ(m.DecodedSize, 5 + kMqttDefaultMaxRemaining + 1);
+    ASSERT_EQ(m.Decode(Hex("30 80808010"), kMqttDefaultMaxRemaining), tMQTT_Result::TooShort);
+    EXPECT_EQ(m.DecodedSize, 0);
+    ASSERT_EQ(m.Decode(Hex("30 05 000178 7a7a"), 4), tMQTT_Result::TooLarge);
+    EXPECT_EQ(m.DecodedSize, 7);
+    ASSERT_EQ(m.Decode(Hex("30 05 000178 7a7a"), 5), tMQTT_Result::Ok);
+    EXPECT_EQ(m.Payload, "zz");
 }
 
 TEST(MQTTCodec, DecodesTheFieldsBack)
@@ -217,9 +232,12 @@ TEST(MQTTCodec, NamesAndTexts)
                            "MQTT ERROR: Connect Flags bitek szabálytalanok",
                            "MQTT ERROR: SUBSCRIBE legalább 1 filter kell",
                            "MQTT ERROR: SUBSCRIBE QoS nem lehet 3",
-                           "MQTT ERROR: hossz nem megfelelő a parancshoz"};
-    for (int code = 0; code <= 9; ++code)
+                           "MQTT ERROR: hossz nem megfelelő a parancshoz",
+                           "MQTT ERROR: az üzenet túl nagy"};
+    for (int code = 0; code <= 10; ++code)
         EXPECT_EQ(MqttResultText(code), texts[code]);
+    EXPECT_EQ(MqttTooLargeText(33554433, 33554432),
+              "MQTT ERROR: az üzenet túl nagy (33554433 bájt, legfeljebb 33554432), kihagyva");
     EXPECT_EQ(MqttResultText(12), "MQTT ERROR: ??? 12");
 
     const char *names[] = {"ELFOGADVA", "PROTOKOLL", "AZONOSÍTÓ", "NEM ELÉRHETŐ", "HIBÁS FELHASZNÁLÓ", "TÉVES ADATOK"};

@@ -7,17 +7,21 @@
 #include "links/uNetBase.h"
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
+#include "tests/links/ChildProcess.h"
+#include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTcpSocket>
 #include <QImage>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -461,6 +465,38 @@ TEST(uNetworkFolder, AProjectorDropsAFileOverTheFrameCap)
     ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }));
 }
 
+// All six links of a PC poll the shared folder: an entry there that is no regular file is logged once for the PC,
+// not once by each link.
+TEST(uNetworkFolder, AnEntrySkippedByEveryLinkIsLoggedOnce)
+{
+    const struct {
+        int32_t role;
+        tNetFile file;
+    } cases[] = {
+        {PcRole::Projector, tNetFile::State},
+        {PcRole::Controller, tNetFile::ScrSize},
+    };
+    for (const auto &c : cases) {
+        ScriptedUiScope ui;
+        TempDir dir;
+        ASSERT_EQ(mkfifo(tNetFolder(dir.path()).PathOf(c.file).c_str(), 0600), 0);
+        LogCapture log;
+        Pc pc(c.role, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(dir.path());
+            g.SetSerialOnProj(false);
+        });
+        std::array<int, tNetwork::kLinks> polls{};
+        for (int i = 1; i <= tNetwork::kLinks; ++i) {
+            auto *timer = pc.hub->GetLink(i).findChild<QTimer *>("LinkTimer");
+            ASSERT_TRUE(timer && timer->isActive()) << NetFileName(c.file) << " link " << i;
+            QObject::connect(timer, &QTimer::timeout, [&polls, i] { ++polls[size_t(i - 1)]; });
+        }
+        ASSERT_TRUE(WaitFor([&] { return *std::min_element(polls.begin(), polls.end()) >= 3; }));
+        EXPECT_EQ(LogCapture::Count(std::string(NetFileName(c.file)) + " skipped"), 1u) << LogCapture::All();
+    }
+}
+
 namespace {
 
 constexpr const char *kFrameReceiverVar = "LUMORA_TEST_FRAME_RECEIVER";
@@ -485,9 +521,9 @@ class tFrameReceiver : public ::testing::Test {
         const double grown = PeakRssMB() - before;
         std::printf("GROWN_MB %.0f\n", grown);
         // The frame itself must be held whole before it is parsed, and its buffer grows by doubling: twice the
-        // frame, and what the kept text and its drawing cost besides. The address checker keeps freed memory
-        // aside and adds its own to every block, so there the figure says nothing.
-#if !defined(__SANITIZE_ADDRESS__)
+        // frame, and what the kept text and its drawing cost besides. The sanitizers keep freed memory aside and
+        // add their own to every block (the thread checker shadows all of it), so there the figure says nothing.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         EXPECT_LT(grown, 3.0 * double(kNetDefaultMaxPayload) / (1024 * 1024));
 #endif
     }
@@ -508,19 +544,16 @@ const bool frameReceiverRegistered = [] {
 // by about 30 bytes per byte received).
 TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kFrameReceiverVar, "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=uNetworkFrameReceiver.*"});
-    QByteArray out;
-    ASSERT_TRUE(WaitFor([&] {
-        child.waitForReadyRead(10);
-        out += child.readAllStandardOutput();
-        return out.contains("PORT ") && out.indexOf('\n', out.indexOf("PORT ")) > 0;
-    }, 30000)) << out.toStdString() << child.readAllStandardError().toStdString();
-    const qsizetype at = out.indexOf("PORT ") + 5;
-    const quint16 port = quint16(out.mid(at, out.indexOf('\n', at) - at).toUInt());
+    ChildProcess child(QCoreApplication::applicationFilePath().toStdString(),
+                       {"--gtest_filter=uNetworkFrameReceiver.*"}, {std::string(kFrameReceiverVar) + "=1"});
+    ASSERT_TRUE(child.Started());
+    const auto portLine = [](const std::string &out) {
+        const size_t at = out.find("PORT ");
+        return at != std::string::npos && out.find('\n', at) != std::string::npos;
+    };
+    ASSERT_TRUE(child.WaitForOutput(portLine, 30000)) << child.Output();
+    const size_t at = child.Output().find("PORT ") + 5;
+    const auto port = quint16(std::stoul(child.Output().substr(at, child.Output().find('\n', at) - at)));
 
     // Header, then the next line (empty), the title and nothing but line ends, up to the frame cap.
     QByteArray frame(kNetHeaderSize + kNetDefaultMaxPayload, '\n');
@@ -538,13 +571,12 @@ TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
         while (socket.bytesToWrite() > 0)
             ASSERT_TRUE(socket.waitForBytesWritten(30000));
     }
-    ASSERT_TRUE(child.waitForFinished(60000));
-    out += child.readAllStandardOutput();
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
-    const qsizetype grown = out.indexOf("GROWN_MB");
-    if (grown >= 0)
-        std::printf("%s\n", out.mid(grown, out.indexOf('\n', grown) - grown).constData());
+    EXPECT_EQ(child.WaitForExit(60000), 0) << child.Output();
+    const std::string &out = child.Output();
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    const size_t grown = out.find("GROWN_MB");
+    if (grown != std::string::npos)
+        std::printf("%s\n", out.substr(grown, out.find('\n', grown) - grown).c_str());
 }
 
 // A port outside 1..65535 would wrap into another port, or into 0 (any free port): the link refuses it.

@@ -22,8 +22,8 @@ extern char **environ;
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address checker still checks every access here, but not the leaks at the end: Qt 6.4's FFmpeg media plugin
-// never frees the I/O context it makes for a source read from a QIODevice, and the players that a test stopped
-// last (their outputs are deleted some seconds after a stop) still hang from it when the process ends.
+// never frees the small option list it makes for every file it opens, and the players that a test stopped last
+// (their outputs are deleted some seconds after a stop) are still there when the process ends.
 extern "C" int __lsan_is_turned_off()
 {
     return 1;

@@ -52,20 +52,6 @@ std::string FooterOf(bool schola, const std::string &nextLine, int canvasWidth)
     return schola ? CutUtf8(nextLine, MaxRowBytes(canvasWidth)) : std::string();
 }
 
-// A projector PC shows what it receives and publishes nothing, so of a free text it keeps what its draw area can
-// show (a text from a peer can be megabytes long). Elsewhere the clone is whole: it is what the links are sent.
-tTxBase *CloneToShow(const tTxBase *item, bool projectorPc, QSize drawArea)
-{
-    const auto *text = dynamic_cast<const tLiteral *>(item);
-    if (!projectorPc || !text || drawArea.isEmpty())
-        return CloneItem(item);
-    auto *copy = new tLiteral();
-    copy->Name = CutUtf8(text->Name, MaxRowBytes(drawArea.width()));
-    copy->Comments = text->Comments;
-    ForEachShownLine(text->Lines, drawArea, [copy](std::string_view line) { copy->Lines.push_back(line); });
-    return copy;
-}
-
 } // namespace
 
 QColor ColorOf(int32_t windowsColour)
@@ -145,7 +131,7 @@ void tProjektion::ApplySettings(QSize windowSize)
 
 void tProjektion::SetCurrentItem(const tTxBase *item)
 {
-    tTxBase *clone = CloneToShow(item, IsProjectorPc(), m_frame.DrawAreaSize());
+    tTxBase *clone = CloneItem(item);
     if (m_locked) {
         FreeItem(m_pending);
         m_pending = clone;

@@ -6,6 +6,7 @@
 #include "core/uRoutines.h"
 #include "display/uCanvas.h"
 #include "display/uPaintResizedText.h"
+#include "display/uSlideAhead.h"
 #include "store/uTxTar.h"
 
 #include <QCoreApplication>
@@ -48,34 +49,38 @@ QImage DrawSlide(QSize size, const tLiteral &item)
     return image;
 }
 
-// What a projection shows and publishes, with the layout engine.
-struct tPc {
-    struct tSentTexts final : tProjectionPublisher {
-        std::vector<std::string> lines; // the first line of each text sent
-        void SendPic(const std::string &) override {}
-        void SendText(const tLiteralBase &item, const std::string &) override
-        {
-            lines.emplace_back(item.Lines.empty() ? std::string_view() : item.Lines[0]);
-        }
-        void StateChanged() override {}
-        void BlankChanged() override {}
-    };
+// The projection's painter, counting the slides it lays out itself.
+struct tCountingPainter final : tTextSlidePainter {
+    explicit tCountingPainter(const tProjectionSettings &settings) : inner([&settings] { return settings; }) {}
+    void Draw(QImage &canvas, const tLiteralBase &item, const tCommonProperties &props, const std::string &footer,
+              bool repaintOnly) override
+    {
+        ++draws;
+        inner.Draw(canvas, item, props, footer, repaintOnly);
+    }
+    int HighlightPos() const override { return inner.HighlightPos(); }
+    void SetHighlightPos(int pos) override { inner.SetHighlightPos(pos); }
+    tLayoutTextPainter inner;
+    int draws = 0;
+};
 
+// A projection at a small size, with slides drawn ahead or without.
+struct tProjection {
     tProjectionSettings settings;
-    tLayoutTextPainter painter{[this] { return settings; }};
+    tCountingPainter painter{settings};
     tProjektedFrame frame;
     tProjektion logic{frame, painter, [this] { return settings; }};
-    tSentTexts sent;
+    tSlideAhead ahead{[](const tProjectionSettings &s) { return std::make_unique<tLayoutTextPainter>([s] { return s; }); }};
 
-    explicit tPc(int32_t role)
+    explicit tProjection(bool drawAhead)
     {
-        settings.Role = role;
         settings.AutoResize = false;
-        logic.LinkHub = &sent;
+        settings.ScholaOn = true;
+        if (drawAhead)
+            logic.Ahead = &ahead;
         logic.ApplySettings({320, 240});
         logic.SetProjecting(true);
         logic.CurrentProps() = Props();
-        QCoreApplication::processEvents();
     }
 };
 
@@ -95,29 +100,27 @@ TEST(uProjektedFormTextBound, ACutTitleShowsAsTheWholeOne)
     EXPECT_TRUE(small == wide.copy(0, 0, kWidth, 200));
 }
 
-// A projector PC keeps of a received text only what its slide can show, and shows what a PC keeping the whole
-// text shows. A PC that sends to the links keeps it whole: the projector PCs are sent all of it.
-TEST(uProjektedFormTextBound, AProjectorPcKeepsWhatItsSlideCanShow)
+// The frames drawn ahead are looked up by what their slides can show, not by their whole text: a slide whose line
+// and next line are longer than its canvas can show is found among them, and its frame is the one drawn when shown.
+TEST(uProjektedFormTextBound, ASlideLongerThanItsCanvasIsFoundAmongTheFramesDrawnAhead)
 {
-    tPc projector(PcRole::Projector);
-    tPc standAlone(PcRole::StandAlone);
-    const QSize area = projector.frame.DrawAreaSize();
-    tLiteral received;
-    received.Name = "Szó";
-    received.Lines = {HugeWord(MaxRowBytes(area.width()) * MaxShownLines(area.height()) + 100), "ámen"};
-    projector.logic.SetCurrentItem(&received);
-    standAlone.logic.SetCurrentItem(&received);
+    tProjection ahead(true);
+    tProjection plain(false);
+    const QSize area = ahead.frame.DrawAreaSize();
+    tLiteral text;
+    text.Name = HugeWord(MaxRowBytes(area.width()) + 100);
+    text.Lines = {HugeWord(MaxRowBytes(area.width()) * MaxShownLines(area.height()) + 100), "ámen"};
+    const std::string nextLine = HugeWord(MaxRowBytes(area.width()) + 100);
 
-    const auto *kept = dynamic_cast<const tLiteral *>(projector.logic.CurrentItem());
-    ASSERT_NE(kept, nullptr);
-    EXPECT_LE(kept->Lines[0].size(), MaxRowBytes(area.width()) * MaxShownLines(area.height()));
-    EXPECT_EQ(kept->Lines.size(), 1u) << "no room is left for the next line";
-    const auto *whole = dynamic_cast<const tLiteral *>(standAlone.logic.CurrentItem());
-    ASSERT_NE(whole, nullptr);
-    EXPECT_EQ(whole->Lines, received.Lines);
-    ASSERT_EQ(standAlone.sent.lines.size(), 1u);
-    EXPECT_EQ(standAlone.sent.lines[0], received.Lines[0]);
-    EXPECT_TRUE(projector.sent.lines.empty());
+    ahead.logic.DrawAhead({{&text, Props(), nextLine}});
+    ahead.ahead.WaitIdle();
+    ASSERT_EQ(ahead.ahead.ReadyCount(), 1);
+    const int before = ahead.painter.draws;
+    ahead.logic.SetNextLine(nextLine);
+    ahead.logic.SetCurrentItem(&text);
+    EXPECT_EQ(ahead.painter.draws, before) << "the frame drawn ahead was taken";
 
-    EXPECT_TRUE(projector.frame.BackBuffer() == standAlone.frame.BackBuffer());
+    plain.logic.SetNextLine(nextLine);
+    plain.logic.SetCurrentItem(&text);
+    EXPECT_TRUE(ahead.frame.BackBuffer() == plain.frame.BackBuffer());
 }

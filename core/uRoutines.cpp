@@ -176,6 +176,11 @@ int Utf8CharLen(unsigned char lead)
 
 std::string CutUtf8(const std::string &text, size_t maxBytes)
 {
+    return std::string(CutUtf8View(text, maxBytes));
+}
+
+std::string_view CutUtf8View(std::string_view text, size_t maxBytes)
+{
     if (text.size() <= maxBytes)
         return text;
     while (maxBytes > 0 && (static_cast<unsigned char>(text[maxBytes]) & 0xC0) == 0x80)

@@ -129,6 +129,8 @@ inline uint64_t EqualBytes8(uint64_t w, char c)
 int Utf8CharLen(unsigned char lead);
 // At most maxBytes of text, cut back to the start of a character so the result stays UTF-8.
 std::string CutUtf8(const std::string &text, size_t maxBytes);
+// The same, as a view into text: a long text is cut without a copy.
+std::string_view CutUtf8View(std::string_view text, size_t maxBytes);
 
 inline bool InRange(long long v, long long lo, long long hi) { return lo <= v && v <= hi; }
 inline void SwapInt(int32_t &a, int32_t &b) { std::swap(a, b); }

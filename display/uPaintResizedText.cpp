@@ -9,9 +9,10 @@
 #include <QPainterPath>
 #include <QtGlobal>
 #include <algorithm>
-#include <limits>
+#include <bit>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -89,27 +90,28 @@ size_t UnitEnd(std::string_view s, size_t i)
     return std::min(n, i + 1 + Utf8CharLen(static_cast<unsigned char>(code)));
 }
 
-std::vector<std::string> SplitLines(const tTxtLines *lines, size_t maxLines)
+// The first byte from i on that can end a piece of a word: a space, a backslash or a hyphen. The word's other
+// bytes change nothing, so they are passed over eight at a time: a word from a peer can be megabytes long.
+size_t NextPieceByte(std::string_view s, size_t i)
 {
-    std::vector<std::string> result;
-    if (!lines)
-        return result;
-    for (auto it = lines->begin(); it != lines->end() && result.size() < maxLines; ++it)
-        result.emplace_back(*it);
-    return result;
+    for (; i + 8 <= s.size(); i += 8) {
+        const uint64_t w = LoadBytes8(s.data() + i);
+        const uint64_t hits = EqualBytes8(w, ' ') | EqualBytes8(w, '\\') | EqualBytes8(w, '-');
+        if (hits != 0)
+            return i + static_cast<size_t>(std::countr_zero(hits)) / 8;
+    }
+    while (i < s.size() && s[i] != ' ' && s[i] != '\\' && s[i] != '-')
+        ++i;
+    return i;
 }
 
 // True when text holds a backslash code with this letter ("\\" never starts one). It may also find one inside a
 // chord or notation code, which only costs a needless check.
-bool HasCode(const std::string &text, char letter)
+bool HasCode(std::string_view text, char letter)
 {
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != '\\')
-            continue;
+    for (size_t i = text.find('\\'); i != std::string_view::npos && i + 1 < text.size(); i = text.find('\\', i + 2))
         if (text[i + 1] == letter)
-            return true;
-        ++i; // the pair is skipped, so "\\" never starts a code
-    }
+            return true; // else the pair is skipped, so "\\" never starts a code
     return false;
 }
 
@@ -120,6 +122,26 @@ const QString kTextHeightSample = QStringLiteral("Áy");
 size_t MaxShownLines(int canvasHeight)
 {
     return static_cast<size_t>(std::max(1, canvasHeight));
+}
+
+size_t MaxRowBytes(int canvasWidth)
+{
+    return 4 * (static_cast<size_t>(std::max(0, canvasWidth)) + 1);
+}
+
+tShownText::tShownText(QSize canvas)
+    : m_lines(MaxShownLines(canvas.height())), m_bytes(MaxRowBytes(canvas.width()) * MaxShownLines(canvas.height()))
+{
+}
+
+std::optional<std::string_view> tShownText::Take(std::string_view line)
+{
+    if (m_lines == 0)
+        return std::nullopt;
+    const std::string_view shown = CutUtf8View(line, m_bytes);
+    m_bytes -= shown.size();
+    m_lines = shown.size() < line.size() ? 0 : m_lines - 1;
+    return shown;
 }
 
 int PointsToPixels(int points)
@@ -253,7 +275,10 @@ void tPaintResizedText::Paint(bool useCachedHeight)
         return;
     tCanvasLookGuard look(*Canvas);
     const QSize canvasSize = Canvas->Size();
-    m_lines = SplitLines(Lines, MaxShownLines(canvasSize.height()));
+    // Views into Lines, for this call only.
+    m_lines.clear();
+    if (Lines)
+        ForEachShownLine(*Lines, canvasSize, [this](std::string_view line) { m_lines.push_back(line); });
     m_baseFont = Canvas->Font();
     m_top = TitleHeight;
     // The size search starts no higher than the largest size there is.
@@ -264,6 +289,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
     m_kottaPerc = ValidPercent(KottaPerc);
     m_canvasW = canvasSize.width();
     m_canvasH = canvasSize.height();
+    m_stopY = m_canvasH;
     const bool hasFooter = !Footer.empty();
     m_hintTrial = false;
     m_footerMode = false;
@@ -363,12 +389,14 @@ void tPaintResizedText::PaintFooter(int canvasHeight)
     Canvas->Line(0, y + 1, m_canvasW - 1, y + 1); // across the canvas, centred or not
     Canvas->Line(0, y + 2, m_canvasW - 1, y + 2);
     m_y = y + 3;
-    LayoutLine(Footer);
+    LayoutLine(CutUtf8View(Footer, MaxRowBytes(m_canvasW)));
 }
 
 void tPaintResizedText::SetSize(int size)
 {
     m_size = size;
+    m_lastCut = 0;
+    m_widths.clear();
     m_fonts.fill(std::nullopt);
     m_appliedStyle = -1;
     ApplyStyle(BaseStyle);
@@ -431,7 +459,7 @@ int tPaintResizedText::LayoutLines()
     m_y = m_top;
     m_words = 0;
     m_header = tKottaHeader();
-    for (const std::string &line : m_lines) {
+    for (const std::string_view line : m_lines) {
         if (StopsBelowCanvas())
             break;
         m_header.Rhythm.clear();
@@ -449,9 +477,10 @@ int tPaintResizedText::LayoutLines()
 
 // Rows that start below the canvas cannot be seen. A measuring pass ends there (its height is already more than
 // there is room for); a painting pass only counts the words of the rest, so that the word count stays whole.
+// Hint trials end lower down (m_stopY).
 bool tPaintResizedText::StopsBelowCanvas()
 {
-    if (m_wordsOnly || m_y <= m_canvasH)
+    if (m_wordsOnly || m_y <= m_stopY)
         return false;
     if (!m_painting)
         return true;
@@ -460,20 +489,20 @@ bool tPaintResizedText::StopsBelowCanvas()
 }
 
 // Hints break rows only where that costs no extra row; of the choices that qualify, the one using most hints.
-void tPaintResizedText::ChooseBreakHints(const std::string &line)
+// Whether a row is lost shows only at the line's end, so the trials do not stop at the canvas's bottom: they lay
+// the line out as a canvas kHintCanvases times as tall would show it. Where even that cuts the line, a choice
+// keeps the rows when it gets as far into the line as breaking at no hint does.
+void tPaintResizedText::ChooseBreakHints(std::string_view line)
 {
     const tLineState saved = SaveLine();
+    const int bottom = m_stopY;
     m_painting = false;
-    m_hintTrial = false;
-    LayoutLine(line);
-    const int hints = m_hints;
-    const int wraps = m_wraps;
+    m_stopY = static_cast<int>(std::min<int64_t>(int64_t(m_canvasH) * kHintCanvases, std::numeric_limits<int>::max()));
+    const tLineTrial plain = TryLine(line, saved, 0);
+    const int hints = m_hints; // those the trials reach
     const auto keepsRows = [&](int k) {
-        RestoreLine(saved);
-        m_hintTrial = true;
-        m_firstBreakingHint = k;
-        LayoutLine(line);
-        return m_wraps == wraps;
+        const tLineTrial trial = TryLine(line, saved, k);
+        return plain.Whole ? trial.Whole && trial.Wraps == plain.Wraps : trial.Reached >= plain.Reached;
     };
     int chosen = 0;
     if (hints <= kHintsTriedInTurn) {
@@ -496,9 +525,21 @@ void tPaintResizedText::ChooseBreakHints(const std::string &line)
         chosen = lo <= hints ? lo : 0;
     }
     RestoreLine(saved);
+    m_stopY = bottom;
     m_painting = true;
     m_hintTrial = chosen > 0;
     m_firstBreakingHint = chosen;
+}
+
+// A measuring layout of the line from the saved state, breaking rows at every hint from this one on (0: at none).
+tPaintResizedText::tLineTrial tPaintResizedText::TryLine(std::string_view line, const tLineState &start,
+                                                         int firstBreakingHint)
+{
+    RestoreLine(start);
+    m_hintTrial = firstBreakingHint > 0;
+    m_firstBreakingHint = firstBreakingHint;
+    LayoutLine(line);
+    return {m_wraps, m_reached, m_reached == line.size() && m_y <= m_stopY};
 }
 
 tPaintResizedText::tLineState tPaintResizedText::SaveLine() const
@@ -514,8 +555,9 @@ void tPaintResizedText::RestoreLine(const tLineState &s)
     m_header = s.Header;
 }
 
-// Cuts the line into pieces at spaces, hyphens, soft hyphens and break hints and wraps them into rows.
-void tPaintResizedText::LayoutLine(const std::string &line)
+// Cuts the line into pieces at spaces, hyphens, soft hyphens and break hints and wraps them into rows. Pieces are
+// views into the line: a long word is never copied.
+void tPaintResizedText::LayoutLine(std::string_view line)
 {
     m_x = 0;
     m_wraps = 0;
@@ -542,9 +584,12 @@ void tPaintResizedText::LayoutLine(const std::string &line)
     bool inSpaces = true; // the line starts as if after a space, so its first word is counted
     bool afterHyphen = false;
     const size_t n = line.size();
+    m_reached = n;
     for (size_t i = 0, next = 0; i < n; i = next) {
-        if (StopsBelowCanvas())
+        if (StopsBelowCanvas()) {
+            m_reached = i;
             return;
+        }
         next = UnitEnd(line, i);
         const char c = line[i];
         const char code = c == '\\' && i + 1 < n ? line[i + 1] : '\0';
@@ -582,15 +627,17 @@ void tPaintResizedText::LayoutLine(const std::string &line)
             ++m_words;
         }
         afterHyphen = c == '-';
+        if (!inSpaces && !afterHyphen)
+            next = NextPieceByte(line, next); // inside a word nothing happens before the next space, code or hyphen
     }
     flushPiece(n, false);
     if (!m_wordsOnly)
         EndRow();
 }
 
-void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter)
+void tPaintResizedText::WrapLine(std::string_view piece, bool hyphenBefore, bool hyphenAfter)
 {
-    if (m_y > m_canvasH)
+    if (m_y > m_stopY)
         return; // a row below the canvas: the layout stops at the next unit
     SetWordColor();
     if (m_footerMode) {
@@ -607,7 +654,7 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
         PaintRun("-");
     if (m_x > m_indentW) {
         NewRow();
-        if (m_y > m_canvasH)
+        if (m_y > m_stopY)
             return;
         if (Fits(piece, hyphenAfter)) {
             PaintRun(piece);
@@ -621,7 +668,7 @@ void tPaintResizedText::WrapLine(const std::string &piece, bool hyphenBefore, bo
 
 // Whether the piece fits the rest of the row. A long piece is first tried by its growing prefixes, so that a word
 // of megabytes is not measured whole only to learn that it is wider than a row.
-bool tPaintResizedText::Fits(const std::string &piece, bool hyphenAfter)
+bool tPaintResizedText::Fits(std::string_view piece, bool hyphenAfter)
 {
     if (piece.size() > kLongPiece && FittingPrefix(piece, hyphenAfter) < piece.size())
         return false;
@@ -629,62 +676,70 @@ bool tPaintResizedText::Fits(const std::string &piece, bool hyphenAfter)
 }
 
 // A piece wider than a row, cut row by row at the longest prefix that fits. A loop, not a call per row, so a
-// line of any length costs no stack; each row takes a view of the rest, never a copy of it. Rows below the
-// canvas are not cut: the piece is one word, already counted.
-void tPaintResizedText::SplitLongPiece(const std::string &piece, bool hyphenAfter)
+// line of any length costs no stack. Rows below the canvas are not cut: the piece is one word, already counted.
+void tPaintResizedText::SplitLongPiece(std::string_view piece, bool hyphenAfter)
 {
     std::string_view rest(piece);
     for (;;) {
         const size_t cut = FittingPrefix(rest, hyphenAfter);
         if (cut >= rest.size()) {
-            PaintRun(std::string(rest));
+            PaintRun(rest);
             return;
         }
-        PaintRun(std::string(rest.substr(0, cut)));
+        PaintRun(rest.substr(0, cut));
         NewRow();
         rest.remove_prefix(cut);
-        if (m_y > m_canvasH)
+        if (m_y > m_stopY)
             return;
     }
 }
 
 // Length of the longest prefix of run (whole units, at least one) that fits the row; the whole run counts with
-// its hyphen. Prefix lengths grow by doubling and are then halved down, so a long run is never measured whole.
+// its hyphen. The search starts at the length of the last cut (the rows of a long word hold about as many units
+// each) and gallops from there in growing steps before it halves: a row costs a few measures, and a long run is
+// never measured whole.
 size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
 {
     std::vector<size_t> ends{0};
     size_t pos = 0;
+    // As many units as asked for, or all the run has.
     const auto walkTo = [&](size_t units) {
         while (ends.size() <= units && pos < run.size()) {
             pos = UnitEnd(run, pos);
             ends.push_back(pos);
         }
+        return std::min(units, ends.size() - 1);
     };
     const auto fits = [&](size_t units) {
         const bool whole = ends[units] == run.size();
-        return MeasureRun(std::string(run.substr(0, ends[units])), whole && hyphenAfter) <= m_canvasW;
+        return MeasureRun(run.substr(0, ends[units]), whole && hyphenAfter) <= m_canvasW;
     };
-    size_t fit = 0;
-    size_t fail = 0;
-    for (size_t units = 1;; units *= 2) {
-        walkTo(units);
-        const size_t last = ends.size() - 1;
-        if (!fits(last)) {
-            fail = last;
-            break;
+    size_t fit = 0;  // units known to fit
+    size_t fail = 0; // units known not to fit
+    size_t step = std::max<size_t>(1, m_lastCut / 16);
+    const size_t first = walkTo(std::max<size_t>(1, m_lastCut));
+    if (fits(first)) {
+        for (fit = first; ends[fit] < run.size() && fail == 0; step *= 2) {
+            const size_t next = walkTo(fit + step);
+            (fits(next) ? fit : fail) = next;
         }
-        fit = last;
-        if (ends[last] == run.size())
+        if (fail == 0)
             return run.size();
+    } else {
+        for (fail = first; fail > 1 && fit == 0; step *= 2) {
+            const size_t next = fail > step ? fail - step : 1;
+            (fits(next) ? fit : fail) = next;
+        }
     }
     while (fail - fit > 1) {
         const size_t mid = (fit + fail) / 2;
         (fits(mid) ? fit : fail) = mid;
     }
-    return ends[std::max<size_t>(fit, 1)];
+    m_lastCut = std::max<size_t>(fit, 1);
+    return ends[m_lastCut];
 }
 
-int tPaintResizedText::MeasureRun(const std::string &run, bool withHyphen)
+int tPaintResizedText::MeasureRun(std::string_view run, bool withHyphen)
 {
     const tRunState saved{m_x, m_akkordEnd, m_kottaX, m_style, m_slurStart, m_header, m_painting};
     if (m_kotta)
@@ -706,7 +761,7 @@ int tPaintResizedText::MeasureRun(const std::string &run, bool withHyphen)
     return result;
 }
 
-void tPaintResizedText::PaintRun(const std::string &run)
+void tPaintResizedText::PaintRun(std::string_view run)
 {
     std::string text;
     const auto flush = [&] {
@@ -743,7 +798,7 @@ void tPaintResizedText::PaintRun(const std::string &run)
         case 'G':
         case 'K':
         case '?': DrawCode(run.substr(i + 1, end - i - 1)); break;
-        default: text.append(run, i + 1, end - i - 1); break; // "\\", "\ " and any other character as itself
+        default: text.append(run.substr(i + 1, end - i - 1)); break; // "\\", "\ " and any other character as itself
         }
         i = end;
     }
@@ -751,20 +806,20 @@ void tPaintResizedText::PaintRun(const std::string &run)
 }
 
 // A chord or notation code without its backslash: "GC;", "Kab;", "?GC;"; other "?" codes draw nothing.
-void tPaintResizedText::DrawCode(std::string code)
+void tPaintResizedText::DrawCode(std::string_view code)
 {
     if (code[0] == '?')
-        code.erase(0, 1);
+        code.remove_prefix(1);
     if (code.empty())
         return;
     const char kind = code[0];
-    code.erase(0, 1);
+    code.remove_prefix(1);
     if (!code.empty() && code.back() == ';')
-        code.pop_back();
+        code.remove_suffix(1);
     if (kind == 'G')
-        DrawAkkord(code);
+        DrawAkkord(std::string(code));
     else if (kind == 'K')
-        DrawNotation(code);
+        DrawNotation(std::string(code));
 }
 
 void tPaintResizedText::DrawTextPiece(const std::string &text)
@@ -772,10 +827,27 @@ void tPaintResizedText::DrawTextPiece(const std::string &text)
     if (text.empty())
         return;
     ApplyStyle(m_style | BaseStyle);
-    const QString s = QStr(text);
     if (m_painting)
-        Target().TextOut(m_x, m_y + m_akkordBand + m_kottaBand, s);
-    m_x += Canvas->TextWidth(s);
+        Target().TextOut(m_x, m_y + m_akkordBand + m_kottaBand, QStr(text));
+    m_x += TextWidth(text);
+}
+
+// The width of a text in the applied style. Short ones are remembered for the size: the break-hint trials of a
+// line and its painting measure the same words again and again.
+int tPaintResizedText::TextWidth(const std::string &text)
+{
+    if (text.size() > kRememberedText)
+        return Canvas->TextWidth(QStr(text));
+    m_widthKey.assign(1, static_cast<char>(m_appliedStyle));
+    m_widthKey += text;
+    const auto known = m_widths.find(m_widthKey);
+    if (known != m_widths.end())
+        return known->second;
+    if (m_widths.size() >= kRememberedWidths)
+        m_widths.clear();
+    const int width = Canvas->TextWidth(QStr(text));
+    m_widths.emplace(m_widthKey, width);
+    return width;
 }
 
 // Stretches the syllables under a chord or notation that is wider than they are.

@@ -4,11 +4,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class tCanvas;
@@ -72,6 +74,12 @@ private:
     static constexpr int kHintsTriedInTurn = 16;
     // Pieces longer than this (bytes) are tried by their prefixes before they are measured whole.
     static constexpr size_t kLongPiece = 512;
+    // The break hints of a line that runs past the canvas's bottom are chosen from its rows down to this many
+    // canvas heights, the rows a canvas that tall would show: a longer line is taken as if it ended there.
+    static constexpr int kHintCanvases = 4;
+    // Widths of texts up to this many bytes are remembered, this many at a time.
+    static constexpr size_t kRememberedText = 64;
+    static constexpr size_t kRememberedWidths = 16384;
 
     // Notation state that runs along the rows: what a new row's staff has to repeat.
     struct tKottaHeader {
@@ -83,6 +91,13 @@ private:
     struct tLineState {
         int Style, Words, Y;
         tKottaHeader Header;
+    };
+    // How a trial layout of a line ended: its wraps, how far into the line it got above the trial's bottom, and
+    // whether that was the whole line.
+    struct tLineTrial {
+        int Wraps;
+        size_t Reached;
+        bool Whole;
     };
     // What measuring a run changes and must give back.
     struct tRunState {
@@ -101,18 +116,20 @@ private:
     tCanvas &Target() const;
     int LayoutLines();
     bool StopsBelowCanvas();
-    void ChooseBreakHints(const std::string &line);
+    void ChooseBreakHints(std::string_view line);
+    tLineTrial TryLine(std::string_view line, const tLineState &start, int firstBreakingHint);
     tLineState SaveLine() const;
     void RestoreLine(const tLineState &s);
-    void LayoutLine(const std::string &line);
-    void WrapLine(const std::string &piece, bool hyphenBefore, bool hyphenAfter);
-    bool Fits(const std::string &piece, bool hyphenAfter);
-    void SplitLongPiece(const std::string &piece, bool hyphenAfter);
+    void LayoutLine(std::string_view line);
+    void WrapLine(std::string_view piece, bool hyphenBefore, bool hyphenAfter);
+    bool Fits(std::string_view piece, bool hyphenAfter);
+    void SplitLongPiece(std::string_view piece, bool hyphenAfter);
     size_t FittingPrefix(std::string_view run, bool hyphenAfter);
-    int MeasureRun(const std::string &run, bool withHyphen);
-    void PaintRun(const std::string &run);
-    void DrawCode(std::string code);
+    int MeasureRun(std::string_view run, bool withHyphen);
+    void PaintRun(std::string_view run);
+    void DrawCode(std::string_view code);
     void DrawTextPiece(const std::string &text);
+    int TextWidth(const std::string &text);
     void DrawExtender(int toX);
     void DrawAkkord(const std::string &text);
     void DrawAkkordTick();
@@ -127,7 +144,7 @@ private:
     void NewRow();
     void SetWordColor();
 
-    std::vector<std::string> m_lines;
+    std::vector<std::string_view> m_lines; // the part of Lines the canvas can show
     int m_highlightPos = 0;
     int m_wordCount = 0;
     int m_cachedUsed = 0;
@@ -137,6 +154,8 @@ private:
     // Working state of one call.
     QFont m_baseFont;
     std::array<std::optional<QFont>, 16> m_fonts; // the text font at m_size in each style, made when first used
+    std::unordered_map<std::string, int> m_widths;  // of short texts at m_size, keyed by style and text
+    std::string m_widthKey;
     int m_appliedStyle = -1;
     bool m_akkord = false;
     bool m_kotta = false;
@@ -151,6 +170,7 @@ private:
     int m_hyphenW = 0;
     int m_canvasW = 0;
     int m_canvasH = 0;
+    int m_stopY = 0; // rows that start below this are not laid out: the canvas's bottom, lower for hint trials
     int m_descent = 0;
     int m_top = 0; // where the first row starts
     int m_y = 0;   // top of the current row
@@ -165,6 +185,8 @@ private:
     int m_kottaX = 0;
     int m_words = 0;
     int m_wraps = 0;
+    size_t m_lastCut = 0; // units the last cut of a long piece kept: where the next cut starts looking
+    size_t m_reached = 0; // the unit where the last line's layout stopped below its bottom, else the line's length
     tKottaHeader m_header;
     int m_hints = 0;
     int m_firstBreakingHint = 0;
@@ -177,6 +199,36 @@ private:
 // The most lines a slide on a canvas this many pixels high can show: a line that can be read takes a row of a
 // pixel at the least. A longer text is cut to these before any layout, so drawing it stays bounded.
 size_t MaxShownLines(int canvasHeight);
+// The most bytes of text one row of a canvas this wide can show: even at the smallest size a character that can
+// be read takes a pixel column, and it is at most four bytes long. A title or a footer is cut to this before it
+// is copied, measured or drawn.
+size_t MaxRowBytes(int canvasWidth);
+
+// The part of a slide's text that a canvas can show, taken line by line: at most MaxShownLines lines, and no more
+// bytes in all than MaxRowBytes for each pixel row. So a word, a line or a text of any length costs what a slide
+// shows, wherever it comes from.
+class tShownText {
+public:
+    explicit tShownText(QSize canvas);
+    // The part of the next line there is room for, cut at a character boundary; nothing once the room is used up.
+    std::optional<std::string_view> Take(std::string_view line);
+
+private:
+    size_t m_lines;
+    size_t m_bytes;
+};
+
+// Calls add with the part of each line of lines (views, in order) that a canvas of this size can show.
+template <typename tLinesOf, typename tAdd> void ForEachShownLine(const tLinesOf &lines, QSize canvas, tAdd add)
+{
+    tShownText room(canvas);
+    for (const std::string_view line : lines) {
+        const std::optional<std::string_view> shown = room.Take(line);
+        if (!shown)
+            return;
+        add(*shown);
+    }
+}
 
 // Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch. A size from a
 // damaged file cannot overflow: it is taken as at most MaxFontPoints.

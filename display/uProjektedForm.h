@@ -121,8 +121,9 @@ class tTxtLines;
 struct tAheadSlide;
 class tSlideAhead;
 
-// The title line of a text slide as it is drawn: a verse's with its store's short name.
-std::string TextSlideTitle(const tLiteralBase &item);
+// The title line of a text slide as it is drawn on a canvas this wide: a verse's with its store's short name, cut
+// to what one row can show.
+std::string TextSlideTitle(const tLiteralBase &item, int canvasWidth);
 
 // Draws a text slide's title and hands its lines to the layout engine (also the property editor's preview).
 // lines must outlive the painter's next repaint: the engine keeps a pointer to them.

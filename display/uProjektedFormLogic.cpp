@@ -3,6 +3,7 @@
 
 #include "core/uGlobals.h"
 #include "core/uRoutines.h"
+#include "display/uPaintResizedText.h"
 #include "display/uSlideAhead.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
@@ -41,6 +42,17 @@ tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
     s.AkkordPerc = globals.GetAkkordPerc();
     return s;
 }
+
+namespace {
+
+// The footer a text slide shows on a canvas this wide: the next line in schola mode, cut to what a row can show
+// (a next line from a peer can be megabytes long).
+std::string FooterOf(bool schola, const std::string &nextLine, int canvasWidth)
+{
+    return schola ? CutUtf8(nextLine, MaxRowBytes(canvasWidth)) : std::string();
+}
+
+} // namespace
 
 QColor ColorOf(int32_t windowsColour)
 {
@@ -309,28 +321,29 @@ void tProjektion::DrawTextSlide(const tLiteralBase &item, bool repaintOnly)
 {
     if (repaintOnly)
         m_frame.FillBackBuffer(ColorOf(m_props.BkColor));
-    const std::string footer = ScholaOn() ? m_nextLine : std::string();
-    m_painter.Draw(m_frame.BackBuffer(), item, m_props, footer, repaintOnly);
+    QImage &canvas = m_frame.BackBuffer();
+    m_painter.Draw(canvas, item, m_props, FooterOf(ScholaOn(), m_nextLine, canvas.width()), repaintOnly);
 }
 
 tAheadSlide tProjektion::AheadSlideOf(const tLiteralBase &item, const tCommonProperties &props,
                                       const std::string &nextLine) const
 {
+    // Only what the slide can show: a frame is looked up for every slide shown, and a text can be megabytes long.
     tAheadSlide slide;
-    slide.Title = TextSlideTitle(item);
-    slide.Lines = item.Lines;
-    slide.Props = props;
-    slide.Footer = ScholaOn() ? nextLine : std::string();
-    slide.Settings = m_read();
     slide.Size = m_frame.DrawAreaSize();
+    slide.Title = TextSlideTitle(item, slide.Size.width());
+    ForEachShownLine(item.Lines, slide.Size, [&slide](std::string_view line) { slide.Lines.push_back(line); });
+    slide.Props = props;
+    slide.Footer = FooterOf(ScholaOn(), nextLine, slide.Size.width());
+    slide.Settings = m_read();
     return slide;
 }
 
 // A step to a slide whose frame is ready only copies it.
 bool tProjektion::CopyFrameDrawnAhead(const tLiteralBase &item)
 {
-    if (!Ahead)
-        return false;
+    if (!Ahead || Ahead->ReadyCount() == 0)
+        return false; // no frame to look for: the slide's text is not copied for nothing
     QImage frame = Ahead->ReadyFrame(AheadSlideOf(item, m_props, m_nextLine));
     if (frame.isNull())
         return false;

@@ -19,13 +19,14 @@ bool IsOn(uint8_t triState)
 
 } // namespace
 
-std::string TextSlideTitle(const tLiteralBase &item)
+std::string TextSlideTitle(const tLiteralBase &item, int canvasWidth)
 {
+    const size_t room = MaxRowBytes(canvasWidth);
     const auto *verse = dynamic_cast<const tVersszak *>(&item);
     if (!verse)
-        return item.Title();
+        return CutUtf8(item.Name, room); // a free text's title is its name, not copied whole
     const tKotet *store = verse->Store();
-    return (store ? store->ShortName : std::string()) + ": " + verse->Title();
+    return CutUtf8((store ? store->ShortName : std::string()) + ": " + verse->Title(), room);
 }
 
 void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines, const tLiteralBase &item,
@@ -40,7 +41,7 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
     canvas.SetBrushColor(ColorOf(props.BkColor));
     int titleHeight = 0;
     if (!settings.HideTitle) {
-        canvas.TextOut(0, 0, QStr(TextSlideTitle(item)));
+        canvas.TextOut(0, 0, QStr(TextSlideTitle(item, canvas.Size().width())));
         titleHeight = canvas.TextHeight(QStringLiteral("Áy")) * 3 / 2;
     }
     painter.Canvas = &canvas;
@@ -49,9 +50,7 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
         return;
     }
     lines.Clear();
-    const size_t shown = std::min(item.Lines.size(), MaxShownLines(canvas.Size().height()));
-    for (size_t i = 0; i < shown; ++i)
-        lines.Add(item.Lines[i]);
+    ForEachShownLine(item.Lines, canvas.Size(), [&lines](std::string_view line) { lines.Add(line); });
     painter.Lines = &lines;
     painter.Indent = props.Indent;
     painter.Spacing = props.Spacing;
@@ -63,7 +62,7 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
     painter.ShowKotta = settings.KottaOn;
     painter.InverzKotta = settings.InverzKotta;
     painter.ScholaMode = settings.ScholaOn;
-    painter.Footer = footer;
+    painter.Footer = CutUtf8(footer, MaxRowBytes(canvas.Size().width()));
     painter.FontSize = settings.AutoResize ? props.FontSize : -props.FontSize;
     painter.KottaPerc = settings.KottaPerc;
     painter.AkkordPerc = settings.AkkordPerc;

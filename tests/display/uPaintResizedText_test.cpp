@@ -877,3 +877,167 @@ TEST_F(uPaintResizedTextRender, TightSpacingKeepsTheNoteValueOnAWrappedRow)
     EXPECT_EQ(withToggle, without);
     FreeNotationGlyphs();
 }
+
+// A slide shows the rows its text's layout gives, also where the text runs past the bottom: with a fixed size
+// and no vertical centring, a canvas H high shows exactly the top H pixel rows of the same text on a canvas 4H
+// high. Lines above push the hinted line across the short canvas's bottom; its break hints must break where they
+// break on the tall canvas, which holds the whole line (they once broke at every hint there, from the top row on).
+struct tBottomCase {
+    int Size;
+    int LinesAbove;
+    bool Hints;
+};
+
+void PrintTo(const tBottomCase &c, std::ostream *os)
+{
+    *os << "size " << c.Size << ", " << c.LinesAbove << " lines above" << (c.Hints ? ", hints" : ", spaces");
+}
+
+class uPaintResizedTextBottom : public ::testing::TestWithParam<tBottomCase> {
+protected:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 300;
+
+    QImage Draw(const tTxtLines &text, int height)
+    {
+        QImage image(kWidth, height, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        tQtCanvas canvas(&image);
+        canvas.SetFont(TestFont());
+        tPaintResizedText painter;
+        painter.Canvas = &canvas;
+        painter.Lines = &text;
+        painter.FontSize = -GetParam().Size;
+        painter.FitAndPaint();
+        return image;
+    }
+};
+
+TEST_P(uPaintResizedTextBottom, ACanvasShowsTheTopRowsOfATallerOne)
+{
+    const tBottomCase &c = GetParam();
+    std::string line = "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.Isten Báránya\\."
+                       "elveszi a világ\\.bűneit,\\.adj nekünk\\.békét!";
+    if (!c.Hints) {
+        for (size_t at = line.find("\\."); at != std::string::npos; at = line.find("\\.", at))
+            line.replace(at, 2, " ");
+    }
+    tTxtLines text;
+    for (int i = 0; i < c.LinesAbove; ++i)
+        text.Add("Dicsőség");
+    text.Add(line);
+    const QImage tall = Draw(text, 4 * kHeight);
+    ASSERT_EQ(InkPixels(tall, Qt::black, 4 * kHeight - 20), 0) << "the tall canvas holds the whole text";
+    const QImage shortOne = Draw(text, kHeight);
+    const QImage top = tall.copy(0, 0, kWidth, kHeight);
+    if (shortOne != top) {
+        const QString dir = QCoreApplication::applicationDirPath() + "/../renders";
+        QDir().mkpath(dir);
+        shortOne.save(dir + "/bottom-short.png");
+        tall.save(dir + "/bottom-tall.png");
+    }
+    EXPECT_TRUE(shortOne == top) << "rows differ from the tall canvas's (see renders/bottom-*.png)";
+}
+
+INSTANTIATE_TEST_SUITE_P(SizesAndLinesAbove, uPaintResizedTextBottom, ::testing::ValuesIn([] {
+                             std::vector<tBottomCase> cases;
+                             for (int size : {24, 30, 40, 54})
+                                 for (int above : {0, 1, 3, 6})
+                                     for (bool hints : {true, false})
+                                         cases.push_back({size, above, hints});
+                             return cases;
+                         }()));
+
+// What a canvas cannot show is cut before layout: a word longer than the canvas's whole room, and a footer longer
+// than a row can show. Cut or not, the canvas shows the same pixels: each case crosses the bound of the small
+// canvas but not that of a bigger one (taller for the word, wider for the footer), whose part of the same size
+// must equal it.
+struct tBoundCase {
+    const char *Name;
+    QSize Small;
+    QSize Big;
+    bool InFooter;
+};
+
+void PrintTo(const tBoundCase &c, std::ostream *os)
+{
+    *os << c.Name;
+}
+
+class uPaintResizedTextBound : public ::testing::TestWithParam<tBoundCase> {
+protected:
+    QImage Draw(QSize size, const std::string &huge)
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        tQtCanvas canvas(&image);
+        canvas.SetFont(TestFont());
+        tTxtLines text;
+        text.Add(GetParam().InFooter ? "Dicsőség" : huge);
+        tPaintResizedText painter;
+        painter.Canvas = &canvas;
+        painter.Lines = &text;
+        painter.FontSize = -30;
+        painter.Footer = GetParam().InFooter ? huge : "";
+        painter.FitAndPaint();
+        return image;
+    }
+};
+
+TEST_P(uPaintResizedTextBound, ACutWordOrFooterShowsAsTheWholeOne)
+{
+    const tBoundCase &c = GetParam();
+    const size_t bound = c.InFooter ? MaxRowBytes(c.Small.width())
+                                    : MaxRowBytes(c.Small.width()) * MaxShownLines(c.Small.height());
+    std::string huge;
+    while (huge.size() <= bound + 100)
+        huge += "Győzelmet";
+    ASSERT_LT(huge.size(), c.InFooter ? MaxRowBytes(c.Big.width())
+                                      : MaxRowBytes(c.Big.width()) * MaxShownLines(c.Big.height()));
+    const QImage small = Draw(c.Small, huge);
+    const QImage big = Draw(c.Big, huge);
+    EXPECT_GT(InkPixels(small, Qt::black, small.height() - 40), 500) << "drawn down to the bottom";
+    EXPECT_TRUE(small == big.copy(QRect(QPoint(0, 0), c.Small)));
+}
+
+INSTANTIATE_TEST_SUITE_P(WordAndFooter, uPaintResizedTextBound,
+                         ::testing::Values(tBoundCase{"a word", {300, 200}, {300, 800}, false},
+                                           tBoundCase{"a footer", {300, 200}, {600, 200}, true}));
+
+// One word of 4 MiB, as a peer may send it: the smallest size, rows from the top to the bottom. (Centred, the
+// search's one-row estimate at its smallest size would start the rows halfway down.)
+TEST_F(uPaintResizedTextRender, AWordOfMegabytes)
+{
+    std::string word;
+    while (word.size() < (4u << 20))
+        word += "Győzelmet";
+    lines.Add(word);
+    painter.CenterV = false;
+    const QImage image = RenderPng(painter, "a-word-of-megabytes");
+    EXPECT_EQ(painter.FontSize, -10);
+    EXPECT_EQ(painter.WordCount(), 1);
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1060), 500) << "the rows reach the bottom";
+    EXPECT_GT(LeastRowInk(painter, image), 500) << "every row on the slide";
+}
+
+// Break hints in a fixed size, the text running past the bottom: each row is filled as far as the hints allow
+// without a row more, not broken at every hint.
+TEST_F(uPaintResizedTextRender, BreakHintsOnASlideRunningPastItsBottom)
+{
+    std::string line;
+    for (int i = 0; i < 8; ++i)
+        line += "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.";
+    lines = MakeLines({"Dicsőség", line.c_str()});
+    painter.FontSize = -60;
+    painter.CenterV = false;
+    const QImage image = RenderPng(painter, "break-hints-past-the-bottom");
+    EXPECT_GT(InkPixels(image, painter.BackColor, 1000), 500) << "the text runs past the bottom";
+    tRecordingCanvas recorder(image.size());
+    recorder.SetFont(TestFont());
+    painter.Canvas = &recorder;
+    painter.FitAndPaint();
+    painter.Canvas = nullptr;
+    const auto rows = Rows(recorder);
+    ASSERT_GT(rows.size(), 3u);
+    EXPECT_TRUE(rows[1].Text.startsWith("Az Isten Báránya")) << rows[1].Text.toStdString();
+}

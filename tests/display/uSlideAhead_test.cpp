@@ -1,5 +1,6 @@
 #include "display/uSlideAhead.h"
 
+#include "display/uPaintResizedText.h"
 #include "display/uProjektedForm.h"
 #include "store/uTxTar.h"
 #include "tests/display/uTextRowInk.h"
@@ -214,4 +215,24 @@ TEST_F(uSlideAhead, ABlankProjectionDrawsNothingUntilItsContentShows)
     EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*second, Props(), ""));
     ahead.WaitIdle();
     EXPECT_EQ(ahead.ReadyCount(), 1) << "and the slides to come are drawn ahead then";
+}
+
+// Frames drawn ahead are looked up by what their slides can show, not by their whole text: a slide whose title,
+// line and next line are longer than its canvas can show is found among them, and its frame is the one drawn when
+// the slide is shown.
+TEST_F(uSlideAhead, ASlideLongerThanItsCanvasCanShowIsFound)
+{
+    settings.ScholaOn = true; // the next line is drawn as the footer
+    const QSize area = frame.DrawAreaSize();
+    const auto huge = Text("", {std::string(MaxRowBytes(area.width()) * MaxShownLines(area.height()) + 100, 'o'),
+                               "ámen"});
+    huge->Name = std::string(MaxRowBytes(area.width()) + 100, 'o');
+    const std::string nextLine(MaxRowBytes(area.width()) + 100, 'o');
+    projection.DrawAhead({{huge.get(), Props(), nextLine}});
+    ahead.WaitIdle();
+    ASSERT_EQ(ahead.ReadyCount(), 1);
+    const int before = painter.draws;
+    Step(*huge, Props(), nextLine);
+    EXPECT_EQ(painter.draws, before) << "the frame drawn ahead was taken";
+    EXPECT_EQ(frame.BackBuffer(), DrawnWhenShown(*huge, Props(), nextLine));
 }

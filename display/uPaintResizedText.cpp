@@ -331,7 +331,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
 
 // The largest size from start down at which the text fits, as stepping down one size at a time would find it,
 // but narrowed by bisection: start is tried first (the usual case), then the size the last fit found, then the
-// middle of what is left. Below 11 nothing is measured: 10 is the smallest size the search gives.
+// middle of what is left. At MinFitPoints and below nothing is measured: it is the smallest size the search gives.
 int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, int &available, int &used)
 {
     const auto probe = [&](int size) {
@@ -339,7 +339,7 @@ int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, i
         const int64_t estimate = static_cast<int64_t>(m_lines.size()) * m_rowH + m_top;
         available = canvasHeight - (hasFooter ? m_rowH + 3 : 0);
         used = static_cast<int>(std::min<int64_t>(estimate, std::numeric_limits<int>::max()));
-        if (FontSize < 0 || size < 11)
+        if (FontSize < 0 || size <= MinFitPoints)
             return true;
         if (estimate > available)
             return false;
@@ -348,7 +348,7 @@ int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, i
     };
     if (probe(start))
         return start;
-    int fits = 10; // the floor counts as fitting
+    int fits = MinFitPoints; // the floor counts as fitting
     int tooBig = start;
     int fitsAvailable = 0;
     int fitsUsed = 0;

@@ -5,6 +5,7 @@
 // frame is composed "drawn vmhwm_kb=<peak resident KiB since ready> cpu_ms=<processor time since ready>
 // draw_ms=<time in the layout engine> ink_top=<n> ink_middle=<n> ink_bottom=<n>": pixels unlike the background in
 // the top 40 rows, the rows between and the bottom 40 rows of the frame.
+#include "bench/PeakRss.h"
 #include "core/uGlobals.h"
 #include "display/uPaintResizedText.h"
 #include "display/uProjektedForm.h"
@@ -13,7 +14,6 @@
 #include "store/uTxTar.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 
 #include <chrono>
@@ -23,25 +23,6 @@
 namespace {
 
 constexpr int kBand = 40;
-
-long StatusKiB(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').front().toLong();
-    return 0;
-}
-
-// From here on the kernel's peak resident size counts what comes after.
-void ResetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 double CpuMs()
 {
@@ -135,7 +116,7 @@ int main(int argc, char **argv)
     };
     // Everything start-up makes is there; what the link brings is measured from here.
     app.processEvents();
-    ResetPeak();
+    ResetPeakResident();
     painter.Ms = 0;
     cpuAtReady = CpuMs();
     std::printf("ready rss_kb=%ld\n", StatusKiB("VmRSS:"));

@@ -563,14 +563,15 @@ class tFrameReceiver : public ::testing::Test {
         const uint16_t port = FreePort();
         Pc projector(PcRole::Projector, [&](tGlobals &g) { g.SetRecIPport(port); });
         ASSERT_TRUE(projector.hub->GetLink(1).Active());
-        const double before = PeakRssMB();
+        ResetPeakResident();
+        const double before = double(StatusKiB("VmRSS:")) / 1024;
         std::printf("PORT %u\n", unsigned(port));
         std::fflush(stdout);
         ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == kReceivedTitle; }, 60000));
         const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->Lines.size(), kNetMaxTextLines) << "a sane number of lines is kept";
-        const double grown = PeakRssMB() - before;
+        const double grown = double(StatusKiB("VmHWM:")) / 1024 - before;
         std::printf("GROWN_MB %.0f\n", grown);
         // A text is decoded as it streams in and never held whole: what grows is the kept lines and their
         // drawing, a small part of the frame. The sanitizers keep freed memory aside and add their own to every

@@ -29,3 +29,13 @@ inline void ResetPeakResident()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
+
+// How far the peak resident memory has grown above what was resident when this was made, in MB.
+class tPeakGrowth {
+public:
+    tPeakGrowth() : m_startKiB((ResetPeakResident(), StatusKiB("VmRSS:"))) {}
+    double MB() const { return static_cast<double>(StatusKiB("VmHWM:") - m_startKiB) / 1024.0; }
+
+private:
+    long m_startKiB;
+};

@@ -482,7 +482,7 @@ TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
         g.SetNetDir(dir.path());
     });
     ASSERT_TRUE(projector.hub->GetLink(1).Active());
-    const double before = PeakRssMB();
+    const tPeakGrowth peak;
     QTest::qWait(10 * tNetIO::kFolderPollMs);
     EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Text)) && Present(at(tNetFile::Pic)))
         << "skipped, not deleted";
@@ -491,7 +491,7 @@ TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
     dir.write(NetFileName(tNetFile::Text), Text("Kicsi", "Győzelmet vett Jézus"));
     ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }, 50 * tNetIO::kFolderPollMs));
     EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Pic)));
-    EXPECT_LT(PeakRssMB() - before, 50.0) << "nothing was read from /dev/zero";
+    EXPECT_LT(peak.MB(), 50.0) << "nothing was read from /dev/zero";
 }
 
 // A text in the folder one byte larger than the frame cap (NetMaxFrameMB, 1 MiB here) is deleted unread; the
@@ -563,15 +563,14 @@ class tFrameReceiver : public ::testing::Test {
         const uint16_t port = FreePort();
         Pc projector(PcRole::Projector, [&](tGlobals &g) { g.SetRecIPport(port); });
         ASSERT_TRUE(projector.hub->GetLink(1).Active());
-        ResetPeakResident();
-        const double before = double(StatusKiB("VmRSS:")) / 1024;
+        const tPeakGrowth peak;
         std::printf("PORT %u\n", unsigned(port));
         std::fflush(stdout);
         ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == kReceivedTitle; }, 60000));
         const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->Lines.size(), kNetMaxTextLines) << "a sane number of lines is kept";
-        const double grown = double(StatusKiB("VmHWM:")) / 1024 - before;
+        const double grown = peak.MB();
         std::printf("GROWN_MB %.0f\n", grown);
         // A text is decoded as it streams in and never held whole: what grows is the kept lines and their
         // drawing, a small part of the frame. The sanitizers keep freed memory aside and add their own to every

@@ -752,7 +752,7 @@ void tEditorForm::KottaBtnClick()
         QuestionBox("A kottamegjelenítés nincs bekapcsolva. Bekapcsoljuk?", MsgButtons::YesNo) == MsgResult::Yes) {
         globals->SetUseKotta(true);
         globals->SetTavKotta(true);
-        globals->SaveToRegistry();
+        globals->SaveToRegistryOrReport();
     }
     bool ok = false;
     {

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <filesystem>
 #include <system_error>
 
@@ -16,6 +15,9 @@ namespace {
 
 constexpr qint64 kCopyBlock = 8192;
 constexpr qint64 kTextBlock = 65536;
+// The projector PC's side may read the folder as another user; the umask decides as for any new file. A file is
+// put by rename, so a link someone placed in the shared folder is replaced, never written through.
+constexpr mode_t kSharedMode = 0666;
 
 tNetFile FileOfKind(tNetKind kind)
 {
@@ -89,10 +91,9 @@ std::string tNetFolder::PathOf(tNetFile file) const
 
 tNetWriteResult tNetFolder::WriteMessage(tNetKind kind, const QByteArray &bytes) const
 {
-    QSaveFile file(QStr(PathOf(FileOfKind(kind))));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return tNetWriteResult::TargetFailed;
-    return tNetWriteResult::Ok;
+    std::string error;
+    return PutFileByRename(PathOf(FileOfKind(kind)), bytes, error, kSharedMode) ? tNetWriteResult::Ok
+                                                                               : tNetWriteResult::TargetFailed;
 }
 
 tNetWriteResult tNetFolder::WritePicture(tNetKind kind, const std::string &sourceFile,
@@ -102,8 +103,9 @@ tNetWriteResult tNetFolder::WritePicture(tNetKind kind, const std::string &sourc
     QFile source(QStr(sourceFile));
     if (sourceFile.empty() || !source.open(QIODevice::ReadOnly))
         return tNetWriteResult::SourceFailed;
-    QSaveFile target(QStr(PathOf(blank ? tNetFile::Blank : tNetFile::Pic)));
-    if (!target.open(QIODevice::WriteOnly))
+    tReplacingFile target(PathOf(blank ? tNetFile::Blank : tNetFile::Pic), kSharedMode);
+    std::string error;
+    if (!target.Open(error))
         return tNetWriteResult::TargetFailed;
     const auto stop = [&aborted] { return aborted && aborted(); };
     char block[kCopyBlock];
@@ -115,16 +117,14 @@ tNetWriteResult tNetFolder::WritePicture(tNetKind kind, const std::string &sourc
             return tNetWriteResult::SourceFailed;
         if (n == 0)
             break;
-        if (target.write(block, n) != n)
+        if (!target.Write(block, n, error))
             return tNetWriteResult::TargetFailed;
         if (stop())
             return tNetWriteResult::Aborted;
     }
-    if (!target.commit())
-        return tNetWriteResult::TargetFailed;
-    QSaveFile ext(QStr(PathOf(blank ? tNetFile::BlankExt : tNetFile::PicExt)));
-    const QByteArray field = EncodeExtField(sourceFile);
-    if (!ext.open(QIODevice::WriteOnly) || ext.write(field) != field.size() || !ext.commit())
+    if (!target.Commit(error) ||
+        !PutFileByRename(PathOf(blank ? tNetFile::BlankExt : tNetFile::PicExt), EncodeExtField(sourceFile), error,
+                         kSharedMode))
         return tNetWriteResult::TargetFailed;
     return tNetWriteResult::Ok;
 }

@@ -1,5 +1,7 @@
 #include "platform/uRegistry.h"
 
+#include "platform/uRegularFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr const char *kHeader = "Windows Registry Editor Version 5.00";
+// Far above what profiles, keys and function-key texts ever take.
+constexpr int64_t kMaxFileBytes = 64 << 20;
 
 struct tValue {
     std::string name;
@@ -238,16 +242,24 @@ void tRegistry::Fail(const std::string &path, const std::string &what, const std
 bool tRegistry::Load()
 {
     m_lastError.clear();
-    QFile f(QString::fromStdString(m_file));
-    if (!f.exists()) {
+    // A FIFO or a device put at the name must neither hold the start nor fill the memory.
+    const tRegularFile opened = OpenRegularFile(m_file, kMaxFileBytes, tLinks::Follow);
+    if (opened.Status == tRegularOpen::Missing) {
         m_root = std::make_unique<tKey>();
         return true;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        Fail(m_file, "fájl nem olvasható!", f.errorString().toStdString());
+    const QByteArray bytes = opened.File ? opened.File->read(opened.Size + 1) : QByteArray();
+    if (opened.Status != tRegularOpen::Opened || bytes.size() > kMaxFileBytes ||
+        opened.File->error() != QFileDevice::NoError) {
+        const std::string reason = opened.Status == tRegularOpen::NotRegular ? "nem közönséges fájl"
+                                   : opened.Status == tRegularOpen::TooLarge || bytes.size() > kMaxFileBytes
+                                       ? "túl nagy"
+                                   : opened.File ? opened.File->errorString().toStdString()
+                                                 : opened.Error;
+        Fail(m_file, "fájl nem olvasható!", reason);
         return false;
     }
-    FromText(f.readAll().toStdString());
+    FromText(bytes.toStdString());
     return true;
 }
 

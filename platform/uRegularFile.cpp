@@ -1,10 +1,10 @@
 #include "platform/uRegularFile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,12 +33,13 @@ int WriteAll(int fd, const QByteArray &bytes)
 
 } // namespace
 
-tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes)
+tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links)
 {
     tRegularFile result;
     // Opening never waits (a FIFO would hold the caller for good) and follows no link. What the descriptor is,
     // fstat tells, not the name, which may be replaced meanwhile.
-    const int fd = ::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(Native(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == tLinks::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         result.Status = errno == ENOENT ? tRegularOpen::Missing : errno == ELOOP ? tRegularOpen::Link
                                                                                  : tRegularOpen::Failed;
@@ -80,23 +81,81 @@ std::optional<QByteArray> ReadRegularFile(const std::string &path, int64_t maxBy
     return bytes;
 }
 
-bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error)
+tReplacingFile::tReplacingFile(std::string path, mode_t mode) : m_path(std::move(path)), m_mode(mode) {}
+
+tReplacingFile::~tReplacingFile()
 {
-    // mkostemp makes the file anew (never opening what stands at the name) and readable by the user alone.
-    QByteArray temp = Native(path) + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
+    Drop();
+}
+
+void tReplacingFile::Drop()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty())
+        ::unlink(Native(m_temp).constData());
+    m_temp.clear();
+}
+
+bool tReplacingFile::Open(std::string &error)
+{
+    Drop();
+    // O_EXCL makes the file anew, never opening what stands at the name; the suffix keeps the pattern that
+    // leftovers of a killed writer are found by.
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = m_path + '.';
+        for (int i = 0; i < 6; ++i)
+            temp += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+        const int fd = ::open(Native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = std::move(temp);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = std::strerror(errno);
+    return false;
+}
+
+bool tReplacingFile::Write(const char *data, int64_t size, std::string &error)
+{
+    if (m_fd < 0) {
+        error = std::strerror(EBADF);
         return false;
     }
-    int failed = WriteAll(fd, bytes);
-    if (::close(fd) != 0 && failed == 0)
-        failed = errno;
-    if (failed == 0 && ::rename(temp.constData(), Native(path).constData()) != 0)
-        failed = errno;
+    const int failed = WriteAll(m_fd, QByteArray::fromRawData(data, qsizetype(size)));
     if (failed == 0)
         return true;
-    ::unlink(temp.constData());
     error = std::strerror(failed);
+    Drop();
     return false;
+}
+
+bool tReplacingFile::Commit(std::string &error)
+{
+    if (m_fd < 0) {
+        error = std::strerror(EBADF);
+        return false;
+    }
+    int failed = ::close(m_fd) != 0 ? errno : 0;
+    m_fd = -1;
+    if (failed == 0 && ::rename(Native(m_temp).constData(), Native(m_path).constData()) != 0)
+        failed = errno;
+    if (failed != 0) {
+        error = std::strerror(failed);
+        Drop();
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode)
+{
+    tReplacingFile file(path, mode);
+    return file.Open(error) && file.Write(bytes.constData(), bytes.size(), error) && file.Commit(error);
 }

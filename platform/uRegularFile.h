@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <optional>
 #include <string>
 
@@ -21,14 +22,40 @@ struct tRegularFile {
     std::string Error;           // the system's reason when Failed
 };
 
-// Opens path for reading when it names a regular file of at most maxBytes; a link is never followed.
-tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes);
+// Whether a link at the name is followed: never in a folder that others write to; the user's own files may be
+// links of the user's making.
+enum class tLinks { Refuse, Follow };
+
+// Opens path for reading when it names a regular file of at most maxBytes.
+tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links = tLinks::Refuse);
 // The whole file as OpenRegularFile accepts it; nullopt for anything else, also when it grows past maxBytes while
 // it is read.
 std::optional<QByteArray> ReadRegularFile(const std::string &path, int64_t maxBytes);
 
-// Puts bytes into path by way of a new file beside it, made for this write alone and renamed over path: path holds
-// the old or the new bytes, never a part, and whatever stood at path (a link, a FIFO) is replaced, never written
-// through. Not flushed to disk: for files that a crash may lose, such as caches. False, with the system's reason
-// in error, when the folder takes no new file or the rename fails; the new file is then removed.
-bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error);
+// A file put at path by way of a new file beside it ("path.a1B2c3"), made for this write alone and renamed over
+// path on Commit: path holds the old or the new bytes, never a part, and whatever stood at path (a link, a FIFO)
+// is replaced, never written through. An uncommitted copy is removed. Not flushed to disk: for files that a crash
+// may lose, such as caches and link messages. Each failing call gives the system's reason in error.
+class tReplacingFile {
+public:
+    // mode as for open(2): the process's umask still applies.
+    tReplacingFile(std::string path, mode_t mode);
+    ~tReplacingFile();
+    tReplacingFile(const tReplacingFile &) = delete;
+    tReplacingFile &operator=(const tReplacingFile &) = delete;
+
+    bool Open(std::string &error);
+    bool Write(const char *data, int64_t size, std::string &error);
+    bool Commit(std::string &error);
+
+private:
+    void Drop();
+
+    std::string m_path;
+    mode_t m_mode;
+    std::string m_temp; // the new file while it is not yet renamed
+    int m_fd = -1;
+};
+
+// The whole of bytes put at path through a tReplacingFile; by default readable by the user alone.
+bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode = 0600);

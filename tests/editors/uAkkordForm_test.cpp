@@ -1,5 +1,6 @@
 #include "editors/uAkkordForm.h"
 
+#include <QDir>
 #include <QImage>
 #include <QListWidget>
 #include <QPushButton>
@@ -84,7 +85,10 @@ TEST(AkkordForm, OpensOnAChordAndReturnsTheEditedRecord)
         d.Click(d.Bass, 19);   // B
         EXPECT_EQ(AkkordToStr(d.Form.Chord()), "A+m79/H-");
         const QImage shot = d.Form.grab().toImage();
-        shot.save("akkordform.png"); // looked at by hand
+        // Looked at by hand; kept out of the build folder the tests run in.
+        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-editor");
+        QDir().mkpath(folder);
+        shot.save(folder + "/akkordform.png");
         EXPECT_NE(shot.pixel(shot.width() / 2, 5), 0u);
         QTest::keyClick(&d.Form, Qt::Key_Return); // the default button
     }));

@@ -8,6 +8,7 @@
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
+#include "tests/support/TempDir.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -365,6 +366,7 @@ TEST_F(EditorForm, AnInsertedSymbolIsOneUndoStepAsATypedCharacterIs)
     }
 }
 
+// Switched on, the display is stored at once; a store that fails says so, as every other save does.
 TEST_F(EditorForm, NotationButtonAsksOnlyWhileTheDisplayIsOff)
 {
     const struct {
@@ -373,12 +375,17 @@ TEST_F(EditorForm, NotationButtonAsksOnlyWhileTheDisplayIsOff)
         int answer;
         bool asked;
         bool onAfter;
+        bool storable;
     } cases[] = {
-        {"display on asks nothing", true, MsgResult::Yes, false, true},
-        {"display off, Yes switches it on", false, MsgResult::Yes, true, true},
-        {"display off, No leaves it off", false, MsgResult::No, true, false},
+        {"display on asks nothing", true, MsgResult::Yes, false, true, true},
+        {"display off, Yes switches it on", false, MsgResult::Yes, true, true, true},
+        {"display off, No leaves it off", false, MsgResult::No, true, false, true},
+        {"display off, Yes, the settings cannot be stored", false, MsgResult::Yes, true, true, false},
     };
     for (const auto &c : cases) {
+        const TempDir dir;
+        // A plain file where the settings folder should be takes no settings file.
+        globals.SetRegistryFile(c.storable ? dir.path("config/registry.reg") : dir.write("config", "") + "/registry.reg");
         globals.SetUseKotta(c.kottaOn);
         globals.SetTavKotta(c.kottaOn);
         ui.ui.shown.clear();
@@ -394,6 +401,12 @@ TEST_F(EditorForm, NotationButtonAsksOnlyWhileTheDisplayIsOff)
         EXPECT_EQ(!ui.ui.shown.empty(), c.asked) << c.name;
         if (c.asked) {
             EXPECT_EQ(ui.ui.shown[0].text, "A kottamegjelenítés nincs bekapcsolva. Bekapcsoljuk?");
+        }
+        const bool saved = c.asked && c.onAfter;
+        EXPECT_EQ(TempDir::exists(dir.path("config/registry.reg")), saved && c.storable) << c.name;
+        EXPECT_EQ(ui.ui.shown.size(), c.asked ? 1u + (saved && !c.storable) : 0u) << c.name;
+        if (saved && !c.storable) {
+            EXPECT_EQ(ui.ui.shown.back().text.rfind("A beállítások mentése nem sikerült", 0), 0u) << c.name;
         }
         EXPECT_EQ(globals.GetUseKotta(), c.onAfter) << c.name;
         EXPECT_EQ(globals.GetTavKotta(), c.onAfter) << c.name;

@@ -185,6 +185,36 @@ TEST_F(uNetBaseFolder, WriteFailuresSayWhichSideFailed)
     EXPECT_EQ(missing.WritePicture(tNetKind::Blank, dir.write("k.png", "x")), tNetWriteResult::TargetFailed);
 }
 
+// Anyone on the network may put a link into the shared folder: a message or a picture replaces it and never
+// writes into the file it points to. A new file is readable by the other side as the umask allows.
+TEST_F(uNetBaseFolder, AWriteReplacesALinkInTheFolderAndLeavesItsTargetAlone)
+{
+    const TempDir home;
+    const std::string victim = home.write("profile", "a user's own file");
+    const std::string source = dir.write("kep.png", std::string(20000, 'p'));
+    const std::vector<std::pair<tNetFile, std::function<tNetWriteResult()>>> writes = {
+        {tNetFile::State, [&] { return folder.WriteMessage(tNetKind::State, tNetStateRec().Encode()); }},
+        {tNetFile::Text, [&] { return folder.WriteMessage(tNetKind::Text, Slide("első", "")); }},
+        {tNetFile::Pic, [&] { return folder.WritePicture(tNetKind::Pic, source); }},
+        {tNetFile::PicExt, [&] { return folder.WritePicture(tNetKind::Pic, source); }},
+        {tNetFile::BlankExt, [&] { return folder.WritePicture(tNetKind::Blank, source); }},
+    };
+    const mode_t mask = umask(022);
+    for (const auto &[file, write] : writes) {
+        SCOPED_TRACE(NetFileName(file));
+        const std::string path = folder.PathOf(file);
+        std::filesystem::remove(path);
+        ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+        EXPECT_EQ(write(), tNetWriteResult::Ok);
+        EXPECT_EQ(TempDir::read(victim), "a user's own file");
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    }
+    umask(mask);
+}
+
 // Also the temporary copies a side killed while writing left (a write goes to a temporary name first).
 TEST_F(uNetBaseFolder, EachSideDeletesTheFilesItWritesAtItsStart)
 {

@@ -1,5 +1,6 @@
 #include "platform/uRegistry.h"
 
+#include "tests/support/OtherFileKinds.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/TempDir.h"
 
@@ -142,6 +143,27 @@ TEST(Registry, MissingFileLoadsEmpty)
     reg.WriteInt(kLumora, "X", 1);
     EXPECT_TRUE(reg.Load());
     EXPECT_FALSE(reg.KeyExists(kLumora));
+}
+
+// Something else at the settings file's name (a FIFO, a device) holds neither the start nor the memory: the load
+// fails at once and says so. A link to the user's own settings file is read as the file.
+TEST(Registry, ANameThatHoldsNoRegularFileFailsAtOnce)
+{
+    for (const tOtherKind &other : kOtherKinds) {
+        SCOPED_TRACE(other.name);
+        const TempDir dir;
+        const std::string path = dir.path("registry.reg");
+        ASSERT_TRUE(other.make(dir, path));
+        tRegistry reg(path);
+        bool loaded = true;
+        RunWithin([&] { loaded = reg.Load(); }, other.name);
+        if (std::string(other.name) == "link to a regular file") {
+            EXPECT_TRUE(loaded) << reg.LastError();
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(reg.LastError().find("fájl nem olvasható!"), std::string::npos) << reg.LastError();
+    }
 }
 
 // A failed save keeps the old file whole, leaves no temporary file, and says which file, what failed and why.

@@ -696,8 +696,8 @@ void tPaintResizedText::SplitLongPiece(std::string_view piece, bool hyphenAfter)
 
 // Length of the longest prefix of run (whole units, at least one) that fits the row; the whole run counts with
 // its hyphen. The search starts at the length of the last cut (the rows of a long word hold about as many units
-// each) and gallops from there in growing steps before it halves: a row costs a few measures, and a long run is
-// never measured whole.
+// each, mostly the very same) and gallops from there in steps growing from one before it halves: a row like the
+// last costs two measures, and a long run is never measured whole.
 size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
 {
     std::vector<size_t> ends{0};
@@ -716,7 +716,7 @@ size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
     };
     size_t fit = 0;  // units known to fit
     size_t fail = 0; // units known not to fit
-    size_t step = std::max<size_t>(1, m_lastCut / 16);
+    size_t step = 1;
     const size_t first = walkTo(std::max<size_t>(1, m_lastCut));
     if (fits(first)) {
         for (fit = first; ends[fit] < run.size() && fail == 0; step *= 2) {

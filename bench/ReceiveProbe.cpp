@@ -1,10 +1,11 @@
-// A fresh projector PC in a process of its own: it listens on a loopback port, takes what a peer sends over the
-// local link and draws it at 1920 x 1080, as the program does. The receive benchmarks start it once per run, so
+// A projector PC in a process of its own: it listens on a loopback port, takes what a peer sends over the local
+// link and draws it at 1920 x 1080, as the program does; it has shown a few ordinary slides before. The receive benchmarks start it once per run, so
 // that its peak memory is its own. Usage: lumora_receive_probe <port>
 // Prints "ready rss_kb=<resident KiB>" once it listens (the peak is reset then), and after the first text slide's
 // frame is composed "drawn vmhwm_kb=<peak resident KiB since ready> cpu_ms=<processor time since ready>
 // draw_ms=<time in the layout engine> ink_top=<n> ink_middle=<n> ink_bottom=<n>": pixels unlike the background in
 // the top 40 rows, the rows between and the bottom 40 rows of the frame.
+#include "bench/PeakRss.h"
 #include "core/uGlobals.h"
 #include "display/uPaintResizedText.h"
 #include "display/uProjektedForm.h"
@@ -13,7 +14,6 @@
 #include "store/uTxTar.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QImage>
 
 #include <chrono>
@@ -23,25 +23,6 @@
 namespace {
 
 constexpr int kBand = 40;
-
-long StatusKiB(const char *field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(std::strlen(field))).trimmed().split(' ').front().toLong();
-    return 0;
-}
-
-// From here on the kernel's peak resident size counts what comes after.
-void ResetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 double CpuMs()
 {
@@ -118,6 +99,15 @@ int main(int argc, char **argv)
     hub.ApplyNetSettings();
     projection.SetProjecting(true);
 
+    // A projector PC in a service has shown slides before the one that counts: its frames and fonts are there.
+    for (const char *title : {"Első", "Második", "Harmadik"}) {
+        tLiteral shownBefore;
+        shownBefore.Name = title;
+        shownBefore.Lines = {"Győzelmet vett Jézus a halál felett", "Örvendezzünk, áldjuk őt"};
+        hub.ApplyRemoteText(std::move(shownBefore), "");
+        app.processEvents();
+    }
+
     double cpuAtReady = 0;
     projection.OnFrameReady = [&] {
         if (!dynamic_cast<const tLiteralBase *>(projection.CurrentItem()))
@@ -135,7 +125,7 @@ int main(int argc, char **argv)
     };
     // Everything start-up makes is there; what the link brings is measured from here.
     app.processEvents();
-    ResetPeak();
+    ResetPeakResident();
     painter.Ms = 0;
     cpuAtReady = CpuMs();
     std::printf("ready rss_kb=%ld\n", StatusKiB("VmRSS:"));

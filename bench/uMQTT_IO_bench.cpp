@@ -77,7 +77,7 @@ struct ApplyingSink final : tNetMessageSink {
     void OnScrSize(const tScrSize &) override {}
     void OnPic(QIODevice &, const std::string &) override {}
     void OnBlank(QIODevice &, const std::string &) override {}
-    void OnText(const tLiteral &, const std::string &) override {}
+    void OnText(tLiteral &&, std::string &&) override {}
     void OnAskSize() override {}
 };
 

@@ -45,7 +45,7 @@ struct CountingSink final : tNetMessageSink {
     void OnScrSize(const tScrSize &) override {}
     void OnPic(QIODevice &, const std::string &) override {}
     void OnBlank(QIODevice &, const std::string &) override {}
-    void OnText(const tLiteral &, const std::string &) override {}
+    void OnText(tLiteral &&, std::string &&) override {}
     void OnAskSize() override {}
 };
 

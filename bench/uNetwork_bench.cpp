@@ -123,12 +123,18 @@ void BM_ControllerSlideToProjectorFrameOnLoopback(benchmark::State &state)
 }
 BENCHMARK(BM_ControllerSlideToProjectorFrameOnLoopback)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// The line numbered n of a long text.
+std::string LongTextLine(size_t n)
+{
+    return "Győzelmet vett Jézus a halál felett, " + std::to_string(n) + ".";
+}
+
 // A TEXT frame of lines lines under the title.
 QByteArray LongTextFrame(const std::string &title, int lines)
 {
     std::string payload = "\r" + title + "\r";
     for (int i = 0; i < lines; ++i)
-        payload += "Győzelmet vett Jézus a halál felett, " + std::to_string(i + 1) + ".\r\n";
+        payload += LongTextLine(size_t(i) + 1) + "\r\n";
     return BuildFrame(tNetKind::Text, QByteArray::fromStdString(payload));
 }
 
@@ -171,9 +177,13 @@ void BM_ProjectorReceivesAndDrawsALongText(benchmark::State &state)
                                            projector.projection->CurrentProps(),
                                            ProjectionSettingsOf(projector.globals))
                              : tRowInk{};
-    if (!text || text->Lines.size() != size_t(lines) || ink.Rows < 20 || ink.Least < 100)
+    // The projector keeps what a slide could show: the first lines sent, the last of them perhaps cut.
+    const bool keptFirstLines = text && !text->Lines.empty() && text->Lines.size() <= size_t(lines) &&
+                                LongTextLine(text->Lines.size()).starts_with(text->Lines.back());
+    if (!keptFirstLines || ink.Rows < 20 || ink.Least < 100)
         state.SkipWithError("the projector's frame lacked the text");
     state.counters["rows_drawn"] = ink.Rows;
+    state.counters["lines_kept"] = text ? double(text->Lines.size()) : 0;
     state.counters["least_row_ink"] = ink.Least;
     std::sort(steps.begin(), steps.end());
     if (!steps.empty())

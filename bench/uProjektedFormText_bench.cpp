@@ -51,6 +51,25 @@ uint16_t FreeLoopbackPort()
     return probe.serverPort();
 }
 
+// Sends the frame once over loopback to a socket of this process, which drops it. The first send of a fresh
+// frame costs the sending side far more than later ones (tens of ms at 32 MiB), which is no part of the projector's.
+void WarmSender(const QByteArray &frame)
+{
+    QTcpServer sink;
+    sink.listen(QHostAddress::LocalHost, 0);
+    QTcpSocket sender;
+    sender.connectToHost(QHostAddress::LocalHost, sink.serverPort());
+    if (!sender.waitForConnected(5000) || !sink.waitForNewConnection(5000))
+        return;
+    QTcpSocket *receiver = sink.nextPendingConnection();
+    sender.write(frame);
+    for (qint64 got = 0; got < frame.size() && receiver->state() == QAbstractSocket::ConnectedState;) {
+        sender.waitForBytesWritten(10);
+        if (receiver->waitForReadyRead(10))
+            got += receiver->skip(receiver->bytesAvailable());
+    }
+}
+
 struct tProbeRun {
     bool Ok = false;
     double Ms = 0;
@@ -136,6 +155,7 @@ void ReceiveAndDraw(benchmark::State &state, tHugePart part)
     BenchApp();
     const size_t bytes = size_t(state.range(0)) << 20;
     const QByteArray frame = TextFrame(part, bytes);
+    WarmSender(frame);
     double worstMs = 0;
     double peakMB = 0;
     double cpuMs = 0;

@@ -331,7 +331,7 @@ void tPaintResizedText::Paint(bool useCachedHeight)
 
 // The largest size from start down at which the text fits, as stepping down one size at a time would find it,
 // but narrowed by bisection: start is tried first (the usual case), then the size the last fit found, then the
-// middle of what is left. Below 11 nothing is measured: 10 is the smallest size the search gives.
+// middle of what is left. At MinFitPoints and below nothing is measured: it is the smallest size the search gives.
 int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, int &available, int &used)
 {
     const auto probe = [&](int size) {
@@ -339,7 +339,7 @@ int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, i
         const int64_t estimate = static_cast<int64_t>(m_lines.size()) * m_rowH + m_top;
         available = canvasHeight - (hasFooter ? m_rowH + 3 : 0);
         used = static_cast<int>(std::min<int64_t>(estimate, std::numeric_limits<int>::max()));
-        if (FontSize < 0 || size < 11)
+        if (FontSize < 0 || size <= MinFitPoints)
             return true;
         if (estimate > available)
             return false;
@@ -348,7 +348,7 @@ int tPaintResizedText::SearchSize(int start, bool hasFooter, int canvasHeight, i
     };
     if (probe(start))
         return start;
-    int fits = 10; // the floor counts as fitting
+    int fits = MinFitPoints; // the floor counts as fitting
     int tooBig = start;
     int fitsAvailable = 0;
     int fitsUsed = 0;
@@ -696,8 +696,8 @@ void tPaintResizedText::SplitLongPiece(std::string_view piece, bool hyphenAfter)
 
 // Length of the longest prefix of run (whole units, at least one) that fits the row; the whole run counts with
 // its hyphen. The search starts at the length of the last cut (the rows of a long word hold about as many units
-// each) and gallops from there in growing steps before it halves: a row costs a few measures, and a long run is
-// never measured whole.
+// each, mostly the very same) and gallops from there in steps growing from one before it halves: a row like the
+// last costs two measures, and a long run is never measured whole.
 size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
 {
     std::vector<size_t> ends{0};
@@ -716,7 +716,7 @@ size_t tPaintResizedText::FittingPrefix(std::string_view run, bool hyphenAfter)
     };
     size_t fit = 0;  // units known to fit
     size_t fail = 0; // units known not to fit
-    size_t step = std::max<size_t>(1, m_lastCut / 16);
+    size_t step = 1;
     const size_t first = walkTo(std::max<size_t>(1, m_lastCut));
     if (fits(first)) {
         for (fit = first; ends[fit] < run.size() && fail == 0; step *= 2) {

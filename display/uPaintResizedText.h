@@ -230,6 +230,9 @@ template <typename tLinesOf, typename tAdd> void ForEachShownLine(const tLinesOf
     }
 }
 
+// The smallest size the automatic fit gives, in points.
+constexpr int MinFitPoints = 10;
+
 // Font sizes are kept in points as the settings store them; the canvas is drawn at 96 dots per inch. A size from a
 // damaged file cannot overflow: it is taken as at most MaxFontPoints.
 constexpr int MaxFontPoints = 1000;

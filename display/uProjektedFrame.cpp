@@ -391,6 +391,7 @@ bool tProjektedFrame::UpdateDrawArea(QSize windowSize, bool controller)
         return false;
     m_size = target;
     m_back = QImage();
+    m_spare = QImage();
     m_backFill = QColor(Qt::black);
     return true;
 }
@@ -399,10 +400,14 @@ QImage &tProjektedFrame::BackBuffer()
 {
     if (!m_backFill)
         return m_back;
-    // The composed frame may share the buffer it was built from; a fresh buffer spares copying pixels that the
-    // fill overwrites anyway.
-    if (m_back.size() != m_size || !m_back.isDetached())
-        m_back = m_size.isEmpty() ? QImage() : QImage(m_size, QImage::Format_RGB32);
+    // The composed frame may share the buffer it was built from, and it is shown until the new one is composed:
+    // the new slide is drawn into the buffer of the slide before, which nothing holds any more, so a slide takes
+    // no fresh memory. Only when that one is held too is a buffer made (a copy would be overwritten anyway).
+    if (m_back.size() != m_size || !m_back.isDetached()) {
+        std::swap(m_back, m_spare);
+        if (m_back.size() != m_size || !m_back.isDetached())
+            m_back = m_size.isEmpty() ? QImage() : QImage(m_size, QImage::Format_RGB32);
+    }
     m_back.fill(*m_backFill);
     m_backFill.reset();
     return m_back;

@@ -138,6 +138,7 @@ private:
     const tFrameClock &m_clock;
     QSize m_size;
     QImage m_back;
+    QImage m_spare; // the buffer of the slide before m_back's, drawn into next
     std::optional<QColor> m_backFill = QColor(Qt::black);
     QImage m_composed;
     // The composed frame while it is one colour (m_composed is then null).

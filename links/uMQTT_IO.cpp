@@ -390,8 +390,8 @@ void tMQTT_IO::ReceiverPublish(const std::string &topic, const QByteArray &paylo
             PicReceived(payload.constData() + 1, payload.size() - 1, false);
         } else if (payload[0] == 'T') {
             tLiteral text;
-            const std::string nextLine = DecodeText(payload.constData() + 1, payload.size() - 1, text);
-            m_receiver->OnText(text, nextLine);
+            std::string nextLine = DecodeText(payload.constData() + 1, payload.size() - 1, text);
+            m_receiver->OnText(std::move(text), std::move(nextLine));
         }
     }
 }

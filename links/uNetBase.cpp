@@ -1,6 +1,7 @@
 #include "links/uNetBase.h"
 
 #include "core/uRoutines.h"
+#include "display/uPaintResizedText.h"
 #include "links/uNetBytes.h"
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int64_t kMaxFramePayload = std::numeric_limits<int32_t>::max();
+// What the receive buffer keeps of its room when it is compacted.
+constexpr size_t kNetBufferKept = 4 * kNetReadChunk;
+// The largest canvas a received text is drawn on: a 4K projection.
+constexpr int kLargestCanvasWidth = 3840;
+constexpr int kLargestCanvasHeight = 2160;
 
 qsizetype RoundUpToStep(qsizetype n)
 {
@@ -29,19 +35,22 @@ std::string NetTitle(const tLiteralBase &item)
     return item.Title();
 }
 
-// Calls take(line) for each line ended by CR, LF or CR LF (a last line needs no end) until it returns false.
-template <typename Take> void ForEachLine(std::string_view text, Take take)
+// Where c first stands in [from, end); end when nowhere.
+const char *Find(const char *from, const char *end, char c)
 {
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
-        if (!take(text.substr(start, end - start)))
-            return;
-        start = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
-    }
+    const void *at = std::memchr(from, c, static_cast<size_t>(end - from));
+    return at ? static_cast<const char *>(at) : end;
 }
 
 } // namespace
+
+// What a received text keeps is what a slide could show on the largest canvas at the smallest size any setting
+// gives: the fit's floor at single spacing (a fixed size and the spacing a controller sends are clamped above
+// these). A row is then no lower than that size in pixels, and it holds at most MaxRowBytes, as the painter
+// reckons: one character of up to four bytes a pixel column. A longer part cannot be shown whole, so the cut
+// leaves what is drawn as it was, and what a peer sends past it is never copied, measured or drawn.
+const size_t kNetMaxRowBytes = MaxRowBytes(kLargestCanvasWidth);
+const size_t kNetMaxLinesBytes = kNetMaxRowBytes * MaxShownLines(kLargestCanvasHeight / PointsToPixels(MinFitPoints));
 
 int64_t NetMaxPayload(int32_t megabytes)
 {
@@ -132,22 +141,97 @@ QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLin
     return QByteArray::fromStdString(out);
 }
 
+// ---- received texts
+
+tNetTextDecoder::tNetTextDecoder() : m_text(std::make_unique<tLiteral>()) {}
+tNetTextDecoder::~tNetTextDecoder() = default;
+tNetTextDecoder::tNetTextDecoder(tNetTextDecoder &&) noexcept = default;
+tNetTextDecoder &tNetTextDecoder::operator=(tNetTextDecoder &&) noexcept = default;
+
+void tNetTextDecoder::Feed(const char *data, size_t size)
+{
+    const char *const end = data + size;
+    if (m_afterCr && data < end) {
+        m_afterCr = false;
+        data += *data == '\n';
+    }
+    // The next CR and the next LF, each looked for again only once passed: many short lines cost their length.
+    const char *cr = nullptr;
+    const char *lf = nullptr;
+    while (data < end && !m_full) {
+        if (!cr || cr < data)
+            cr = Find(data, end, '\r');
+        if (!lf || lf < data)
+            lf = Find(data, end, '\n');
+        const char *const stop = std::min(cr, lf);
+        Keep(data, static_cast<size_t>(stop - data));
+        if (stop == end)
+            return;
+        EndLine();
+        data = stop + 1;
+        if (*stop == '\r') {
+            m_afterCr = data == end;
+            data += data < end && *data == '\n';
+        }
+    }
+}
+
+std::string tNetTextDecoder::Finish(tLiteral &text)
+{
+    if (m_lineBegun && !m_full)
+        EndLine();
+    text.Name = std::move(m_text->Name);
+    text.Lines = std::move(m_text->Lines);
+    std::string nextLine = std::move(m_nextLine);
+    *this = tNetTextDecoder();
+    return nextLine;
+}
+
+size_t tNetTextDecoder::Room() const
+{
+    return m_ended < 2 ? kNetMaxRowBytes : kNetMaxLinesBytes - m_linesBytes;
+}
+
+void tNetTextDecoder::Keep(const char *data, size_t size)
+{
+    if (size == 0)
+        return;
+    m_lineBegun = true;
+    // One byte past the room tells where the cut has to step back to the start of a character.
+    const size_t wanted = Room() + 1;
+    if (m_line.size() >= wanted)
+        return;
+    const size_t take = std::min(size, wanted - m_line.size());
+    // A line that outgrows a read is taken to fill its room: it gets that at once rather than by doublings.
+    if (m_line.size() + take > std::max<size_t>(m_line.capacity(), kNetReadChunk))
+        m_line.reserve(wanted);
+    m_line.append(data, take);
+}
+
+void tNetTextDecoder::EndLine()
+{
+    const std::string_view kept = CutUtf8View(m_line, Room());
+    if (m_ended == 0) {
+        m_nextLine = kept;
+    } else if (m_ended == 1) {
+        m_text->Name = kept;
+    } else {
+        m_text->Lines.push_back(kept);
+        m_linesBytes += kept.size();
+        // A line cut short used up the room: nothing after it could be shown.
+        m_full = kept.size() < m_line.size();
+    }
+    m_line.clear();
+    m_lineBegun = false;
+    if (++m_ended == 2 + kNetMaxTextLines)
+        m_full = true;
+}
+
 std::string DecodeText(const char *data, qsizetype size, tLiteral &text)
 {
-    std::string nextLine;
-    text.Name.clear();
-    text.Lines.clear();
-    size_t index = 0;
-    ForEachLine(std::string_view(data, static_cast<size_t>(size)), [&](std::string_view line) {
-        if (index == 0)
-            nextLine = line;
-        else if (index == 1)
-            text.Name = line;
-        else
-            text.Lines.push_back(line);
-        return ++index < 2 + kNetMaxTextLines;
-    });
-    return nextLine;
+    tNetTextDecoder decoder;
+    decoder.Feed(data, static_cast<size_t>(size));
+    return decoder.Finish(text);
 }
 
 // ---- TCP frames
@@ -194,10 +278,19 @@ void tMyMemStream::SetPointer(const char *data, qsizetype size)
 
 void tNetFrameParser::Append(const char *data, qsizetype size)
 {
-    if (m_dispatching)
+    if (m_dispatching) {
         m_arrivedMeanwhile.insert(m_arrivedMeanwhile.end(), data, data + size);
-    else
-        Store(data, size);
+        return;
+    }
+    // A text streaming in with nothing buffered before it is fed straight from the read, not copied in first.
+    if (m_textLeft > 0 && m_read == m_filled) {
+        const qsizetype n = static_cast<qsizetype>(std::min<int64_t>(m_textLeft, size));
+        m_text.Feed(data, static_cast<size_t>(n));
+        m_textLeft -= n;
+        data += n;
+        size -= n;
+    }
+    Store(data, size);
 }
 
 void tNetFrameParser::Store(const char *data, qsizetype size)
@@ -221,6 +314,8 @@ void tNetFrameParser::Reset()
     m_buf.shrink_to_fit();
     m_filled = m_read = 0;
     m_resync = true;
+    m_textLeft = -1;
+    m_text = tNetTextDecoder();
 }
 
 bool tNetFrameParser::FindHeader()
@@ -238,31 +333,78 @@ bool tNetFrameParser::FindHeader()
 
 void tNetFrameParser::Parse(tNetMessageSink &sink)
 {
-    while (m_read < m_filled) {
-        if (m_resync && !FindHeader())
+    for (;;) {
+        if (m_textLeft >= 0) {
+            if (!FeedText())
+                break;
+            DeliverFrame(0, [&] {
+                tLiteral text;
+                std::string nextLine = m_text.Finish(text);
+                sink.MarkConnected();
+                sink.OnText(std::move(text), std::move(nextLine));
+            });
+            continue;
+        }
+        if (m_read >= m_filled || (m_resync && !FindHeader()))
             break;
         m_resync = false;
         const char *header = m_buf.data() + m_read;
+        const int32_t kind = GetInt32LE(header + 4);
         const int64_t length = GetInt32LE(header + 8);
+        if (kind == static_cast<int32_t>(tNetKind::Text)) {
+            m_read += kNetHeaderSize;
+            m_textLeft = length;
+            continue;
+        }
         if (m_read + kNetHeaderSize + length > m_filled)
             break;
-        m_dispatching = true;
-        Dispatch(GetInt32LE(header + 4), header + kNetHeaderSize, static_cast<qsizetype>(length), sink);
-        m_dispatching = false;
-        std::vector<char> meanwhile;
-        meanwhile.swap(m_arrivedMeanwhile);
-        if (m_resetRequested) {
-            m_resetRequested = false;
-            Reset();
-        } else {
-            m_read += kNetHeaderSize + static_cast<qsizetype>(length);
-            m_resync = true;
-        }
-        Store(meanwhile.data(), static_cast<qsizetype>(meanwhile.size()));
+        DeliverFrame(kNetHeaderSize + static_cast<qsizetype>(length), [&] {
+            Dispatch(kind, header + kNetHeaderSize, static_cast<qsizetype>(length), sink);
+        });
     }
     // Once per parse rather than after every frame, so a large read of small frames is not moved again and again.
     if (m_read >= kNetBufferStep)
         Compact();
+    ReservePendingFrame();
+}
+
+bool tNetFrameParser::FeedText()
+{
+    const qsizetype n = static_cast<qsizetype>(std::min<int64_t>(m_textLeft, m_filled - m_read));
+    m_text.Feed(m_buf.data() + m_read, static_cast<size_t>(n));
+    m_read += n;
+    m_textLeft -= n;
+    return m_textLeft == 0;
+}
+
+// Runs deliver (which calls the sink) and then moves past the frame, unless the sink reset the parser meanwhile;
+// bytes that arrived during the call are stored after that.
+template <typename Deliver> void tNetFrameParser::DeliverFrame(qsizetype frameSize, Deliver deliver)
+{
+    m_dispatching = true;
+    deliver();
+    m_dispatching = false;
+    std::vector<char> meanwhile;
+    meanwhile.swap(m_arrivedMeanwhile);
+    if (m_resetRequested) {
+        m_resetRequested = false;
+        Reset();
+    } else {
+        m_read += frameSize;
+        m_resync = true;
+        m_textLeft = -1;
+    }
+    Store(meanwhile.data(), static_cast<qsizetype>(meanwhile.size()));
+}
+
+// A frame whose header has come gets its whole room at once: its bytes are then copied in once, not again at
+// every doubling of the buffer. The header's length is within the cap, so a peer cannot make this larger.
+void tNetFrameParser::ReservePendingFrame()
+{
+    if (m_resync || m_textLeft >= 0 || m_read + kNetHeaderSize > m_filled)
+        return;
+    const int64_t length = GetInt32LE(m_buf.data() + m_read + 8);
+    m_buf.reserve(static_cast<size_t>(RoundUpToStep(m_read + kNetHeaderSize + static_cast<qsizetype>(length))));
 }
 
 void tNetFrameParser::Compact()
@@ -272,7 +414,8 @@ void tNetFrameParser::Compact()
     m_filled = unread;
     m_read = 0;
     m_buf.resize(static_cast<size_t>(RoundUpToStep(unread)));
-    if (m_buf.capacity() > 2 * m_buf.size() + kNetReadChunk)
+    // A few reads' worth is kept: a text streaming through reuses it rather than taking fresh memory every read.
+    if (m_buf.capacity() > 2 * m_buf.size() + kNetBufferKept)
         m_buf.shrink_to_fit();
 }
 
@@ -304,13 +447,6 @@ void tNetFrameParser::Dispatch(int32_t kind, const char *payload, qsizetype leng
                 sink.OnBlank(stream, hint);
         }
         break;
-    case tNetKind::Text: {
-        sink.MarkConnected();
-        tLiteral text;
-        const std::string nextLine = DecodeText(payload, length, text);
-        sink.OnText(text, nextLine);
-        break;
-    }
     case tNetKind::AskSize:
         sink.MarkConnected();
         sink.OnAskSize();

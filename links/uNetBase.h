@@ -68,8 +68,43 @@ QByteArray EncodeFolderText(const tLiteralBase &item, const std::string &nextLin
 // The most lines a received text keeps: far more than any slide shows, and few enough that a text made of line
 // ends costs little (each kept line is four bytes besides its text).
 constexpr size_t kNetMaxTextLines = 100000;
-// Splits either form into lines at CR, LF or CR LF: the next line (returned), the title (text's name) and the
-// slide's lines, the first kNetMaxTextLines of them, straight into the text's compact line list.
+// The most bytes a received text keeps of its next line and of its title, and of its slide lines in all: what a
+// slide could show on the largest canvas a projector draws on (see uNetBase.cpp). A peer's longer word, title or
+// next line is cut to these, on a character boundary, before it is copied out of the received bytes.
+extern const size_t kNetMaxRowBytes;
+extern const size_t kNetMaxLinesBytes;
+
+// Builds a received text from its payload (either form) fed in pieces as they arrive: split into lines at CR, LF
+// or CR LF, also where a piece ends between them; the next line, the title (the text's name) and the slide's
+// lines, the first kNetMaxTextLines of them, each part cut as above. It holds only what it keeps, so a payload
+// of any length costs what a slide can show.
+class tNetTextDecoder {
+public:
+    tNetTextDecoder();
+    ~tNetTextDecoder();
+    tNetTextDecoder(tNetTextDecoder &&) noexcept;
+    tNetTextDecoder &operator=(tNetTextDecoder &&) noexcept;
+
+    void Feed(const char *data, size_t size);
+    // Hands over what was fed: the next line (returned), title and lines into text; the decoder starts over.
+    std::string Finish(tLiteral &text);
+
+private:
+    void Keep(const char *data, size_t size);
+    void EndLine();
+    size_t Room() const;
+
+    std::string m_nextLine;
+    std::unique_ptr<tLiteral> m_text; // the title (its name) and the slide's lines kept so far
+    // The kept start of the line being read, and one byte past its cut: where a character ends.
+    std::string m_line;
+    size_t m_ended = 0;       // lines ended so far, the next line and the title among them
+    size_t m_linesBytes = 0;  // bytes kept of the slide's lines
+    bool m_lineBegun = false; // a byte of the line being read has come (a last line needs no end)
+    bool m_afterCr = false;   // the last byte was a CR that ended a line: an LF right after it ends nothing
+    bool m_full = false;      // nothing more is kept
+};
+// The whole payload decoded at once.
 std::string DecodeText(const char *data, qsizetype size, tLiteral &text);
 
 // ---- TCP frames
@@ -102,13 +137,16 @@ public:
     virtual void OnScrSize(const tScrSize &size) = 0;
     virtual void OnPic(QIODevice &stream, const std::string &formatHint) = 0;
     virtual void OnBlank(QIODevice &stream, const std::string &formatHint) = 0;
-    virtual void OnText(const tLiteral &text, const std::string &nextLine) = 0;
+    // The sink may keep what it is handed.
+    virtual void OnText(tLiteral &&text, std::string &&nextLine) = 0;
     virtual void OnAskSize() = 0;
 };
 
 // Finds and dispatches the frames of one TCP link's byte stream. Bytes before a sync word, and headers with a
 // negative length or one above the limit, are skipped a byte at a time until the next sync word; a frame of
-// unknown kind or with a payload shorter than its kind needs is skipped whole.
+// unknown kind or with a payload shorter than its kind needs is skipped whole. A text is decoded while it streams
+// in, so its payload never sits whole in the buffer; any other frame is gathered in a buffer sized once from its
+// header.
 class tNetFrameParser {
 public:
     explicit tNetFrameParser(int64_t maxPayload = kNetDefaultMaxPayload) : m_maxPayload(maxPayload) {}
@@ -128,7 +166,11 @@ public:
 
 private:
     bool FindHeader();
+    // Feeds the decoder what has come of the streaming text; true when its last byte came.
+    bool FeedText();
+    template <typename Deliver> void DeliverFrame(qsizetype frameSize, Deliver deliver);
     void Dispatch(int32_t kind, const char *payload, qsizetype length, tNetMessageSink &sink);
+    void ReservePendingFrame();
     void Compact();
     void Store(const char *data, qsizetype size);
 
@@ -137,6 +179,9 @@ private:
     qsizetype m_read = 0;
     bool m_resync = true;
     int64_t m_maxPayload;
+    // The payload bytes still to come of the text being decoded; below 0 while none is.
+    int64_t m_textLeft = -1;
+    tNetTextDecoder m_text;
     // A sink may run the event loop; bytes arriving meanwhile wait here, since a picture stream points into m_buf.
     bool m_dispatching = false;
     bool m_resetRequested = false;
@@ -182,6 +227,7 @@ private:
     // again on a later tick); or larger than the cap (deleted).
     std::unique_ptr<QFile> Open(tNetFile file) const;
     void Skip(tNetFile file, const std::string &why) const;
+    // A message of a fixed size: nothing unless that many bytes were there.
     std::optional<QByteArray> Take(tNetFile file, qsizetype expected) const;
     void TakeState(tNetMessageSink &sink) const;
     void TakePicture(tNetKind kind, tNetMessageSink &sink) const;

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr qint64 kCopyBlock = 8192;
+constexpr qint64 kTextBlock = 65536;
 // The projector PC's side may read the folder as another user; the umask decides as for any new file. A file is
 // put by rename, so a link someone placed in the shared folder is replaced, never written through.
 constexpr mode_t kSharedMode = 0666;
@@ -200,16 +201,9 @@ std::optional<QByteArray> tNetFolder::Take(tNetFile file, qsizetype expected) co
     const std::unique_ptr<QFile> f = Open(file);
     if (!f)
         return std::nullopt;
-    // A whole-file message is read to its size as opened, one byte more telling that it grew past the cap.
-    const qint64 limit = expected < 0 ? std::min<qint64>(f->size(), m_maxBytes) + 1 : expected;
-    QByteArray bytes = f->read(limit);
+    QByteArray bytes = f->read(expected);
     f->close();
     Remove(file);
-    if (bytes.size() > m_maxBytes) {
-        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped: it grew past" << m_maxBytes
-                             << "bytes while it was read";
-        return std::nullopt;
-    }
     if (bytes.size() < expected)
         return std::nullopt;
     return bytes;
@@ -245,14 +239,33 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
     Remove(pictureFile);
 }
 
+// The text is decoded block by block as it is read, so only what a slide can show of it is held.
 void tNetFolder::TakeText(tNetMessageSink &sink) const
 {
-    const auto bytes = Take(tNetFile::Text, -1);
-    if (!bytes)
+    const std::unique_ptr<QFile> f = Open(tNetFile::Text);
+    if (!f)
+        return;
+    tNetTextDecoder decoder;
+    const auto block = std::make_unique_for_overwrite<char[]>(kTextBlock);
+    qint64 total = 0;
+    qint64 n = 0;
+    // One byte past the cap tells that the file grew past it after it was opened.
+    while (total <= m_maxBytes && (n = f->read(block.get(), std::min(kTextBlock, m_maxBytes + 1 - total))) > 0) {
+        total += n;
+        decoder.Feed(block.get(), static_cast<size_t>(n));
+    }
+    f->close();
+    Remove(tNetFile::Text);
+    if (total > m_maxBytes) {
+        qWarning().noquote() << "NetFolder:" << NetFileName(tNetFile::Text) << "dropped: it grew past"
+                             << m_maxBytes << "bytes while it was read";
+        return;
+    }
+    if (n < 0)
         return;
     tLiteral text;
-    const std::string nextLine = DecodeText(bytes->constData(), bytes->size(), text);
-    sink.OnText(text, nextLine);
+    std::string nextLine = decoder.Finish(text);
+    sink.OnText(std::move(text), std::move(nextLine));
 }
 
 void tNetFolder::TakeAskSize(tNetMessageSink &sink) const

@@ -185,6 +185,9 @@ bool tNetIO::PeerAllowed(const QTcpSocket &socket) const
 void tNetIO::UseSocket(QTcpSocket *socket)
 {
     m_socket = socket;
+    // The socket holds one read's worth and the parser takes it at once: a large frame streams through the
+    // same memory rather than gathering in the socket in fresh blocks.
+    socket->setReadBufferSize(kNetReadChunk);
     connect(socket, &QTcpSocket::readyRead, this, &tNetIO::OnReceive, Qt::UniqueConnection);
     connect(socket, &QTcpSocket::bytesWritten, this, &tNetIO::ServeTcp, Qt::UniqueConnection);
     m_parser.Reset();
@@ -214,11 +217,13 @@ void tNetIO::OnReceive()
 {
     if (!m_socket)
         return;
+    if (!m_readChunk)
+        m_readChunk = std::make_unique_for_overwrite<char[]>(kNetReadChunk);
     while (m_socket && m_socket->bytesAvailable() > 0) {
-        const QByteArray bytes = m_socket->read(kNetReadChunk);
-        if (bytes.isEmpty())
+        const qint64 n = m_socket->read(m_readChunk.get(), kNetReadChunk);
+        if (n <= 0)
             break;
-        m_parser.Append(bytes);
+        m_parser.Append(m_readChunk.get(), n);
         QMetaObject::invokeMethod(this, &tNetIO::ParseReceived, Qt::QueuedConnection);
     }
 }
@@ -239,9 +244,9 @@ void tNetIO::FolderTick()
         m_folder->TakeProjectorFiles(*this);
 }
 
-void tNetIO::OnText(const tLiteral &text, const std::string &nextLine)
+void tNetIO::OnText(tLiteral &&text, std::string &&nextLine)
 {
-    m_events.TextReceived(*this, text, nextLine);
+    m_events.TextReceived(*this, std::move(text), std::move(nextLine));
 }
 
 // ---- sending

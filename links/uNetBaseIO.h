@@ -39,7 +39,8 @@ public:
     virtual void AskSizeReceived(tNetIO &link) = 0;
     virtual void PicReceived(tNetIO &link, QIODevice &stream, const std::string &formatHint) = 0;
     virtual void BlankReceived(tNetIO &link, QIODevice &stream, const std::string &formatHint) = 0;
-    virtual void TextReceived(tNetIO &link, const tLiteral &text, const std::string &nextLine) = 0;
+    // The hub may keep what it is handed.
+    virtual void TextReceived(tNetIO &link, tLiteral &&text, std::string &&nextLine) = 0;
 };
 
 // How a link runs, copied from the settings when the hub starts it.
@@ -95,7 +96,7 @@ private:
     void OnScrSize(const tScrSize &size) override { m_events.ScrSizeReceived(*this, size); }
     void OnPic(QIODevice &stream, const std::string &hint) override { m_events.PicReceived(*this, stream, hint); }
     void OnBlank(QIODevice &stream, const std::string &hint) override { m_events.BlankReceived(*this, stream, hint); }
-    void OnText(const tLiteral &text, const std::string &nextLine) override;
+    void OnText(tLiteral &&text, std::string &&nextLine) override;
     void OnAskSize() override { m_events.AskSizeReceived(*this); }
 
     bool StartFolder();
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<QTcpSocket> m_client;
     QPointer<QTcpSocket> m_socket; // the connected socket (the client, or one the server accepted)
     tNetFrameParser m_parser;
+    std::unique_ptr<char[]> m_readChunk; // one socket read, made once
     std::shared_ptr<const tNetFolder> m_folder;
     // TCP frames wait in these slots and are written from the GUI thread; the thread writes folder messages.
     std::unique_ptr<tNetSlots> m_tcpSlots;

@@ -276,16 +276,16 @@ bool tNetwork::FollowReceivedProps()
     return true;
 }
 
-void tNetwork::TextReceived(tNetIO &, const tLiteral &text, const std::string &nextLine)
+void tNetwork::TextReceived(tNetIO &, tLiteral &&text, std::string &&nextLine)
 {
     if (IsProjectorPc())
-        ApplyRemoteText(text, nextLine);
+        ApplyRemoteText(std::move(text), std::move(nextLine));
 }
 
-void tNetwork::ApplyRemoteText(const tLiteral &text, const std::string &nextLine)
+void tNetwork::ApplyRemoteText(tLiteral &&text, std::string &&nextLine)
 {
-    m_receivedText.Name = text.Name;
-    m_receivedText.Lines = text.Lines;
+    m_receivedText.Name = std::move(text.Name);
+    m_receivedText.Lines = std::move(text.Lines);
     m_globals.SetForcedSchola(!nextLine.empty());
     if (!m_projection)
         return;

@@ -72,7 +72,8 @@ public:
 
     // ---- the broker client's receive entries (never a remote command)
     void ApplyRemoteState(const tNetStateRec &record);
-    void ApplyRemoteText(const tLiteral &text, const std::string &nextLine);
+    // Keeps what it is handed as the received text.
+    void ApplyRemoteText(tLiteral &&text, std::string &&nextLine);
     void ApplyRemotePic(QIODevice &stream, const std::string &formatHint);
     void ApplyRemoteBlank(QIODevice &stream, const std::string &formatHint);
     // The same entries as the broker client's receiver.
@@ -92,9 +93,9 @@ private:
         void OnScrSize(const tScrSize &) override {}
         void OnPic(QIODevice &stream, const std::string &hint) override { m_hub.ApplyRemotePic(stream, hint); }
         void OnBlank(QIODevice &stream, const std::string &hint) override { m_hub.ApplyRemoteBlank(stream, hint); }
-        void OnText(const tLiteral &text, const std::string &nextLine) override
+        void OnText(tLiteral &&text, std::string &&nextLine) override
         {
-            m_hub.ApplyRemoteText(text, nextLine);
+            m_hub.ApplyRemoteText(std::move(text), std::move(nextLine));
         }
         void OnAskSize() override {}
 
@@ -111,7 +112,7 @@ private:
     void AskSizeReceived(tNetIO &link) override;
     void PicReceived(tNetIO &, QIODevice &stream, const std::string &hint) override;
     void BlankReceived(tNetIO &, QIODevice &stream, const std::string &hint) override;
-    void TextReceived(tNetIO &, const tLiteral &text, const std::string &nextLine) override;
+    void TextReceived(tNetIO &, tLiteral &&text, std::string &&nextLine) override;
 
     bool IsProjectorPc() const { return m_role == PcRole::Projector; }
     tNetLinkConfig ConfigOf(const tGlobals &globals, int link) const;

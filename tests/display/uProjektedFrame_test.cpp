@@ -498,6 +498,35 @@ TEST(uProjektedFrame, FramesOfOneColourKeepNoPixels)
     EXPECT_EQ(frame.BackBuffer().pixel(0, 0), qRgb(0, 0, 90));
 }
 
+// Slide after slide, each frame is drawn into the buffer of the slide before last, not into fresh pages; a
+// frame a caller still holds is never drawn over.
+TEST(uProjektedFrame, SlidesReuseTheirBuffersAndLeaveAHeldFrameAlone)
+{
+    ReturnFreedMemory();
+    tProjektedFrame frame;
+    frame.UpdateDrawArea({1920, 1080}, false);
+    const auto show = [&](QRgb colour) {
+        frame.FillBackBuffer(Qt::white);
+        frame.BackBuffer().setPixel(0, 0, colour); // not of one colour: the frame keeps its pixels
+        frame.ComposeFrame(true, {});
+    };
+    show(qRgb(1, 0, 0));
+    show(qRgb(2, 0, 0));
+    const long pages = FreshPagesTouched([&] {
+        for (int i = 3; i < 10; ++i)
+            show(qRgb(i, 0, 0));
+    });
+    EXPECT_LT(pages, PagesOf(1920 * 1080 * 4) / 10);
+    EXPECT_EQ(frame.ComposedFrame().pixel(0, 0), qRgb(9, 0, 0));
+
+    const QImage held = frame.ComposedFrame();
+    show(qRgb(10, 0, 0));
+    show(qRgb(11, 0, 0));
+    show(qRgb(12, 0, 0));
+    EXPECT_EQ(held.pixel(0, 0), qRgb(9, 0, 0));
+    EXPECT_EQ(frame.ComposedFrame().pixel(0, 0), qRgb(12, 0, 0));
+}
+
 TEST(uProjektedFrame, BlendIsExactForEveryChannelAndPixel)
 {
     // 7 x 3: pixels in groups of four and a remainder, channel values across the whole range.

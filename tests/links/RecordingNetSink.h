@@ -29,7 +29,7 @@ struct RecordingNetSink : tNetMessageSink {
     }
     void OnPic(QIODevice &stream, const std::string &hint) override { Picture("pic", stream, hint); }
     void OnBlank(QIODevice &stream, const std::string &hint) override { Picture("blank", stream, hint); }
-    void OnText(const tLiteral &text, const std::string &nextLine) override
+    void OnText(tLiteral &&text, std::string &&nextLine) override
     {
         std::string line = "text [" + nextLine + "] [" + text.Name + "]";
         for (const std::string_view l : text.Lines)

@@ -2,11 +2,13 @@
 
 #include "core/uGlobals.h"
 #include "core/uRemoteCmds.h"
+#include "core/uRoutines.h"
 #include "links/uNetBase.h"
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
 #include "tests/support/MosquittoTestBroker.h"
 #include "tests/support/TempDir.h"
+#include "tests/links/HugeWord.h"
 #include "tests/links/RecordingNetSink.h"
 
 #include <QBuffer>
@@ -547,6 +549,20 @@ TEST_F(MqttClientWire, PayloadsAreReadByTheirRules)
     QCoreApplication::processEvents();
     EXPECT_EQ(receiverPc.Messages(), (std::vector<std::string>{"state Kettő", "pic  3", "blank gif 6"}));
     EXPECT_EQ(receiverPc.pictures[0], "XYZ");
+    EXPECT_TRUE(errors.empty());
+}
+
+// A text from the broker with a word, a title and a next line longer than any slide could show: each is cut to
+// what a slide could show, as a text from a local link is.
+TEST_F(MqttClientWire, AHugeTextIsCutAsALocalLinksIs)
+{
+    const std::string word = HugeWord(kNetMaxLinesBytes + 1000);
+    const std::string payload = "T" + word + "\r" + word + "\r" + word + "\r\n";
+    Send(PublishPacket("Lumora/kantor/1/dia", QByteArray::fromStdString(payload)));
+    ASSERT_TRUE(WaitFor([&] { return receiverPc.Messages().size() == 1; }));
+    const std::string row(CutUtf8View(word, kNetMaxRowBytes));
+    EXPECT_EQ(receiverPc.Messages()[0], "text [" + row + "] [" + row + "] [" +
+                                            std::string(CutUtf8View(word, kNetMaxLinesBytes)) + "]");
     EXPECT_TRUE(errors.empty());
 }
 

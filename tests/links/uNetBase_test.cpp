@@ -1,8 +1,10 @@
 #include "links/uNetBase.h"
 
+#include "core/uRoutines.h"
 #include "links/uNetBytes.h"
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
+#include "tests/links/HugeWord.h"
 #include "tests/links/RecordingNetSink.h"
 #include "tests/support/TempDir.h"
 
@@ -172,6 +174,10 @@ TEST(uNetBase, StreamTable)
         {"PIC of an empty file", PicFrame(tNetKind::Pic, ".png", {}), {"pic png 0"}},
         {"extension outside the list", BuildFrame(tNetKind::Pic, QByteArray("\x05/../x\0\0ab", 10)), {"pic  2"}},
         {"incomplete frame waits", state.left(200), {}},
+        {"garbage before a text", QByteArray("\xDA\x69zz", 4) + BuildFrame(tNetKind::Text, "N\rC\rs\r\n") + state,
+         {"text [N] [C] [s]", "state S"}},
+        {"a text over the cap is no header", Header(4, 2001) + QByteArray(2001, 't') + ask, {"asksize"}, 2000},
+        {"an empty text", BuildFrame(tNetKind::Text, {}) + ask, {"text [] []", "asksize"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseAll(c.stream, c.maxPayload), c.events) << c.name;
@@ -263,6 +269,95 @@ TEST(uNetBase, AReceivedTextKeepsItsFirstLinesOnly)
         const std::string kept = c.line.substr(0, c.line.find_first_of("\r\n"));
         EXPECT_EQ(text.Lines.front(), kept) << c.name;
         EXPECT_EQ(text.Lines.back(), kept) << c.name;
+    }
+}
+
+namespace {
+
+// A TEXT payload as a controller sends it: next line, CR, title, CR, then each line and CR LF.
+std::string TextPayload(const std::string &next, const std::string &title, const std::vector<std::string> &lines)
+{
+    std::string payload = next + '\r' + title + '\r';
+    for (const std::string &line : lines)
+        payload += line + "\r\n";
+    return payload;
+}
+
+std::string Decoded(const std::string &next, const tLiteral &text)
+{
+    std::string event = "[" + std::to_string(next.size()) + "] [" + std::to_string(text.Name.size()) + "]";
+    for (const std::string_view line : text.Lines)
+        event += " [" + std::to_string(line.size()) + "]";
+    return event;
+}
+
+} // namespace
+
+// A next line, a title or slide lines longer than a slide could show are cut to what it could show, never inside a
+// character; a line cut short ends the text, as nothing below it could be shown.
+TEST(uNetBase, AReceivedTextKeepsWhatASlideCouldShow)
+{
+    const std::string rowCut(kNetMaxRowBytes - 1, 'r');
+    const std::string linesCut(kNetMaxLinesBytes - 1, 'l');
+    const std::string line100k(100000, 'k');
+    const size_t whole100k = kNetMaxLinesBytes / 100000;
+    std::vector<std::string> many(whole100k + 3, line100k);
+    struct Case {
+        const char *name;
+        std::string payload;
+        std::string next, title;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"next line cut inside a character", TextPayload(rowCut + "őő", "Cím", {"sor"}), rowCut, "Cím", {"sor"}},
+        {"title cut inside a character", TextPayload("", rowCut + "ő", {"sor"}), "", rowCut, {"sor"}},
+        {"next line and title at the room", TextPayload(rowCut + "r", rowCut + "é", {}), rowCut + "r", rowCut, {}},
+        {"a word cut inside a character ends the text", TextPayload("", "Szó", {linesCut + "ő", "utána"}), "",
+         "Szó", {linesCut}},
+        {"lines past the room", TextPayload("", "Sok", many), "", "Sok",
+         [&] {
+             std::vector<std::string> kept(whole100k, line100k);
+             kept.push_back(line100k.substr(0, kNetMaxLinesBytes % 100000));
+             return kept;
+         }()},
+        {"a folder text's last line needs no end", "\r" + std::string("Cím") + "\r" + linesCut + "lll", "", "Cím",
+         {linesCut + "l"}},
+    };
+    for (const Case &c : cases) {
+        tLiteral text;
+        const std::string next = DecodeText(c.payload.data(), qsizetype(c.payload.size()), text);
+        tLiteral expected;
+        expected.Name = c.title;
+        expected.Lines = c.lines;
+        EXPECT_EQ(Decoded(next, text), Decoded(c.next, expected)) << c.name;
+        EXPECT_TRUE(next == c.next && text.Name == c.title && text.Lines == c.lines) << c.name;
+    }
+}
+
+// A text frame far longer than a slide shows, split into reads of any size and followed by a state: decoded the
+// same as in one read, and the receive buffer never holds more than a few reads of it.
+TEST(uNetBase, AHugeTextFrameDecodesTheSameInAnyReadsAndNeverSitsWhole)
+{
+    const std::string word = HugeWord(kNetMaxLinesBytes + 1000);
+    // Every kind of line end, so that reads also end between a CR and its LF.
+    const std::string payload = word + "\r" + word + "\regy\r\n\rkettő\n" + word + "\r\n" + word + "\r\n";
+    const QByteArray stream = BuildFrame(tNetKind::Text, QByteArray::fromStdString(payload)) + StateFrame("S");
+    const std::vector<std::string> whole = ParseAll(stream);
+    const std::string next(CutUtf8View(word, kNetMaxRowBytes));
+    const std::string line(CutUtf8View(word, kNetMaxLinesBytes - std::string("egykettő").size()));
+    ASSERT_EQ(whole, (std::vector<std::string>{"text [" + next + "] [" + next + "] [egy] [] [kettő] [" + line + "]",
+                                               "state S"}));
+    for (const qsizetype read : {qsizetype(2), qsizetype(3), qsizetype(1000), qsizetype(65536), kNetReadChunk}) {
+        tNetFrameParser parser;
+        RecordingNetSink sink;
+        qsizetype largest = 0;
+        for (qsizetype at = 0; at < stream.size(); at += read) {
+            parser.Append(stream.constData() + at, std::min(read, stream.size() - at));
+            parser.Parse(sink);
+            largest = std::max(largest, parser.BufferSize());
+        }
+        EXPECT_EQ(sink.Messages(), whole) << "reads of " << read;
+        EXPECT_LE(largest, read + 2 * kNetBufferStep) << "reads of " << read;
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include "core/uGlobals.h"
 #include "core/uRemoteCmds.h"
+#include "core/uRoutines.h"
 #include "links/uNetBaseIO.h"
 #include "bench/PeakRss.h"
 #include "links/uNetBase.h"
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
 #include "tests/links/ChildProcess.h"
+#include "tests/links/HugeWord.h"
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -60,6 +62,16 @@ uint16_t FreePort()
     return probe.serverPort();
 }
 
+bool ImageHas(const QImage &image, QRgb colour)
+{
+    const QImage frame = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if ((frame.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
+                return true;
+    return false;
+}
+
 // One PC of the show: its settings, projection window and link hub, as the start-up wires them.
 struct Pc {
     tGlobals globals;
@@ -84,15 +96,7 @@ struct Pc {
     ~Pc() { hub->SetProjection(nullptr); }
     tProjektion &Projection() { return form->Logic(); }
     // The projected frame holds some pixel of colour (the composed frame is drawn in 32-bit RGB).
-    bool FrameHas(QRgb colour)
-    {
-        const QImage frame = Projection().Frame().ComposedFrame().convertToFormat(QImage::Format_RGB32);
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x)
-                if ((frame.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                    return true;
-        return false;
-    }
+    bool FrameHas(QRgb colour) { return ImageHas(Projection().Frame().ComposedFrame(), colour); }
     std::string ShownTitle()
     {
         const tTxBase *item = Projection().CurrentItem();
@@ -208,6 +212,54 @@ TEST_P(uNetwork, ProjectorShowsTextPicturesBlankAndLock)
     EXPECT_EQ(projector->ShownTitle(), "Első");
     controller->Projection().SetLocked(false);
     ASSERT_TRUE(WaitFor([&] { return projector->ShownTitle() == "Második"; }));
+}
+
+// A word, a title or a next line from the controller longer than any slide could show: the projector keeps only
+// what a slide could show of it, draws exactly what the whole part would have drawn, and shows the next slide.
+TEST_P(uNetwork, AHugeWordTitleOrNextLineIsShownCutAndTheNextSlideRightAfter)
+{
+    struct Case {
+        const char *name;
+        std::string title, line, next;
+    };
+    const Case cases[] = {
+        {"word", "Szó", HugeWord(kNetMaxLinesBytes + 1000), ""},
+        {"title", HugeWord(kNetMaxRowBytes + 100), "Győzelmet vett Jézus", ""},
+        {"next line", "Kórus", "Győzelmet vett Jézus", HugeWord(kNetMaxRowBytes + 100)},
+    };
+    auto projector = Projector();
+    auto controller = Controller();
+    if (GetParam()) {
+        ASSERT_TRUE(Linked(*controller, *projector));
+    }
+    controller->globals.SetKorusMode(true); // the next line goes out with the slide
+    controller->Projection().SetProjecting(true);
+    ASSERT_TRUE(WaitFor([&] { return projector->Projection().Projecting(); }));
+    for (const Case &c : cases) {
+        tLiteral huge;
+        huge.Name = c.title;
+        huge.Lines = {c.line};
+        controller->Projection().SetNextLine(c.next);
+        ShowOn(*controller, &huge);
+        const std::string title(CutUtf8View(c.title, kNetMaxRowBytes));
+        ASSERT_TRUE(WaitFor([&] { return projector->ShownTitle() == title; }, 20000)) << c.name;
+        const tLiteral &kept = projector->hub->ReceivedText();
+        ASSERT_EQ(kept.Lines.size(), 1u) << c.name;
+        EXPECT_EQ(kept.Lines[0], CutUtf8View(c.line, kNetMaxLinesBytes)) << c.name;
+        EXPECT_EQ(projector->Projection().NextLine(), CutUtf8View(c.next, kNetMaxRowBytes)) << c.name;
+        const QImage received = projector->Projection().Frame().BackBuffer().copy();
+        ASSERT_TRUE(ImageHas(received, qRgb(255, 255, 255))) << c.name << ": the text is drawn";
+
+        // The same slide drawn whole on the projector draws the same pixels.
+        projector->Projection().SetNextLine(c.next);
+        projector->Projection().SetCurrentItem(&huge);
+        EXPECT_TRUE(projector->Projection().Frame().BackBuffer() == received) << c.name;
+
+        auto after = Slide(std::string("Utána ") + c.name, "kicsi");
+        controller->Projection().SetNextLine("");
+        ShowOn(*controller, after.get());
+        ASSERT_TRUE(WaitFor([&] { return projector->ShownTitle() == after->Name; })) << c.name;
+    }
 }
 
 TEST_P(uNetwork, TheEndCommandReachesThreeProjectorsWithinTheLimit)
@@ -430,7 +482,7 @@ TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
         g.SetNetDir(dir.path());
     });
     ASSERT_TRUE(projector.hub->GetLink(1).Active());
-    const double before = PeakRssMB();
+    const tPeakGrowth peak;
     QTest::qWait(10 * tNetIO::kFolderPollMs);
     EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Text)) && Present(at(tNetFile::Pic)))
         << "skipped, not deleted";
@@ -439,7 +491,7 @@ TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
     dir.write(NetFileName(tNetFile::Text), Text("Kicsi", "Győzelmet vett Jézus"));
     ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }, 50 * tNetIO::kFolderPollMs));
     EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Pic)));
-    EXPECT_LT(PeakRssMB() - before, 50.0) << "nothing was read from /dev/zero";
+    EXPECT_LT(peak.MB(), 50.0) << "nothing was read from /dev/zero";
 }
 
 // A text in the folder one byte larger than the frame cap (NetMaxFrameMB, 1 MiB here) is deleted unread; the
@@ -511,20 +563,20 @@ class tFrameReceiver : public ::testing::Test {
         const uint16_t port = FreePort();
         Pc projector(PcRole::Projector, [&](tGlobals &g) { g.SetRecIPport(port); });
         ASSERT_TRUE(projector.hub->GetLink(1).Active());
-        const double before = PeakRssMB();
+        const tPeakGrowth peak;
         std::printf("PORT %u\n", unsigned(port));
         std::fflush(stdout);
         ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == kReceivedTitle; }, 60000));
         const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->Lines.size(), kNetMaxTextLines) << "a sane number of lines is kept";
-        const double grown = PeakRssMB() - before;
+        const double grown = peak.MB();
         std::printf("GROWN_MB %.0f\n", grown);
-        // The frame itself must be held whole before it is parsed, and its buffer grows by doubling: twice the
-        // frame, and what the kept text and its drawing cost besides. The sanitizers keep freed memory aside and
-        // add their own to every block (the thread checker shadows all of it), so there the figure says nothing.
+        // A text is decoded as it streams in and never held whole: what grows is the kept lines and their
+        // drawing, a small part of the frame. The sanitizers keep freed memory aside and add their own to every
+        // block (the thread checker shadows all of it), so there the figure says nothing.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        EXPECT_LT(grown, 3.0 * double(kNetDefaultMaxPayload) / (1024 * 1024));
+        EXPECT_LT(grown, 0.25 * double(kNetDefaultMaxPayload) / (1024 * 1024));
 #endif
     }
 };
@@ -540,7 +592,7 @@ const bool frameReceiverRegistered = [] {
 } // namespace
 
 // The largest TCP frame a projector PC accepts, made only of line ends: the text it brings keeps a bounded number
-// of lines, each a few bytes, and the projector's memory grows by a small multiple of the frame (it once grew
+// of lines, each a few bytes, and the projector's memory grows by a small part of the frame (it once grew
 // by about 30 bytes per byte received).
 TEST(uNetworkLimits, AFrameOfLineEndsKeepsTheProjectorsMemoryBounded)
 {

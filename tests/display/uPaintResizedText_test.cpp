@@ -939,6 +939,28 @@ TEST_P(uPaintResizedTextBottom, ACanvasShowsTheTopRowsOfATallerOne)
     EXPECT_TRUE(shortOne == top) << "rows differ from the tall canvas's (see renders/bottom-*.png)";
 }
 
+// The same for a hinted line far longer than the tall canvas: the short canvas's hint trials stop at four of its
+// heights, the tall one's go four times further, and the rows they choose are still the same.
+TEST_P(uPaintResizedTextBottom, ALineLongerThanTheHintTrialsReachShowsTheSameTopRows)
+{
+    const tBottomCase &c = GetParam();
+    const std::string verse = "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.adj nekünk\\.békét!\\.";
+    std::string line;
+    for (int i = 0; i < 40; ++i)
+        line += verse;
+    if (!c.Hints) {
+        for (size_t at = line.find("\\."); at != std::string::npos; at = line.find("\\.", at))
+            line.replace(at, 2, " ");
+    }
+    tTxtLines text;
+    for (int i = 0; i < c.LinesAbove; ++i)
+        text.Add("Dicsőség");
+    text.Add(line);
+    const QImage tall = Draw(text, 4 * kHeight);
+    ASSERT_GT(InkPixels(tall, Qt::black, 4 * kHeight - 40), 0) << "the line runs past the tall canvas too";
+    EXPECT_TRUE(Draw(text, kHeight) == tall.copy(0, 0, kWidth, kHeight));
+}
+
 INSTANTIATE_TEST_SUITE_P(SizesAndLinesAbove, uPaintResizedTextBottom, ::testing::ValuesIn([] {
                              std::vector<tBottomCase> cases;
                              for (int size : {24, 30, 40, 54})

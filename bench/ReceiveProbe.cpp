@@ -2,7 +2,7 @@
 // link and draws it at 1920 x 1080, as the program does; it has shown a few ordinary slides before. The receive benchmarks start it once per run, so
 // that its peak memory is its own. Usage: lumora_receive_probe <port>
 // Prints "ready rss_kb=<resident KiB>" once it listens (the peak is reset then), and after the first text slide's
-// frame is composed "drawn vmhwm_kb=<peak resident KiB since ready> cpu_ms=<processor time since ready>
+// frame is composed "drawn at_ns=<steady clock when it was composed> vmhwm_kb=<peak resident KiB since ready> cpu_ms=<processor time since ready>
 // draw_ms=<time in the layout engine> ink_top=<n> ink_middle=<n> ink_bottom=<n>": pixels unlike the background in
 // the top 40 rows, the rows between and the bottom 40 rows of the frame.
 #include "bench/PeakRss.h"
@@ -112,12 +112,15 @@ int main(int argc, char **argv)
     projection.OnFrameReady = [&] {
         if (!dynamic_cast<const tLiteralBase *>(projection.CurrentItem()))
             return;
+        const auto composedAt = std::chrono::steady_clock::now();
         const long peak = StatusKiB("VmHWM:");
         const double cpu = CpuMs() - cpuAtReady;
         const QImage shown = frame.ComposedFrame().convertToFormat(QImage::Format_RGB32);
         const QRgb back = ColorOf(projection.CurrentProps().BkColor).rgb() | 0xff000000;
-        std::printf("drawn vmhwm_kb=%ld cpu_ms=%.1f draw_ms=%.1f ink_top=%d ink_middle=%d ink_bottom=%d\n", peak,
-                    cpu, painter.Ms, InkRows(shown, 0, kBand, back), InkRows(shown, kBand, shown.height() - kBand, back),
+        std::printf("drawn at_ns=%lld vmhwm_kb=%ld cpu_ms=%.1f draw_ms=%.1f ink_top=%d ink_middle=%d ink_bottom=%d\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::nanoseconds>(composedAt.time_since_epoch()).count()),
+                    peak, cpu, painter.Ms, InkRows(shown, 0, kBand, back), InkRows(shown, kBand, shown.height() - kBand, back),
                     InkRows(shown, shown.height() - kBand, shown.height(), back));
         std::fflush(stdout);
         hub.SetProjection(nullptr);

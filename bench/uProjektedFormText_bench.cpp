@@ -119,20 +119,22 @@ tProbeRun SendToNewProjector(const QByteArray &frame)
     const QRegularExpressionMatch drawn = WaitForLine(
         probe,
         QRegularExpression(
-            R"(^drawn vmhwm_kb=(\d+) cpu_ms=(\S+) draw_ms=(\S+) ink_top=(\d+) ink_middle=(\d+) ink_bottom=(\d+))"),
+            R"(^drawn at_ns=(\d+) vmhwm_kb=(\d+) cpu_ms=(\S+) draw_ms=(\S+) ink_top=(\d+) ink_middle=(\d+) ink_bottom=(\d+))"),
         kProbeWaitMs);
-    run.Ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Both processes read the same steady clock: the time ends when the frame was composed, not when its line came.
+    const std::chrono::steady_clock::time_point composedAt(std::chrono::nanoseconds(drawn.captured(1).toLongLong()));
+    run.Ms = std::chrono::duration<double, std::milli>(composedAt - start).count();
     probe.waitForFinished(5000);
     if (probe.state() != QProcess::NotRunning)
         probe.kill(); // the probe's own process, started above
     if (!drawn.hasMatch())
         return run;
-    run.PeakGrowthMB = (drawn.captured(1).toDouble() - ready.captured(1).toDouble()) / 1024.0;
-    run.CpuMs = drawn.captured(2).toDouble();
-    run.DrawMs = drawn.captured(3).toDouble();
-    run.InkTop = drawn.captured(4).toInt();
-    run.InkMiddle = drawn.captured(5).toInt();
-    run.InkBottom = drawn.captured(6).toInt();
+    run.PeakGrowthMB = (drawn.captured(2).toDouble() - ready.captured(1).toDouble()) / 1024.0;
+    run.CpuMs = drawn.captured(3).toDouble();
+    run.DrawMs = drawn.captured(4).toDouble();
+    run.InkTop = drawn.captured(5).toInt();
+    run.InkMiddle = drawn.captured(6).toInt();
+    run.InkBottom = drawn.captured(7).toInt();
     run.Ok = true;
     return run;
 }

@@ -185,6 +185,10 @@ public:
 
     // Shows a clone of item (none: nothing, or the received picture); while locked it only waits.
     void SetCurrentItem(const tTxBase *item);
+    // The same for a text handed over to keep (a received one, which can be megabytes long): it is not copied.
+    void SetCurrentItem(std::unique_ptr<tLiteral> text);
+    // The newest item drawn again, as the properties now say (they changed); while locked it waits as handed over.
+    void ShowAgain();
     const tTxBase *CurrentItem() const { return m_current; }
     const tTxBase *PendingItem() const { return m_pending; }
     // What the main window fills before handing over a slide: the pending record while locked.
@@ -228,7 +232,8 @@ public:
     void AskEnd(tProjectionHost *host);
 
 private:
-    void Show(tTxBase *clone);
+    void HandOver(tTxBase *owned);
+    void Show(tTxBase *item);
     void ReadTextFile();
     void DrawSlide();
     void PublishSlide();

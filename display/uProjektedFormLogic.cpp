@@ -131,20 +131,40 @@ void tProjektion::ApplySettings(QSize windowSize)
 
 void tProjektion::SetCurrentItem(const tTxBase *item)
 {
-    tTxBase *clone = CloneItem(item);
-    if (m_locked) {
-        FreeItem(m_pending);
-        m_pending = clone;
-        return;
-    }
-    Show(clone);
+    HandOver(CloneItem(item));
 }
 
-void tProjektion::Show(tTxBase *clone)
+void tProjektion::SetCurrentItem(std::unique_ptr<tLiteral> text)
 {
-    FreeItem(m_current);
+    HandOver(text.release());
+}
+
+void tProjektion::ShowAgain()
+{
+    if (!m_locked)
+        Show(m_current);
+    else if (!m_pending)
+        m_pending = CloneItem(m_current);
+}
+
+// owned is this projection's to free (a verse is its song's, which FreeItem knows).
+void tProjektion::HandOver(tTxBase *owned)
+{
+    if (m_locked) {
+        FreeItem(m_pending);
+        m_pending = owned;
+        return;
+    }
+    Show(owned);
+}
+
+// item is the one shown already when the slide is only drawn again.
+void tProjektion::Show(tTxBase *item)
+{
+    if (item != m_current)
+        FreeItem(m_current);
     m_converted.reset();
-    m_current = clone;
+    m_current = item;
     m_painter.SetHighlightPos(0);
     m_layoutCached = false;
     m_drawnAhead = false;

@@ -272,7 +272,7 @@ bool tNetwork::FollowReceivedProps()
     if (props == m_projection->CurrentProps())
         return false;
     m_projection->CurrentProps() = props;
-    m_projection->SetCurrentItem(m_projection->CurrentItem() ? &m_receivedText : nullptr);
+    m_projection->ShowAgain();
     return true;
 }
 
@@ -284,14 +284,16 @@ void tNetwork::TextReceived(tNetIO &, tLiteral &&text, std::string &&nextLine)
 
 void tNetwork::ApplyRemoteText(tLiteral &&text, std::string &&nextLine)
 {
-    m_receivedText.Name = std::move(text.Name);
-    m_receivedText.Lines = std::move(text.Lines);
     m_globals.SetForcedSchola(!nextLine.empty());
     if (!m_projection)
         return;
     m_projection->CurrentProps() = ProfileDisplayProperties(m_globals.Profil());
     m_projection->SetNextLine(nextLine);
-    m_projection->SetCurrentItem(&m_receivedText);
+    // Member by member: a literal has no move of its own, and its lines can be megabytes long.
+    auto shown = std::make_unique<tLiteral>();
+    shown->Name = std::move(text.Name);
+    shown->Lines = std::move(text.Lines);
+    m_projection->SetCurrentItem(std::move(shown));
     m_projection->SetHighlightPos(0);
 }
 

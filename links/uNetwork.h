@@ -72,7 +72,7 @@ public:
 
     // ---- the broker client's receive entries (never a remote command)
     void ApplyRemoteState(const tNetStateRec &record);
-    // Keeps what it is handed as the received text.
+    // Hands what it is given to the projection to show, uncopied.
     void ApplyRemoteText(tLiteral &&text, std::string &&nextLine);
     void ApplyRemotePic(QIODevice &stream, const std::string &formatHint);
     void ApplyRemoteBlank(QIODevice &stream, const std::string &formatHint);
@@ -81,7 +81,6 @@ public:
 
     const QImage &ReceivedPicture() const { return m_receivedPic; }
     const QImage &ReceivedBlank() const { return m_receivedBlank; }
-    const tLiteral &ReceivedText() const { return m_receivedText; }
 
 private:
     // Hands what the broker delivers to the receive entries; sizes and connection marks belong to local links.
@@ -149,7 +148,6 @@ private:
     uint32_t m_burstStart = 0;
     QImage m_receivedPic;
     QImage m_receivedBlank;
-    tLiteral m_receivedText;
     tBrokerSink m_brokerSink{*this};
     std::array<std::unique_ptr<tNetIO>, kLinks> m_links;
 };

@@ -138,6 +138,44 @@ TEST_F(uProjektedForm, LockHoldsSlidesPropertiesAndNextLineUntilUnlocked)
     EXPECT_EQ(logic.PendingItem(), nullptr);
 }
 
+// A received text is handed over and shown as it is, not copied; when the properties change it is drawn again with
+// them, and while locked that waits for the unlock, behind a text handed over meanwhile.
+TEST_F(uProjektedForm, AHandedOverTextIsShownUncopiedAndDrawnAgainWithNewProperties)
+{
+    logic.SetProjecting(true);
+    auto first = Text("első");
+    const tLiteral *firstAt = first.get();
+    logic.SetCurrentItem(std::move(first));
+    EXPECT_EQ(logic.CurrentItem(), firstAt);
+    ASSERT_EQ(painter.calls.size(), 1u);
+
+    logic.CurrentProps().BkColor = 0x0000FF; // red
+    logic.ShowAgain();
+    EXPECT_EQ(logic.CurrentItem(), firstAt);
+    ASSERT_EQ(painter.calls.size(), 2u);
+    EXPECT_EQ(painter.calls.back().firstLine, "első");
+    EXPECT_EQ(BackPixel(100, 100), qRgb(255, 0, 0));
+
+    struct Case {
+        const char *name;
+        bool handedWhileLocked;
+        const char *shownAtUnlock;
+    };
+    for (const Case c : {Case{"nothing handed while locked", false, "első"}, Case{"a text handed", true, "második"}}) {
+        const size_t drawn = painter.calls.size();
+        logic.SetLocked(true);
+        logic.CurrentProps().BkColor = c.handedWhileLocked ? 0x00FF00 : 0xFF0000;
+        if (c.handedWhileLocked)
+            logic.SetCurrentItem(Text("második"));
+        logic.ShowAgain();
+        EXPECT_EQ(painter.calls.size(), drawn) << c.name << ": nothing is drawn while locked";
+        logic.SetLocked(false);
+        ASSERT_EQ(painter.calls.size(), drawn + 1) << c.name;
+        EXPECT_EQ(painter.calls.back().firstLine, c.shownAtUnlock) << c.name;
+        EXPECT_EQ(BackPixel(100, 100), c.handedWhileLocked ? qRgb(0, 255, 0) : qRgb(0, 0, 255)) << c.name;
+    }
+}
+
 TEST_F(uProjektedForm, LockAndUnlockWithoutSlideChangesNothing)
 {
     logic.CurrentProps().TxColor = 0x123456;

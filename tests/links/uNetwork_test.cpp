@@ -243,9 +243,9 @@ TEST_P(uNetwork, AHugeWordTitleOrNextLineIsShownCutAndTheNextSlideRightAfter)
         ShowOn(*controller, &huge);
         const std::string title(CutUtf8View(c.title, kNetMaxRowBytes));
         ASSERT_TRUE(WaitFor([&] { return projector->ShownTitle() == title; }, 20000)) << c.name;
-        const tLiteral &kept = projector->hub->ReceivedText();
-        ASSERT_EQ(kept.Lines.size(), 1u) << c.name;
-        EXPECT_EQ(kept.Lines[0], CutUtf8View(c.line, kNetMaxLinesBytes)) << c.name;
+        const auto *kept = dynamic_cast<const tLiteral *>(projector->Projection().CurrentItem());
+        ASSERT_TRUE(kept && kept->Lines.size() == 1) << c.name;
+        EXPECT_EQ(kept->Lines[0], CutUtf8View(c.line, kNetMaxLinesBytes)) << c.name;
         EXPECT_EQ(projector->Projection().NextLine(), CutUtf8View(c.next, kNetMaxRowBytes)) << c.name;
         const QImage received = projector->Projection().Frame().BackBuffer().copy();
         ASSERT_TRUE(ImageHas(received, qRgb(255, 255, 255))) << c.name << ": the text is drawn";

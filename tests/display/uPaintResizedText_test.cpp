@@ -911,21 +911,25 @@ protected:
         painter.FitAndPaint();
         return image;
     }
+    // The case's lines above, then line: with its hints, or with spaces in their place.
+    static tTxtLines Text(std::string line)
+    {
+        if (!GetParam().Hints) {
+            for (size_t at = line.find("\\."); at != std::string::npos; at = line.find("\\.", at))
+                line.replace(at, 2, " ");
+        }
+        tTxtLines text;
+        for (int i = 0; i < GetParam().LinesAbove; ++i)
+            text.Add("Dicsőség");
+        text.Add(line);
+        return text;
+    }
 };
 
 TEST_P(uPaintResizedTextBottom, ACanvasShowsTheTopRowsOfATallerOne)
 {
-    const tBottomCase &c = GetParam();
-    std::string line = "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.Isten Báránya\\."
-                       "elveszi a világ\\.bűneit,\\.adj nekünk\\.békét!";
-    if (!c.Hints) {
-        for (size_t at = line.find("\\."); at != std::string::npos; at = line.find("\\.", at))
-            line.replace(at, 2, " ");
-    }
-    tTxtLines text;
-    for (int i = 0; i < c.LinesAbove; ++i)
-        text.Add("Dicsőség");
-    text.Add(line);
+    const tTxtLines text = Text("Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\."
+                                "Isten Báránya\\.elveszi a világ\\.bűneit,\\.adj nekünk\\.békét!");
     const QImage tall = Draw(text, 4 * kHeight);
     ASSERT_EQ(InkPixels(tall, Qt::black, 4 * kHeight - 20), 0) << "the tall canvas holds the whole text";
     const QImage shortOne = Draw(text, kHeight);
@@ -943,19 +947,10 @@ TEST_P(uPaintResizedTextBottom, ACanvasShowsTheTopRowsOfATallerOne)
 // heights, the tall one's go four times further, and the rows they choose are still the same.
 TEST_P(uPaintResizedTextBottom, ALineLongerThanTheHintTrialsReachShowsTheSameTopRows)
 {
-    const tBottomCase &c = GetParam();
-    const std::string verse = "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.adj nekünk\\.békét!\\.";
     std::string line;
     for (int i = 0; i < 40; ++i)
-        line += verse;
-    if (!c.Hints) {
-        for (size_t at = line.find("\\."); at != std::string::npos; at = line.find("\\.", at))
-            line.replace(at, 2, " ");
-    }
-    tTxtLines text;
-    for (int i = 0; i < c.LinesAbove; ++i)
-        text.Add("Dicsőség");
-    text.Add(line);
+        line += "Az\\.Isten Báránya\\.elveszi a világ\\.bűneit,\\.irgalmazz nekünk\\.Uram,\\.adj nekünk\\.békét!\\.";
+    const tTxtLines text = Text(line);
     const QImage tall = Draw(text, 4 * kHeight);
     ASSERT_GT(InkPixels(tall, Qt::black, 4 * kHeight - 40), 0) << "the line runs past the tall canvas too";
     EXPECT_TRUE(Draw(text, kHeight) == tall.copy(0, 0, kWidth, kHeight));

@@ -6,6 +6,7 @@
 #include "bench/BenchApp.h"
 
 #include "links/uNetBase.h"
+#include "tests/support/HugeWord.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -20,15 +21,6 @@ namespace {
 constexpr int kProbeWaitMs = 600000; // the unbounded layout took minutes for the largest parts
 
 enum class tHugePart { Word, Title, NextLine };
-
-std::string HugeWord(size_t bytes)
-{
-    std::string word;
-    word.reserve(bytes + 16);
-    while (word.size() < bytes)
-        word += "Győzelmet";
-    return word;
-}
 
 // A TEXT payload: next line, CR, title, CR, then the lines each ending in CR LF.
 QByteArray TextFrame(tHugePart part, size_t bytes)

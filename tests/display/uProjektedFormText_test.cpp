@@ -6,19 +6,12 @@
 #include "display/uCanvas.h"
 #include "display/uPaintResizedText.h"
 #include "store/uTxTar.h"
+#include "tests/support/HugeWord.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string HugeWord(size_t over)
-{
-    std::string word;
-    while (word.size() <= over)
-        word += "Győzelmet";
-    return word;
-}
 
 tCommonProperties Props()
 {

@@ -8,7 +8,7 @@
 #include "store/uTxTar.h"
 #include "tests/support/MosquittoTestBroker.h"
 #include "tests/support/TempDir.h"
-#include "tests/links/HugeWord.h"
+#include "tests/support/HugeWord.h"
 #include "tests/links/RecordingNetSink.h"
 
 #include <QBuffer>

@@ -4,7 +4,7 @@
 #include "links/uNetBytes.h"
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
-#include "tests/links/HugeWord.h"
+#include "tests/support/HugeWord.h"
 #include "tests/links/RecordingNetSink.h"
 #include "tests/support/TempDir.h"
 

@@ -9,7 +9,7 @@
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
 #include "tests/links/ChildProcess.h"
-#include "tests/links/HugeWord.h"
+#include "tests/support/HugeWord.h"
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A word as long as a peer may make one, for the tests of what a received text keeps.
+// A word as long as a peer or a file may make one, for the tests and benchmarks of what a slide keeps and draws.
 
 #include <string>
 

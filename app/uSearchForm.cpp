@@ -35,6 +35,15 @@ QRadioButton *Radio(QWidget *parent, const QString &name, const char *caption)
     return r;
 }
 
+QWidget *Panel(QWidget *parent, const char *name, QLayout *layout)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(name);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel->setLayout(layout);
+    return panel;
+}
+
 } // namespace
 
 tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags, QWidget *parent)
@@ -130,9 +139,14 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     rightButtons->addWidget(m_listBtn);
     rightButtons->addWidget(m_delLstBtn);
     right->addLayout(rightButtons);
+    // The panels decide the default button: Enter searches while the operator is at the terms and keeps the list
+    // while he is at the hits.
+    m_leftPanel = Panel(this, "LeftPanel", left);
+    m_rightPanel = Panel(this, "RightPanel", right);
     auto *main = new QHBoxLayout(this);
-    main->addLayout(left);
-    main->addLayout(right, 1);
+    main->addWidget(m_leftPanel);
+    main->addWidget(m_rightPanel, 1);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { FocusEntered(now); });
 
     connect(m_searchBtn, &QPushButton::clicked, this, &tSearchForm::SearchBtnClick);
     connect(m_clrBtn, &QPushButton::clicked, this, &tSearchForm::ClrBtnClick);
@@ -296,8 +310,17 @@ void tSearchForm::SearchBtnClick()
     SetControlsEnabled(true);
     ShowHits();
     m_percentLbl->setText(QString::number(m_hits.size()));
-    m_findLst->setFocus();
-    m_listBtn->setDefault(true);
+    m_findLst->setFocus(); // the right panel: Enter now keeps the list
+}
+
+void tSearchForm::FocusEntered(const QWidget *now)
+{
+    if (!now)
+        return;
+    if (m_leftPanel->isAncestorOf(now))
+        m_searchBtn->setDefault(true);
+    else if (m_rightPanel->isAncestorOf(now))
+        m_listBtn->setDefault(true);
 }
 
 void tSearchForm::CancelBtnClick()

@@ -57,6 +57,8 @@ private:
     QPushButton *m_showBtn, *m_listBtn, *m_delLstBtn;
     QLabel *m_percentLbl;
     QListWidget *m_findLst;
+    QWidget *m_leftPanel;  // the terms, their options and the search buttons
+    QWidget *m_rightPanel; // the hits and their buttons
     std::vector<tVersszak *> m_hits;
     tSearchTexts m_texts; // the verses' folded texts, made by the first search and kept for the next
     int m_mode = 0;
@@ -70,4 +72,6 @@ private:
     void SetControlsEnabled(bool on);
     void ShowHits();
     void ClrBtnClick();
+    // The focus went to now: the panel it is in makes its button the default.
+    void FocusEntered(const QWidget *now);
 };

@@ -329,6 +329,9 @@ void tProjektedForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// Only logged: the window is shown by its own settings application, or brought back after one (a restore), so the
+// settings in force hold already; applying them again on a show would send the slide to the projector PCs once
+// more and put a window the operator moved back on its monitor.
 void tProjektedForm::showEvent(QShowEvent *)
 {
     qInfo().noquote() << "ProjektedForm.OnShow";

@@ -87,7 +87,9 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
 
 // A store file that is missing while a save left a copy of it (a save of an earlier version cut off between its
 // renames, or the file deleted by hand) is not passed over in silence: the operator is offered the newest copy,
-// which is loaded under the store's own name and saved back there at the next save.
+// which is loaded under the store's own name and written back there at once, so that the next start finds the
+// store and asks nothing. A write that fails is reported by the save and keeps the copy; the store stays
+// unsaved, so the next save of the store writes it.
 bool LoadLeftover(tKotet &store, const std::string &file)
 {
     const std::string copy = LostStoreCopy(file);
@@ -101,6 +103,7 @@ bool LoadLeftover(tKotet &store, const std::string &file)
     store.FileName = file;
     store.DiskStamp = FileStampOf(file);
     store.Modified = true;
+    store.Save();
     return true;
 }
 

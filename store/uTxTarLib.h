@@ -29,8 +29,10 @@ unsigned UsableCores();
 // on one another growing their heaps).
 unsigned DefaultLoadWorkers();
 // Loads every store file of folders (program folder first, song-store folder second), sorted, with distinct
-// verse ids (stores that got new ids are saved at once) and the corrections store laid over them. The files are
-// read by up to workers threads at once; progress, questions and failures come in file order on this thread.
+// verse ids (stores that got new ids are saved at once) and the corrections store laid over them. A store whose
+// file is missing is loaded from the copy a save left when the operator agrees, and written back under its own
+// name at once. The files are read by up to workers threads at once; progress, questions and failures come in
+// file order on this thread.
 tLoadedStores LoadAllStores(const std::vector<std::string> &folders, const tLoadProgress &progress = {},
                             unsigned workers = DefaultLoadWorkers());
 

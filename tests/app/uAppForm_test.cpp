@@ -5,6 +5,7 @@
 #include "display/uLmrLst.h"
 #include "display/uProjektedForm.h"
 #include "store/uTxTar.h"
+#include "store/uTxTarLib.h"
 #include "core/uGlobals.h"
 #include "display/uKottazoGlyphs.h"
 #include "editors/uSymbolForm.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
@@ -190,6 +192,28 @@ TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)
                                             "profile"};
     EXPECT_EQ(run.events, expected);
     EXPECT_EQ(run.globals.Vars().MqttId, 0);
+}
+
+// A store file gone while its backup is there: the first start asks whether to load the copy and writes the store
+// back under its own name; the next start finds the store and asks nothing.
+TEST(uAppForm, ALostStoreLoadedFromItsCopyIsAskedAboutOnce)
+{
+    StartUpRun run;
+    const std::string store = run.dir.path("stores/zsoltar.lmr");
+    ASSERT_TRUE(QFile::rename(QStr(store), QStr(run.dir.path("stores/zsoltar.bak"))));
+    run.ui.ui.answers = {MsgResult::Yes};
+    ASSERT_TRUE(run.Run({}));
+    ASSERT_EQ(run.ui.ui.shown.size(), 1u);
+    EXPECT_EQ(run.ui.ui.shown[0].caption, "Kérdés");
+    EXPECT_NE(run.ui.ui.shown[0].text.find("\"" + store + "\""), std::string::npos) << run.ui.ui.shown[0].text;
+    EXPECT_EQ(run.globals.KotetCount(), 3);
+    EXPECT_TRUE(TempDir::exists(store));
+
+    run.ui.ui.shown.clear();
+    ASSERT_TRUE(run.Run({})); // the next start
+    EXPECT_TRUE(run.ui.ui.shown.empty()) << run.ui.ui.shown[0].text;
+    ASSERT_EQ(run.globals.KotetCount(), 3);
+    EXPECT_NE(FindKotet(*run.globals.KotetList(), "Zsoltárok"), nullptr);
 }
 
 struct tTlsCase {

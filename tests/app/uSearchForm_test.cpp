@@ -8,6 +8,7 @@
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/XvfbRun.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -42,6 +43,61 @@ tKotetList Stores(int songs)
 }
 
 template <class T> T *Child(QWidget &form, const char *name) { return form.findChild<T *>(name); }
+
+// Three songs, each with a line of its own.
+tKotetList Psalms()
+{
+    tKotetList list;
+    auto store = std::make_unique<tKotet>();
+    store->Name = "Zsoltárok";
+    store->ShortName = "Zs";
+    const char *const lines[] = {"Mint a szép híves patakra", "Te benned bíztunk eleitől fogva",
+                                 "Áldjad, én lelkem, az Urat"};
+    for (const char *line : lines) {
+        tVers *song = store->AddVers(std::make_unique<tVers>(std::to_string(store->VersCount() + 1) + ". zsoltár"));
+        auto verse = std::make_unique<tVersszak>();
+        verse->Name = "1";
+        verse->Lines = {line};
+        song->AddVersszak(std::move(verse));
+    }
+    list.push_back(std::move(store));
+    return list;
+}
+
+// A key pressed where the focus is, as the operator presses it.
+void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+}
+
+void Type(const QString &text)
+{
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, text);
+}
+
+std::vector<std::string> Rows(QWidget &form)
+{
+    std::vector<std::string> rows;
+    const auto *list = Child<QListWidget>(form, "FindPanel");
+    for (int i = 0; i < list->count(); ++i)
+        rows.push_back(StdStr(list->item(i)->text()));
+    return rows;
+}
+
+// How the operator goes into a panel of the search dialog: a click, the label's Alt key or the Tab key.
+enum class tEnter { Click, Label, Tab };
+
+struct tPanelCase {
+    const char *name;
+    bool terms; // the left panel (the terms); otherwise the right one (the hits)
+    tEnter enter;
+};
+
+void PrintTo(const tPanelCase &c, std::ostream *os) { *os << c.name; }
 
 } // namespace
 
@@ -168,3 +224,88 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
     });
     EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
 }
+
+class SearchFormPanels : public ::testing::TestWithParam<tPanelCase> {
+protected:
+    // Goes into the panel from the other one, as the case says.
+    static void Enter(tSearchForm &form, const tPanelCase &c)
+    {
+        switch (c.enter) {
+        case tEnter::Click:
+            if (c.terms) {
+                QTest::mouseClick(Child<QLineEdit>(form, "Search1Ed"), Qt::LeftButton);
+            } else {
+                auto *list = Child<QListWidget>(form, "FindPanel");
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+            }
+            break;
+        case tEnter::Label: // "Keresési &feltételek:" and "&Találatok:"
+            Press(c.terms ? Qt::Key_F : Qt::Key_T, Qt::AltModifier);
+            break;
+        case tEnter::Tab: // the hit list is last in the tab order, the first term first
+            Press(c.terms ? Qt::Key_Tab : Qt::Key_Backtab, c.terms ? Qt::NoModifier : Qt::ShiftModifier);
+            break;
+        }
+    }
+};
+
+// Enter does what the panel the operator is in is for: in the terms it searches (also after a search, which
+// moved the focus to the hits), in the hits it keeps the list (also the list kept from an earlier search).
+TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
+{
+    const tPanelCase &c = GetParam();
+    const tKotetList stores = Psalms();
+    tSearchForm form(stores, {3});
+    tVersszak *const firstPsalm = stores[0]->GetVers(0)->GetVersszak(0);
+    tVersszak *const lastPsalm = stores[0]->GetVers(2)->GetVersszak(0);
+    tSearchHits hits;
+    if (!c.terms)
+        hits = std::make_unique<std::vector<tVersszak *>>(std::vector<tVersszak *>{firstPsalm});
+    bool open = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(form, "Search1Ed"));
+        if (c.terms) {
+            Type("patakra");
+            Press(Qt::Key_Return); // the first search, which takes the focus to the hits
+            ASSERT_TRUE(form.isVisible());
+            EXPECT_EQ(Rows(form), std::vector<std::string>{firstPsalm->FullTitle()});
+            EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+        }
+        Enter(form, c);
+        if (c.terms) {
+            EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(form, "Search1Ed"));
+            Press(Qt::Key_A, Qt::ControlModifier);
+            Type("urat");
+            Press(Qt::Key_Return); // a search for the new terms; the dialog stays
+            open = form.isVisible();
+            EXPECT_EQ(Rows(form), std::vector<std::string>{lastPsalm->FullTitle()});
+            const QImage shot = form.grab().toImage();
+            EXPECT_GT(DrawnColours(shot), 8u);
+            const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath());
+            QDir().mkpath(folder);
+            shot.save(folder + "/search-second-enter.png");
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+        }
+        if (form.isVisible())
+            Press(Qt::Key_Return); // in the hits: keeps the list
+        if (form.isVisible()) {
+            ADD_FAILURE() << "Enter in the hits did not close the dialog";
+            form.reject();
+        }
+    });
+    EXPECT_EQ(form.Execute(hits), tSearchForm::ListKept);
+    EXPECT_EQ(open, c.terms);
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(*hits, std::vector<tVersszak *>{c.terms ? lastPsalm : firstPsalm});
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchForm, SearchFormPanels,
+                         ::testing::Values(tPanelCase{"TermsByClick", true, tEnter::Click},
+                                           tPanelCase{"TermsByLabel", true, tEnter::Label},
+                                           tPanelCase{"TermsByTab", true, tEnter::Tab},
+                                           tPanelCase{"HitsByClick", false, tEnter::Click},
+                                           tPanelCase{"HitsByLabel", false, tEnter::Label},
+                                           tPanelCase{"HitsByTab", false, tEnter::Tab}),
+                         [](const ::testing::TestParamInfo<tPanelCase> &info) { return std::string(info.param.name); });

@@ -782,3 +782,49 @@ TEST(uProjektedFormWindow, ThePhotoMirrorIsRefreshedOncePerFade)
     EXPECT_EQ(photo.composed, 1);
     form.Logic().Photo = nullptr;
 }
+
+namespace {
+
+// Counts the show events a widget gets.
+struct ShowCounter final : QObject {
+    int shows = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
+} // namespace
+
+// Shown again without a settings change (the main window's main-screen mode restores a minimised projection): the
+// settings it was shown with still hold, so the window stays where the operator put it and the slide is not sent to
+// the projector PCs again.
+TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNothing)
+{
+    WindowHost host;
+    tProjectionSettings settings;
+    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    RecordingPublisher hub;
+    form.Logic().LinkHub = &hub;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto text = Text("első sor");
+    form.Logic().SetProjecting(true);
+    form.Logic().SetCurrentItem(text.get());
+    QCoreApplication::processEvents();
+    const QPoint placed = form.pos() + QPoint(40, 30); // the operator moved it
+    form.move(placed);
+    QTest::qWait(200);
+    EXPECT_EQ(form.pos(), placed);
+    hub.log.clear();
+    ShowCounter counter;
+    form.installEventFilter(&counter);
+    form.showMinimized();
+    QTest::qWait(200);
+    form.showNormal();
+    QTest::qWait(200);
+    EXPECT_GT(counter.shows, 0);
+    EXPECT_TRUE(hub.log.empty()) << hub.log.front();
+    EXPECT_EQ(form.pos(), placed);
+    EXPECT_TRUE(form.isVisible());
+}

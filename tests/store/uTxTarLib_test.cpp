@@ -3,6 +3,7 @@
 #include "core/uPaths.h"
 #include "store/uDiaWriter.h"
 #include "store/uTxList.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
 
@@ -11,6 +12,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -265,6 +268,76 @@ INSTANTIATE_TEST_SUITE_P(
                                    false, "regi.bak"},
                       LeftoverCase{"BesideASavedSongOrder", {{"regi.bak", kLostStore}}, true, "regi.bak"}),
     [](const ::testing::TestParamInfo<LeftoverCase> &info) { return std::string(info.param.name); });
+
+// A lost store loaded from its copy is written back under its own name at once, so the next start asks nothing;
+// where the folder takes no file, the save's error box says so, the copy stays and the next start asks again.
+struct LostStoreCase {
+    const char *name;
+    const char *copy;
+    bool readOnly;
+};
+
+void PrintTo(const LostStoreCase &c, std::ostream *os) { *os << c.name; }
+
+class TxTarLibLostStore : public ::testing::TestWithParam<LostStoreCase> {};
+
+TEST_P(TxTarLibLostStore, TheLoadedCopyIsWrittenBackUnderTheStoresName)
+{
+    const LostStoreCase &c = GetParam();
+    TempDir dir;
+    dir.write("a.lmr", "NA\r\n>Dal\r\n#00000001\r\n a\r\n");
+    const std::string copy = dir.write(c.copy, kLostStore);
+    const std::string store = dir.path("regi.lmr");
+    std::optional<ReadOnlyFolder> readOnly;
+    if (c.readOnly) {
+        readOnly.emplace(dir.path());
+        if (!readOnly->Ready())
+            GTEST_SKIP() << readOnly->Why();
+    }
+    const auto load = [&](size_t boxes) {
+        ScriptedUiScope ui;
+        ui.ui.answers = {MsgResult::Yes};
+        tLoadedStores loaded = LoadAllStores({dir.path() + "/"});
+        EXPECT_EQ(ui.ui.shown.size(), boxes);
+        return std::make_pair(std::move(loaded), ui.ui.shown);
+    };
+
+    const auto [first, firstBoxes] = load(c.readOnly ? 2 : 1);
+    ASSERT_FALSE(firstBoxes.empty());
+    EXPECT_EQ(firstBoxes[0].caption, "Kérdés");
+    EXPECT_EQ(Names(first.List), (std::vector<std::string>{"A", "Régi"}));
+    const tKotet &lost = *FindKotet(first.List, "Régi");
+    EXPECT_EQ(lost.FileName, store);
+    if (c.readOnly) {
+        ASSERT_EQ(firstBoxes.size(), 2u);
+        EXPECT_EQ(firstBoxes[1].caption, "Hiba történt!");
+        EXPECT_FALSE(TempDir::exists(store));
+        EXPECT_EQ(TempDir::read(copy), kLostStore) << "the copy stays";
+        EXPECT_TRUE(lost.Modified) << "the next save of the store writes it";
+        const auto [next, nextBoxes] = load(2);
+        ASSERT_FALSE(nextBoxes.empty());
+        EXPECT_EQ(nextBoxes[0].caption, "Kérdés") << "the copy is offered again";
+        return;
+    }
+    EXPECT_FALSE(lost.Modified);
+    ASSERT_TRUE(TempDir::exists(store));
+    EXPECT_NE(TempDir::read(store).find(" x\r\n"), std::string::npos) << TempDir::read(store);
+
+    const auto [next, nextBoxes] = load(0);
+    EXPECT_EQ(Names(next.List), (std::vector<std::string>{"A", "Régi"}));
+    const tKotet &again = *FindKotet(next.List, "Régi");
+    EXPECT_EQ(again.FileName, store);
+    ASSERT_EQ(again.VersCount(), 1);
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->Lines, std::vector<std::string>{"x"});
+    EXPECT_EQ(again.GetVers(0)->GetVersszak(0)->Id, 0xC01u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TxTarLib, TxTarLibLostStore,
+                         ::testing::Values(LostStoreCase{"Backup", "regi.bak", false},
+                                           LostStoreCase{"TemporaryCopy", "regi.$$$", false},
+                                           LostStoreCase{"BackupInAReadOnlyFolder", "regi.bak", true},
+                                           LostStoreCase{"TemporaryCopyInAReadOnlyFolder", "regi.$$$", true}),
+                         [](const ::testing::TestParamInfo<LostStoreCase> &info) { return std::string(info.param.name); });
 
 TEST(TxTarLib, ProgressReportsEachFile)
 {

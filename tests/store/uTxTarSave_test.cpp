@@ -179,7 +179,7 @@ TEST(TxTarSave, AMissingStoreIsOfferedFromItsNewestCopy)
 {
     TempDir dir;
     dir.write("kotet.bak", ">Régi\r\n#00000001\r\n x\r\n");
-    for (const int answer : {MsgResult::Yes, MsgResult::No}) {
+    for (const int answer : {MsgResult::No, MsgResult::Yes}) { // Yes writes the store back: last
         ScriptedUiScope ui;
         ui.ui.answers = {answer};
         const tLoadedStores loaded = LoadAllStores({dir.path()});
@@ -190,7 +190,8 @@ TEST(TxTarSave, AMissingStoreIsOfferedFromItsNewestCopy)
             ASSERT_EQ(store.VersCount(), 1);
             EXPECT_EQ(store.GetVers(0)->Name, "Régi");
             EXPECT_EQ(store.FileName, dir.path("kotet.lmr")); // saved back under its own name
-            EXPECT_TRUE(store.Modified);
+            EXPECT_FALSE(store.Modified);
+            EXPECT_TRUE(TempDir::exists(dir.path("kotet.lmr")));
         } else {
             EXPECT_EQ(store.FileName, ""); // only the empty stand-in store
         }

@@ -338,6 +338,26 @@ TEST_F(MqttClient, APingTimeOutAndABrokerRestartReconnect)
     }));
 }
 
+// The state a sender publishes carries the bold in effect: a slide's own over the profile's.
+TEST_F(MqttClient, TheSlidesOwnBoldOverTheProfilesReachesTheReceiver)
+{
+    auto sender = StartSender();
+    auto receiver = StartReceiver();
+    ASSERT_TRUE(WaitFor([&] { return sender->Connected() && receiver->Connected(); }));
+    int32_t fontSize = 40;
+    for (const bool bold : {true, false}) {
+        senderGlobals.SetDefCharAttribs(bold ? 0 : 1); // the profile says otherwise
+        tCommonProperties &props = projection.CurrentProps();
+        props = ProfileDisplayProperties(senderGlobals.Profil());
+        props.FontBold = static_cast<uint8_t>(bold ? tTriState::On : tTriState::Off);
+        props.FontSize = ++fontSize; // tells this state from the one before
+        sender->StateChanged();
+        ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty() && receiverPc.states.back().FontSize == fontSize; }));
+        EXPECT_EQ(receiverPc.states.back().Bold, bold);
+        EXPECT_EQ(receiverPc.globals.GetDefCharAttribs() & 1, bold ? 1 : 0);
+    }
+}
+
 TEST_F(MqttClient, AWrongPasswordIsReportedAndNotRetried)
 {
     // A login test ends through the callback.

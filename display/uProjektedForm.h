@@ -104,7 +104,7 @@ struct tProjectionSettings {
     std::string BlankPicFile;
     // How text slides are laid out.
     bool HideTitle = false;
-    uint8_t DefCharAttribs = 0; // tTextStyle bits; bit 0 (bold) comes from the display properties
+    uint8_t DefCharAttribs = 0; // tTextStyle bits; bit 0 (bold) only where the display properties leave it open
     bool AutoResize = true;
     bool AkkordOn = false;
     bool KottaOn = false; // notation switched on and shown
@@ -124,6 +124,10 @@ class tSlideAhead;
 // The title line of a text slide as it is drawn on a canvas this wide: a verse's with its store's short name, cut
 // to what one row can show.
 std::string TextSlideTitle(const tLiteralBase &item, int canvasWidth);
+
+// Whether a text slide is drawn bold: as the display properties in effect say, or, where they leave it open, as
+// the profile's character attributes (bit 0) do. What the projection draws and what it tells projector PCs.
+bool BoldInEffect(const tCommonProperties &props, uint8_t defCharAttribs);
 
 // Draws a text slide's title and hands its lines to the layout engine (also the property editor's preview).
 // lines must outlive the painter's next repaint: the engine keeps a pointer to them.

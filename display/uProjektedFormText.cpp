@@ -19,6 +19,13 @@ bool IsOn(uint8_t triState)
 
 } // namespace
 
+bool BoldInEffect(const tCommonProperties &props, uint8_t defCharAttribs)
+{
+    if (props.FontBold == static_cast<uint8_t>(tTriState::Inherit))
+        return (defCharAttribs & tsBold) != 0;
+    return IsOn(props.FontBold);
+}
+
 std::string TextSlideTitle(const tLiteralBase &item, int canvasWidth)
 {
     const size_t room = MaxRowBytes(canvasWidth);
@@ -55,7 +62,7 @@ void DrawTextSlide(tPaintResizedText &painter, tCanvas &canvas, tTxtLines &lines
     painter.Indent = props.Indent;
     painter.Spacing = props.Spacing;
     painter.TitleHeight = titleHeight;
-    painter.BaseStyle = (settings.DefCharAttribs & 0x0E) | (IsOn(props.FontBold) ? tsBold : 0);
+    painter.BaseStyle = (settings.DefCharAttribs & 0x0E) | (BoldInEffect(props, settings.DefCharAttribs) ? tsBold : 0);
     painter.CenterH = IsOn(props.HCenter);
     painter.CenterV = IsOn(props.VCenter);
     painter.ShowAkkord = settings.AkkordOn;

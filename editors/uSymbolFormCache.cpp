@@ -162,6 +162,7 @@ bool WriteSymbolCache(const std::string &file, const std::string &key, const std
 {
     if (!QDir().mkpath(QFileInfo(QStr(file)).absolutePath()))
         return false;
+    RemoveLeftoverCopies(file); // of writes killed before their rename
     std::string error;
     return PutFileByRename(file, CacheText(key, rows), error);
 }

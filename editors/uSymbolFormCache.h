@@ -21,5 +21,6 @@ std::string SymbolCacheFile();
 // written under another key.
 std::optional<std::vector<int32_t>> ReadSymbolCache(const std::string &file, const std::string &key);
 // Writes the rows under key into a new file renamed over file (a link or FIFO there is replaced, never written
-// through); false when the folder or the file cannot be written.
+// through), first removing the new files that killed writes left beside it; false when the folder or the file
+// cannot be written.
 bool WriteSymbolCache(const std::string &file, const std::string &key, const std::vector<int32_t> &rows);

@@ -222,7 +222,10 @@ void tMQTT_IO::TcpReceive()
     QSslSocket *const socket = m_socket;
     if (socket->bytesAvailable() <= 0)
         return;
-    m_idle = kIdleMs;
+    // What arrives does not count for the keep-alive, which asks the client to send; but it shows that the
+    // broker lives, and the answer to a ping may be queued behind it (a large retained picture).
+    if (m_pingWait > 0)
+        m_pingWait = kPingWaitMs;
     while (socket == m_socket && socket->bytesAvailable() > 0) {
         if (m_skip > 0) {
             const qint64 skipped = socket->skip(std::min(m_skip, socket->bytesAvailable()));
@@ -605,9 +608,14 @@ void tMQTT_IO::TimerTick()
         return;
     if (m_pingWait > 0) {
         m_pingWait -= step;
-        if (m_pingWait <= 0)
+        if (m_pingWait <= 0) {
             CloseAndRetry(); // the broker did not answer the ping
-    } else if (m_idle > 0) {
+            return;
+        }
+    }
+    // The broker closes a client that sent nothing for one and a half keep-alive periods, however much it
+    // received meanwhile: the countdown runs from the last packet sent, also while a ping waits for its answer.
+    if (m_idle > 0) {
         m_idle -= step;
         if (m_idle <= 0)
             SendPing();

@@ -148,8 +148,8 @@ private:
 
     QTimer *m_timer = nullptr;
     uint64_t m_lastTick = 0;
-    int32_t m_idle = kIdleMs;
-    int32_t m_pingWait = 0;
+    int32_t m_idle = kIdleMs;  // from the last packet sent; a ping when it runs out
+    int32_t m_pingWait = 0;    // from the ping or the last bytes received after it
     int32_t m_reconnect = 0;
     int32_t m_commandTimeout = 0;
 };

@@ -149,12 +149,9 @@ void tNetFolder::DeleteReceiverFiles() const
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
 {
     Remove(file);
-    // On a share without unnamed temporary files (a network folder) a file is written under a temporary name of
-    // its own ("STATE.LNF.a1B2c3") and renamed when whole; a side killed while writing leaves that copy, which no
-    // later write replaces.
-    const QDir dir(QStr(m_dir));
-    for (const QString &left : dir.entryList({QString::fromLatin1(NetFileName(file)) + ".??????"}, QDir::Files))
-        QFile::remove(dir.filePath(left));
+    // A file is written under a temporary name of its own ("STATE.LNF.a1B2c3") and renamed when whole; a side
+    // killed while writing leaves that copy, which no later write replaces.
+    RemoveLeftoverCopies(PathOf(file));
 }
 
 std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const

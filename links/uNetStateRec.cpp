@@ -233,7 +233,7 @@ tNetStateRec FillStateRec(const tGlobals &g, const tProjektion &projection, uint
     r.AkkordPerc = profil.AkkordPerc;
     r.BackTransPerc = profil.BackTransPerc;
     r.BlankTransPerc = profil.BlankTransPerc;
-    r.Bold = (profil.DefCharAttribs & 1) != 0;
+    r.Bold = BoldInEffect(props, profil.DefCharAttribs);
     return r;
 }
 

@@ -48,7 +48,7 @@ struct tNetStateRec {
     int32_t AkkordPerc = 0;      // 336
     int32_t BackTransPerc = 0;   // 340
     int32_t BlankTransPerc = 0;  // 344
-    bool Bold = false;           // 348: bit 0 of DefCharAttribs
+    bool Bold = false;           // 348: the bold in effect; becomes bit 0 of the receiver's DefCharAttribs
 
     // Exactly kSize bytes. A font name longer than 255 bytes is cut before its first character that does not fit.
     QByteArray Encode() const;

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,15 @@ int WriteAll(int fd, const QByteArray &bytes)
         done += n;
     }
     return 0;
+}
+
+// The name of a new file beside path: path, a dot and six letters or digits.
+constexpr char kCopyChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr size_t kCopySuffix = 6;
+
+bool IsCopyChar(char c)
+{
+    return c != '\0' && std::strchr(kCopyChars, c) != nullptr;
 }
 
 } // namespace
@@ -102,12 +113,11 @@ bool tReplacingFile::Open(std::string &error)
 {
     Drop();
     // O_EXCL makes the file anew, never opening what stands at the name; the suffix keeps the pattern that
-    // leftovers of a killed writer are found by.
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // leftovers of a killed writer are found by (RemoveLeftoverCopies).
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = m_path + '.';
-        for (int i = 0; i < 6; ++i)
-            temp += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
+        for (size_t i = 0; i < kCopySuffix; ++i)
+            temp += kCopyChars[QRandomGenerator::global()->bounded(int(sizeof kCopyChars - 1))];
         const int fd = ::open(Native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (fd >= 0) {
             m_fd = fd;
@@ -152,6 +162,32 @@ bool tReplacingFile::Commit(std::string &error)
     }
     m_temp.clear();
     return true;
+}
+
+void RemoveLeftoverCopies(const std::string &path)
+{
+    const QByteArray native = Native(path);
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
+    const std::string prefix = native.mid(slash + 1).toStdString() + '.';
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    // Each entry is judged by what stands at its name, not where a link there leads; unlinking one removes the
+    // name only.
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() != prefix.size() + kCopySuffix || !name.starts_with(prefix))
+            continue;
+        const std::string_view suffix = name.substr(prefix.size());
+        if (!std::all_of(suffix.begin(), suffix.end(), IsCopyChar))
+            continue;
+        struct stat status {};
+        if (::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode)

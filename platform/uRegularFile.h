@@ -57,5 +57,10 @@ private:
     int m_fd = -1;
 };
 
+// Removes the new files that writers of path killed before their rename left beside it, which no later write
+// replaces: regular files named as tReplacingFile names them. A link, a folder or anything else of such a name
+// stays, and no link is followed.
+void RemoveLeftoverCopies(const std::string &path);
+
 // The whole of bytes put at path through a tReplacingFile; by default readable by the user alone.
 bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode = 0600);

@@ -2,9 +2,12 @@
 
 #include "core/uRoutines.h"
 #include "editors/uSymbolForm.h"
+#include "platform/uRegularFile.h"
+#include "tests/links/ChildProcess.h"
 #include "tests/support/OtherFileKinds.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fontconfig/fontconfig.h>
 #include <fstream>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -327,4 +333,81 @@ TEST_F(SymbolCache, AFifoAsTheCacheHoldsNeitherTheScanNorTheClose)
     RunWithin([] { EXPECT_EQ(RunScanThread(), tSymbolScan::Scanned); }, "a scan over a FIFO cache",
               std::chrono::seconds(150));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SymbolCacheFile())));
+}
+
+namespace {
+
+constexpr const char *kCacheWriterVar = "LUMORA_TEST_CACHE_WRITER";
+
+// The writer of the test below, in a process of its own: it writes the cache as the program does, up to the
+// rename, says so and waits there to be killed.
+class tKilledCacheWriter : public ::testing::Test {
+    void TestBody() override
+    {
+        tReplacingFile cache(qEnvironmentVariable(kCacheWriterVar).toStdString(), 0600);
+        std::string error;
+        ASSERT_TRUE(cache.Open(error) && cache.Write("Lumora symbol rows 2\n", 21, error)) << error;
+        std::printf("WRITTEN\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+    }
+};
+
+const bool cacheWriterRegistered = [] {
+    if (qEnvironmentVariableIsEmpty(kCacheWriterVar))
+        return false;
+    ::testing::RegisterTest("SymbolCacheWriter", "KilledBeforeTheRename", nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test * { return new tKilledCacheWriter; });
+    return true;
+}();
+
+std::set<std::string> Names(const std::string &folder)
+{
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// Writers killed before their rename leave their new files beside the cache; the next write removes them, and
+// only them: not a name of another pattern, nor an entry of the pattern that is no regular file (a link's
+// target least of all).
+TEST_F(SymbolCache, TheNextWriteRemovesWhatKilledWritesLeft)
+{
+    const std::string folder = dir.path("cache") + "/Lumora";
+    const std::string file = folder + "/symbols.cache";
+    ASSERT_TRUE(WriteSymbolCache(file, "k", {1, 2, 3}));
+    for (int kill = 0; kill < 2; ++kill) {
+        ChildProcess writer(QCoreApplication::applicationFilePath().toStdString(),
+                            {"--gtest_filter=SymbolCacheWriter.*"}, {std::string(kCacheWriterVar) + "=" + file});
+        ASSERT_TRUE(writer.Started());
+        ASSERT_TRUE(writer.WaitForOutput(
+            [](const std::string &out) { return out.find("WRITTEN\n") != std::string::npos; }, 30000))
+            << writer.Output();
+    } // killed
+    std::set<std::string> left = Names(folder);
+    left.erase("symbols.cache");
+    ASSERT_EQ(left.size(), 2u) << "each killed writer left its new file";
+
+    const std::vector<std::string> others = {"symbols.cache.bak",     "symbols.cache.a1B2c",  "symbols.cache.a1B2c3d",
+                                             "symbols.cache.a1-2c3",  "symbols.cacheXa1B2c3", "masik.cache.a1B2c3",
+                                             "symbols.cache.a1B2c3.x"};
+    for (const std::string &name : others)
+        dir.write("cache/Lumora/" + name, "not a leftover");
+    int kind = 0;
+    std::vector<std::string> notRegular;
+    for (const tOtherKind &other : kOtherKinds) {
+        notRegular.push_back("symbols.cache.Other" + std::to_string(kind++));
+        ASSERT_TRUE(other.make(dir, folder + "/" + notRegular.back())) << other.name;
+    }
+
+    ASSERT_TRUE(WriteSymbolCache(file, "k", {4, 5}));
+    std::set<std::string> expected(others.begin(), others.end());
+    expected.insert(notRegular.begin(), notRegular.end());
+    expected.insert("symbols.cache");
+    EXPECT_EQ(Names(folder), expected);
+    EXPECT_EQ(ReadSymbolCache(file, "k"), (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(TempDir::read(dir.path("titok.txt")), "titok") << "the link's target is left alone";
 }

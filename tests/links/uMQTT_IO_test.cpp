@@ -9,9 +9,11 @@
 #include "tests/support/MosquittoTestBroker.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/HugeWord.h"
+#include "tests/links/LogCapture.h"
 #include "tests/links/RecordingNetSink.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -338,6 +340,67 @@ TEST_F(MqttClient, APingTimeOutAndABrokerRestartReconnect)
     }));
 }
 
+// Half a minute of real time on the real broker, which closes a client that sent nothing for 15 s however much it
+// received: a receiver that gets a slide every 2 s keeps its one session by its own pings, and a sender whose
+// slides kept its session pings once they stop.
+TEST_F(MqttClient, AReceiverGettingASlideEveryTwoSecondsKeepsItsSessionAndAQuietSenderPings)
+{
+    LogCapture clientLog;
+    clock = nullptr; // the clients' own clock: the broker counts real time
+    auto sender = StartSender();
+    auto receiver = StartReceiver();
+    ASSERT_TRUE(WaitFor([&] {
+        return LogCapture::Count("MQTT: Received CONNACK") == 2 && LogCapture::Count("MQTT: Received SUBACK") == 1;
+    })) << LogCapture::All();
+    QElapsedTimer session;
+    session.start();
+    tLiteral slide;
+    slide.Lines = {"Győzelmet vett Jézus"};
+    for (int n = 0; n * 2000 <= 24000; ++n) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return session.elapsed() >= n * 2000; }, 5000));
+        slide.Name = "Dia " + std::to_string(n);
+        sender->SendText(slide, "");
+        ASSERT_TRUE(WaitFor([&] { return Received("text [] [" + slide.Name + "] [Győzelmet vett Jézus]"); }))
+            << slide.Name << "\n" << broker.Log().toStdString();
+    }
+    // The sender's slides have stopped: its own ping follows within the idle time.
+    const auto pingedAfterItsLastSlide = [&] {
+        const QByteArray log = broker.Log();
+        const qsizetype lastSlide = log.lastIndexOf("Received PUBLISH from 100001");
+        return lastSlide >= 0 && log.indexOf("Received PINGREQ from 100001", lastSlide) > lastSlide;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(pingedAfterItsLastSlide, 10000)) << broker.Log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.elapsed() >= 25000; }, 5000));
+
+    const QByteArray log = broker.Log();
+    EXPECT_EQ(log.count(" as 100001 ("), 1) << "one session\n" << log.toStdString();
+    EXPECT_EQ(log.count(" as 100002 ("), 1) << "one session\n" << log.toStdString();
+    EXPECT_FALSE(log.contains("exceeded timeout")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Received PINGREQ from 100002")) << log.toStdString();
+    EXPECT_TRUE(receiver->Connected() && sender->Connected());
+    EXPECT_TRUE(receiverErrors.empty()) << ::testing::PrintToString(receiverErrors);
+}
+
+// The state a sender publishes carries the bold in effect: a slide's own over the profile's.
+TEST_F(MqttClient, TheSlidesOwnBoldOverTheProfilesReachesTheReceiver)
+{
+    auto sender = StartSender();
+    auto receiver = StartReceiver();
+    ASSERT_TRUE(WaitFor([&] { return sender->Connected() && receiver->Connected(); }));
+    int32_t fontSize = 40;
+    for (const bool bold : {true, false}) {
+        senderGlobals.SetDefCharAttribs(bold ? 0 : 1); // the profile says otherwise
+        tCommonProperties &props = projection.CurrentProps();
+        props = ProfileDisplayProperties(senderGlobals.Profil());
+        props.FontBold = static_cast<uint8_t>(bold ? tTriState::On : tTriState::Off);
+        props.FontSize = ++fontSize; // tells this state from the one before
+        sender->StateChanged();
+        ASSERT_TRUE(WaitFor([&] { return !receiverPc.states.empty() && receiverPc.states.back().FontSize == fontSize; }));
+        EXPECT_EQ(receiverPc.states.back().Bold, bold);
+        EXPECT_EQ(receiverPc.globals.GetDefCharAttribs() & 1, bold ? 1 : 0);
+    }
+}
+
 TEST_F(MqttClient, AWrongPasswordIsReportedAndNotRetried)
 {
     // A login test ends through the callback.
@@ -468,6 +531,8 @@ QByteArray IdPacket(tMQTT_Type type, uint16_t id)
 
 class MqttClientWire : public ::testing::Test {
 protected:
+    LogCapture log;
+    uint64_t now = 1000;
     tGlobals globals;
     ReceiverPc receiverPc;
     QTcpServer server;
@@ -476,22 +541,32 @@ protected:
     std::vector<std::string> errors;
     std::unique_ptr<tMQTT_IO> io;
 
-    void SetUp() override
+    void SetUp() override { Open(tMqttMode::Receive); }
+
+    // The client started in a mode and logged in; what it sent until then is cleared.
+    void Open(tMqttMode mode)
     {
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         globals.SetMqttHost("127.0.0.1");
         globals.SetMqttPort(server.serverPort());
-        io = std::make_unique<tMQTT_IO>(globals);
+        io = std::make_unique<tMQTT_IO>(globals, [this] { return now; });
         io->UserName = "kantor";
         io->SetReceiver(&receiverPc);
         io->SetErrorReport([this](const std::string &e) { errors.push_back(e); });
-        io->Start(tMqttMode::Receive);
+        io->Start(mode);
         ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
         peer = server.nextPendingConnection();
         QObject::connect(peer, &QTcpSocket::readyRead, [this] { fromClient += peer->readAll(); });
         ASSERT_TRUE(WaitFor([&] { return fromClient.size() > 0; })); // CONNECT
         Send(QByteArray::fromHex("20020000"));                       // CONNACK accepted
-        ASSERT_TRUE(WaitFor([&] { return fromClient.contains("Lumora/kantor/1/#"); }));
+        const char *subscription = mode == tMqttMode::Receive ? "Lumora/kantor/1/#"
+                                   : mode == tMqttMode::Send  ? nullptr
+                                                              : "$CONTROL/dynamic-security/v1/response";
+        if (subscription) {
+            ASSERT_TRUE(WaitFor([&] { return fromClient.contains(subscription); }));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return LogCapture::Count("MQTT: Received CONNACK") == 1; }));
+        }
         fromClient.clear();
     }
 
@@ -499,6 +574,13 @@ protected:
     {
         peer->write(bytes);
         peer->flush();
+    }
+
+    // Advances the client's clock and runs its timer once.
+    void Step(int ms)
+    {
+        now += uint64_t(ms);
+        io->TimerTick();
     }
 };
 
@@ -633,3 +715,78 @@ TEST_F(MqttClientWire, APacketOverTheCapIsPassedByAndThePacketBehindItRead)
         EXPECT_TRUE(io->Connected());
     }
 }
+
+namespace {
+
+// The broker closes a client that sent nothing for one and a half keep-alive periods (15 s), however much it sent
+// to the client meanwhile.
+class MqttClientKeepAlive : public MqttClientWire, public ::testing::WithParamInterface<tMqttMode> {
+protected:
+    void SetUp() override { Open(GetParam()); }
+
+    // A packet from the broker, taken in by the client; then the clock moves on.
+    void FromBrokerThenStep(int ms)
+    {
+        const size_t before = LogCapture::Count("MQTT: Received PUBLISH");
+        Send(PublishPacket("Lumora/kantor/1/mas", "x"));
+        ASSERT_TRUE(WaitFor([&] { return LogCapture::Count("MQTT: Received PUBLISH") > before; }));
+        Step(ms);
+    }
+    static size_t Pings() { return LogCapture::Count("MQTT: Send PINGREQ"); }
+};
+
+} // namespace
+
+// The ping follows the client's own last packet, whatever arrives meanwhile; an answer queued behind what the
+// broker still sends (a large retained picture) is waited for while bytes keep coming.
+TEST_P(MqttClientKeepAlive, APingFollowsTheClientsOwnLastPacketWhateverArrives)
+{
+    for (const int ms : {1000, 1000, 1000, 1000, 980})
+        ASSERT_NO_FATAL_FAILURE(FromBrokerThenStep(ms));
+    EXPECT_EQ(Pings(), 0u);
+    Step(20);
+    ASSERT_EQ(Pings(), 1u) << "5 s after the login, though a packet came every second";
+    ASSERT_TRUE(WaitFor([&] { return fromClient == QByteArray::fromHex("c000"); })) << fromClient.toHex().toStdString();
+
+    // No answer yet, but the broker keeps sending: it lives, and the connection stays.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_NO_FATAL_FAILURE(FromBrokerThenStep(800));
+    EXPECT_TRUE(io->Connected());
+    if (GetParam() == tMqttMode::ListUsers) {
+        Send(QByteArray::fromHex("d000")); // an account operation ends within 10 s: answered here
+        ASSERT_TRUE(WaitFor([&] { return LogCapture::Count("MQTT: Received PINGRESP") == 1; }));
+        Step(1000);
+        EXPECT_TRUE(io->Connected());
+        return;
+    }
+    // A download that goes on: 5 s after the first ping the client sends the next, though the first is unanswered.
+    for (const int ms : {800, 500, 480})
+        ASSERT_NO_FATAL_FAILURE(FromBrokerThenStep(ms));
+    EXPECT_EQ(Pings(), 1u);
+    Step(20);
+    EXPECT_EQ(Pings(), 2u);
+    EXPECT_TRUE(io->Connected());
+    Send(QByteArray::fromHex("d000d000"));
+    ASSERT_TRUE(WaitFor([&] { return LogCapture::Count("MQTT: Received PINGRESP") == 2; }));
+
+    // A broker that stays silent after a ping still costs the connection 1 s later.
+    Step(5000);
+    EXPECT_EQ(Pings(), 3u);
+    Step(980);
+    EXPECT_TRUE(io->Connected());
+    Step(20);
+    EXPECT_FALSE(io->Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MqttClientKeepAlive,
+                         ::testing::Values(tMqttMode::Receive, tMqttMode::Send, tMqttMode::ListUsers),
+                         [](const auto &info) {
+                             switch (info.param) {
+                             case tMqttMode::Receive:
+                                 return "Receiver";
+                             case tMqttMode::Send:
+                                 return "Sender";
+                             default:
+                                 return "AccountOperation";
+                             }
+                         });

@@ -262,6 +262,78 @@ TEST_P(uNetwork, AHugeWordTitleOrNextLineIsShownCutAndTheNextSlideRightAfter)
     }
 }
 
+// A slide's or song order's own bold wins over the profile's on the projector PCs as on the controller: the state
+// record carries the bold in effect, and the projector draws the slide as the bold or the plain rendering of it.
+TEST_P(uNetwork, TheBoldInEffectIsSentAndDrawnOnTheProjector)
+{
+    constexpr auto inherit = tTriState::Inherit, on = tTriState::On, off = tTriState::Off;
+    const struct {
+        const char *name;
+        bool profile;
+        tTriState order, slide;
+        bool bold;
+    } cases[] = {
+        {"profile plain, slide bold", false, inherit, on, true},
+        {"profile plain, slide plain", false, inherit, off, false},
+        {"profile plain, slide inherits", false, inherit, inherit, false},
+        {"profile bold, slide bold", true, inherit, on, true},
+        {"profile bold, slide plain", true, inherit, off, false},
+        {"profile bold, slide inherits", true, inherit, inherit, true},
+        {"profile plain, song order bold", false, on, inherit, true},
+        {"profile bold, song order plain", true, off, inherit, false},
+    };
+    auto projector = Projector();
+    auto controller = Controller();
+    if (GetParam()) {
+        ASSERT_TRUE(Linked(*controller, *projector));
+    }
+    controller->Projection().SetProjecting(true);
+    int32_t fontSize = 30;
+    for (const auto &c : cases) {
+        // The main window resolves the slide's properties over the song order's and the profile's.
+        controller->globals.SetDefCharAttribs(c.profile ? 1 : 0);
+        tCommonProperties order;
+        order.FontBold = static_cast<uint8_t>(c.order);
+        tTxListItemProperties row;
+        row.FontBold = static_cast<uint8_t>(c.slide);
+        tCommonProperties &props = controller->Projection().CurrentProps();
+        props = ResolveDisplayProperties(ProfileDisplayProperties(controller->globals.Profil()), order, &row);
+        props.BkColor = 0x800000;
+        props.TxColor = 0xFFFFFF;
+        props.FontSize = ++fontSize; // tells this slide's state record from the ones before
+        auto slide = Slide(c.name, "Győzelmet vett Jézus");
+        controller->Projection().SetCurrentItem(slide.get());
+        const QByteArray record = FillStateRec(controller->globals, controller->Projection(), 0).Encode();
+        EXPECT_EQ(record[348], c.bold ? 1 : 0) << c.name;
+
+        QElapsedTimer sent;
+        sent.start();
+        ASSERT_TRUE(WaitFor([&] {
+            if (projector->ShownTitle() == c.name && projector->globals.GetFontSize() == fontSize)
+                return true;
+            // A projector on the shared folder deletes a file by its name after reading it, and so loses a newer
+            // one that a late sender thread put there meanwhile: the slide shown again sends it anew.
+            if (!GetParam() && sent.elapsed() >= 500) {
+                controller->Projection().ShowAgain();
+                sent.restart();
+            }
+            return false;
+        })) << c.name << ": the projector shows \"" << projector->ShownTitle() << "\" at font size "
+            << projector->globals.GetFontSize();
+        tProjektion &shown = projector->Projection();
+        const QImage received = shown.Frame().BackBuffer().copy();
+        // The same slide drawn on the projector bold and plain.
+        std::array<QImage, 2> drawn;
+        for (const bool bold : {false, true}) {
+            shown.CurrentProps().FontBold = static_cast<uint8_t>(bold ? on : off);
+            shown.SetCurrentItem(slide.get());
+            drawn[bold] = shown.Frame().BackBuffer().copy();
+        }
+        ASSERT_NE(drawn[false], drawn[true]) << c.name;
+        EXPECT_TRUE(received == drawn[c.bold]) << c.name << ": drawn " << (c.bold ? "plain" : "bold");
+    }
+}
+
 TEST_P(uNetwork, TheEndCommandReachesThreeProjectorsWithinTheLimit)
 {
     if (!GetParam())

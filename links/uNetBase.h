@@ -217,7 +217,8 @@ public:
     void DeleteReceiverFiles() const;
 
     // One poll of a projector PC: STATE, BLANK, then the slide's picture and text (the older first), ASKSIZE.
-    // A file is deleted once it could be opened; only a complete one is delivered.
+    // A file is taken (renamed out of the sender's way) and deleted once it could be opened; only a complete one
+    // is delivered.
     void TakeProjectorFiles(tNetMessageSink &sink) const;
     // One poll of a controller: SCRSIZE.
     void TakeControllerFiles(tNetMessageSink &sink) const;
@@ -226,6 +227,10 @@ private:
     // The file opened for reading, or nothing: none there; of another kind than a regular file (skipped, and tried
     // again on a later tick); or larger than the cap (deleted).
     std::unique_ptr<QFile> Open(tNetFile file) const;
+    // The file opened under the name it is taken to, as Open judges it; nothing when another took it first.
+    std::unique_ptr<QFile> Claim(tNetFile file) const;
+    std::string TakenPath(tNetFile file) const;
+    void RemoveTaken(tNetFile file) const;
     void Skip(tNetFile file, const std::string &why) const;
     // A message of a fixed size: nothing unless that many bytes were there.
     std::optional<QByteArray> Take(tNetFile file, qsizetype expected) const;

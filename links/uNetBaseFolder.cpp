@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -18,6 +19,8 @@ constexpr qint64 kTextBlock = 65536;
 // The projector PC's side may read the folder as another user; the umask decides as for any new file. A file is
 // put by rename, so a link someone placed in the shared folder is replaced, never written through.
 constexpr mode_t kSharedMode = 0666;
+// The name a message is read under once it is taken (see tNetFolder::Claim).
+constexpr char kTakenSuffix[] = ".taken";
 
 tNetFile FileOfKind(tNetKind kind)
 {
@@ -134,16 +137,30 @@ void tNetFolder::Remove(tNetFile file) const
     QFile::remove(QStr(PathOf(file)));
 }
 
+std::string tNetFolder::TakenPath(tNetFile file) const
+{
+    return PathOf(file) + kTakenSuffix;
+}
+
+void tNetFolder::RemoveTaken(tNetFile file) const
+{
+    QFile::remove(QStr(TakenPath(file)));
+}
+
 void tNetFolder::DeleteSenderFiles() const
 {
     for (tNetFile file : {tNetFile::AskSize, tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic,
                           tNetFile::PicExt, tNetFile::Text})
         RemoveWithLeftovers(file);
+    RemoveTaken(tNetFile::ScrSize);
 }
 
 void tNetFolder::DeleteReceiverFiles() const
 {
     RemoveWithLeftovers(tNetFile::ScrSize);
+    for (tNetFile file : {tNetFile::AskSize, tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic,
+                          tNetFile::PicExt, tNetFile::Text})
+        RemoveTaken(file);
 }
 
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
@@ -184,6 +201,25 @@ std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const
     return nullptr;
 }
 
+// The sender renames a newer message over the name at any moment, also while the last one is read: a message is
+// first moved out of its way, then read and deleted under the taken name, so that a newer one is never deleted
+// unread but waits for the next poll.
+std::unique_ptr<QFile> tNetFolder::Claim(tNetFile file) const
+{
+    if (!Open(file)) // what stands at the name is judged (and skipped or dropped) where it stands
+        return nullptr;
+    const std::string taken = TakenPath(file);
+    if (std::rename(PathOf(file).c_str(), taken.c_str()) != 0)
+        return nullptr; // another link of this PC took it
+    // What was renamed may be newer than what was judged: it is judged again under its new name.
+    tRegularFile opened = OpenRegularFile(taken, m_maxBytes);
+    if (opened.Status != tRegularOpen::Opened) {
+        RemoveTaken(file);
+        return nullptr;
+    }
+    return std::move(opened.File);
+}
+
 void tNetFolder::Skip(tNetFile file, const std::string &why) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
@@ -195,12 +231,12 @@ void tNetFolder::Skip(tNetFile file, const std::string &why) const
 
 std::optional<QByteArray> tNetFolder::Take(tNetFile file, qsizetype expected) const
 {
-    const std::unique_ptr<QFile> f = Open(file);
+    const std::unique_ptr<QFile> f = Claim(file);
     if (!f)
         return std::nullopt;
     QByteArray bytes = f->read(expected);
     f->close();
-    Remove(file);
+    RemoveTaken(file);
     if (bytes.size() < expected)
         return std::nullopt;
     return bytes;
@@ -223,7 +259,7 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
     if (!field)
         return;
     const tNetFile pictureFile = blank ? tNetFile::Blank : tNetFile::Pic;
-    const std::unique_ptr<QFile> picture = Open(pictureFile);
+    const std::unique_ptr<QFile> picture = Claim(pictureFile);
     if (!picture)
         return;
     const std::string hint = PictureFormatHint(DecodeExtField(field->constData()));
@@ -233,13 +269,13 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
     else
         sink.OnPic(*picture, hint);
     picture->close();
-    Remove(pictureFile);
+    RemoveTaken(pictureFile);
 }
 
 // The text is decoded block by block as it is read, so only what a slide can show of it is held.
 void tNetFolder::TakeText(tNetMessageSink &sink) const
 {
-    const std::unique_ptr<QFile> f = Open(tNetFile::Text);
+    const std::unique_ptr<QFile> f = Claim(tNetFile::Text);
     if (!f)
         return;
     tNetTextDecoder decoder;
@@ -252,7 +288,7 @@ void tNetFolder::TakeText(tNetMessageSink &sink) const
         decoder.Feed(block.get(), static_cast<size_t>(n));
     }
     f->close();
-    Remove(tNetFile::Text);
+    RemoveTaken(tNetFile::Text);
     if (total > m_maxBytes) {
         qWarning().noquote() << "NetFolder:" << NetFileName(tNetFile::Text) << "dropped: it grew past"
                              << m_maxBytes << "bytes while it was read";

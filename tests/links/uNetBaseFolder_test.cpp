@@ -129,6 +129,30 @@ TEST_F(uNetBaseFolder, APictureWaitsForItsExtensionFileThenBothAreTakenInOneTick
     EXPECT_EQ(Files(), std::vector<std::string>{"orgona.png"});
 }
 
+// The sender renames newer messages in whenever the operator moves on, also while the projector PC reads the last
+// one: the newer one is never deleted unread.
+TEST_F(uNetBaseFolder, AMessageWrittenWhileTheLastIsReadWaitsForTheNextPoll)
+{
+    const std::string first = Picture("orgona.png", 11), second = Picture("harang.png", 7);
+    ASSERT_EQ(folder.WritePicture(tNetKind::Pic, first), tNetWriteResult::Ok);
+    struct SenderMeanwhile : RecordingNetSink {
+        std::function<void()> meanwhile;
+        std::vector<QSize> sizes;
+        void OnPic(QIODevice &stream, const std::string &hint) override
+        {
+            sizes.push_back(ReadNetPicture(stream, hint).size());
+            if (meanwhile)
+                std::exchange(meanwhile, {})();
+        }
+    } projector;
+    projector.meanwhile = [&] { folder.WritePicture(tNetKind::Pic, second); };
+    folder.TakeProjectorFiles(projector);
+    EXPECT_TRUE(TempDir::exists(folder.PathOf(tNetFile::Pic))) << "the newer picture waits";
+    folder.TakeProjectorFiles(projector);
+    EXPECT_EQ(projector.sizes, (std::vector<QSize>{{11, 3}, {7, 3}}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"harang.png", "orgona.png"})) << "nothing is left once taken";
+}
+
 TEST_F(uNetBaseFolder, ABlankPictureIsCopiedWithItsExtension)
 {
     EXPECT_EQ(folder.WritePicture(tNetKind::Blank, dir.write("fekete.gif", std::string(20000, 'g'))),

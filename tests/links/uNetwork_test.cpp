@@ -306,18 +306,8 @@ TEST_P(uNetwork, TheBoldInEffectIsSentAndDrawnOnTheProjector)
         const QByteArray record = FillStateRec(controller->globals, controller->Projection(), 0).Encode();
         EXPECT_EQ(record[348], c.bold ? 1 : 0) << c.name;
 
-        QElapsedTimer sent;
-        sent.start();
         ASSERT_TRUE(WaitFor([&] {
-            if (projector->ShownTitle() == c.name && projector->globals.GetFontSize() == fontSize)
-                return true;
-            // A projector on the shared folder deletes a file by its name after reading it, and so loses a newer
-            // one that a late sender thread put there meanwhile: the slide shown again sends it anew.
-            if (!GetParam() && sent.elapsed() >= 500) {
-                controller->Projection().ShowAgain();
-                sent.restart();
-            }
-            return false;
+            return projector->ShownTitle() == c.name && projector->globals.GetFontSize() == fontSize;
         })) << c.name << ": the projector shows \"" << projector->ShownTitle() << "\" at font size "
             << projector->globals.GetFontSize();
         tProjektion &shown = projector->Projection();

@@ -3,7 +3,7 @@
 #if defined(__SANITIZE_ADDRESS__)
 // Libraries that keep what they allocated once to the end of the process: the session bus library (a buffer, in
 // a process that ran on a real X display), and the sound system's client library (what it allocates when Qt's
-// media set-up first connects to the sound server, and while GStreamer plays through it).
+// media set-up first connects to the sound server, and while a sound plays through it).
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n"

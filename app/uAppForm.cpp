@@ -72,6 +72,10 @@ void tAppErrorReport::AppException(const std::string &message) const
 tLumoraApplication::tLumoraApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // The program ends only by its own ending paths: the main window's close ends the event loop. Qt would also
+    // end it when the last window it counts closes, and it counts no tool window: on a projector PC, whose main
+    // window is hidden and whose projection is a tool window, any box closed (a "Nem" to the end question) did.
+    setQuitOnLastWindowClosed(false);
 }
 
 bool tLumoraApplication::notify(QObject *receiver, QEvent *event)

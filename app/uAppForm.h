@@ -42,7 +42,8 @@ private:
     tShowError m_showError;
 };
 
-// The application: an exception escaping an event handler is reported instead of ending the program.
+// The application: an exception escaping an event handler is reported instead of ending the program, and no
+// window closing ends it but through the program's own ending paths.
 class tLumoraApplication : public QApplication {
 public:
     tLumoraApplication(int &argc, char **argv);

@@ -7,6 +7,7 @@
 #include "display/uFotoForm.h"
 #include "display/uMonitors.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
@@ -118,35 +119,64 @@ void tProjektedForm::ApplyVisibility()
     setVisible(m_logic.WindowVisible());
 }
 
-void tProjektedForm::PlaceOnMonitor()
+namespace {
+
+// A monitor index of the settings on the monitors present: one that is not there is the first.
+int PresentMonitor(int index)
 {
-    const int count = MonitorCount();
-    if (count == 0 || m_placing)
-        return;
-    m_placing = true;
-    int index = m_logic.ProjectionMonitor();
-    if (index < 0 || index >= count)
-        index = 0;
+    return index >= 0 && index < MonitorCount() ? index : 0;
+}
+
+} // namespace
+
+bool tProjektedForm::PlaceOnMonitor()
+{
+    if (MonitorCount() == 0 || m_placing)
+        return false;
+    const int index = PresentMonitor(m_logic.ProjectionMonitor());
     const QRect target(MonitorTopLeft(index), MonitorSize(index));
-    if (geometry() != target) {
-        const bool wasVisible = isVisible();
-        hide();
-        setGeometry(target);
-        if (wasVisible)
-            show();
-    }
+    if (geometry() == target)
+        return false;
+    m_placing = true;
+    const bool wasVisible = isVisible();
+    hide();
+    setGeometry(target);
+    if (wasVisible)
+        show();
     m_placing = false;
+    return true;
 }
 
 // A monitor came, went or changed: the projection covers the one the settings now name, with the slide drawn for
-// its size, also while no paint comes (a hidden or minimised window).
+// its size, also while no paint comes (a hidden or minimised window). Shown anew on the operator's monitor (the
+// projector went away), it would stand in front of the main window there.
 void tProjektedForm::MonitorsChanged()
 {
-    PlaceOnMonitor();
+    const bool moved = PlaceOnMonitor();
     if (m_logic.UpdateDrawArea(size())) {
         m_logic.RenderSlide();
         m_logic.RequestRepaint();
     }
+    if (moved && PresentMonitor(m_logic.ProjectionMonitor()) == PresentMonitor(m_logic.ControlMonitor()))
+        StandAsAtAStart();
+}
+
+// The windows stand as a start on one monitor leaves them: the main window in front of the projection, unless its
+// main-screen mode keeps it behind (a stand-alone PC) or it is hidden (a projector PC). A dialog open in front of
+// them stays there, or the operator would not see what waits for an answer.
+void tProjektedForm::StandAsAtAStart()
+{
+    if (!isVisible())
+        return;
+    const bool standAlone = !m_logic.IsController() && !m_logic.IsProjectorPc();
+    if (!m_host || m_logic.IsProjectorPc() || (standAlone && m_host->MainScreenMode())) {
+        raise();
+    } else {
+        lower();
+        m_host->BringToFront();
+    }
+    if (QWidget *dialog = QApplication::activeModalWidget())
+        dialog->raise();
 }
 
 // The main window's minimise took the projection down with it, and a window manager may have unmapped it: when

@@ -88,6 +88,7 @@ struct tProjectionSettings {
     bool DualOn = false;
     bool HideCursor = true;
     bool HideMain = false;
+    int32_t ScrCtrl = 0;
     int32_t ScrProj = 0;
     tFrameGeometry Geometry;
     bool SyncPoint = false;
@@ -182,6 +183,8 @@ public:
     // Read when used, as the monitors come and go: one that went reads as the first, and it is the projection's
     // again when it comes back.
     int32_t ProjectionMonitor() const { return m_read().ScrProj; }
+    // The main window's monitor, read the same way.
+    int32_t ControlMonitor() const { return m_read().ScrCtrl; }
     bool IsController() const;
     bool IsProjectorPc() const;
     // Whether the window is shown at all (a controller without "DUAL" only renders).
@@ -303,7 +306,8 @@ public:
     void FollowSettings(tGlobals &globals);
     void ApplySettings();
     // Covers the work area of the projection monitor; the geometry is set directly (no window manager needed).
-    void PlaceOnMonitor();
+    // True when it moved the window, which shows it anew (in front of the others).
+    bool PlaceOnMonitor();
     // The application's restore: the projection back in view on its monitor.
     void AppRestore();
     // Whether the application is minimised (the anchor form knows); none: never.
@@ -328,6 +332,7 @@ private:
     void ApplyVisibility();
     void FormActivate();
     void MonitorsChanged();
+    void StandAsAtAStart();
     QRect MenuRect() const;
     QRect OverlayRect() const;
     void PaintMenuButton(QPainter &painter);

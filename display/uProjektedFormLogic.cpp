@@ -17,6 +17,7 @@ tProjectionSettings ProjectionSettingsOf(const tGlobals &globals)
     s.Role = v.Role;
     s.DualOn = globals.DualOn();
     s.HideCursor = v.HideCursor;
+    s.ScrCtrl = globals.GetScrCtrl();
     s.ScrProj = globals.GetScrProj();
     s.Geometry = {v.Border.Left, v.Border.Top, v.Border.Right, v.Border.Bottom, v.ScrRot, v.HKey};
     s.SyncPoint = v.SyncPoint;

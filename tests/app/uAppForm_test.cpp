@@ -11,12 +11,15 @@
 #include "editors/uSymbolForm.h"
 #include "links/uHttps.h"
 #include "setup/uGetPsw.h"
+#include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
 #include "platform/uMonitorSource.h"
+#include "tests/support/DrawnColours.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XorgDummyRun.h"
 
 #include <QApplication>
@@ -28,7 +31,10 @@
 #include <QScreen>
 #include <QWindow>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <future>
@@ -684,7 +690,8 @@ constexpr QRgb kSlideBlue = qRgb(0, 0, 0x80);
 struct tProjectingProgram {
     StartUpRun run;
     tScreenMonitors monitors; // as the program's main routine gives them
-    const tCommandLine cmd{std::vector<std::string>{}};
+    std::vector<std::string> switches; // the command line: none, a stand-alone PC
+    std::optional<tCommandLine> cmd;
     tAppErrorReport errors;
     std::unique_ptr<tAppForm> anchor;
     tLiteral slide;
@@ -707,7 +714,8 @@ struct tProjectingProgram {
         }
         run.globals.SetRegistryFile(file);
         run.globals.SetMonitorSource(&monitors);
-        anchor = std::make_unique<tAppForm>(run.globals, cmd, errors);
+        cmd.emplace(switches);
+        anchor = std::make_unique<tAppForm>(run.globals, *cmd, errors);
         ASSERT_TRUE(anchor->FormCreate());
         main = TMainForm::Instance();
         projection = main->ProjektedForm();
@@ -892,6 +900,122 @@ void PhotoWindowFollowsTheMonitors()
         << RectText(photo->geometry());
 }
 
+// Where window stands in the stacking order (0 at the bottom); -1 when it is not there.
+int StackPlace(const QWidget &window)
+{
+    const std::vector<unsigned long> order = StackingOrder();
+    const auto at = std::find(order.begin(), order.end(), static_cast<unsigned long>(window.winId()));
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+
+// The two windows stand so, top above bottom.
+bool StandsAbove(const QWidget &top, const QWidget &bottom)
+{
+    return QTest::qWaitFor(
+        [&] {
+            const int t = StackPlace(top), b = StackPlace(bottom);
+            return t >= 0 && b >= 0 && t > b;
+        },
+        5000);
+}
+
+// The projector goes away (its cable, its standby) and comes back, under a window manager: while the projection
+// shares the control monitor the windows stand as at a start on one monitor, the main window in front of the
+// blank projection, unless the main-screen mode keeps it behind; when the projector returns the slide covers it
+// whole again.
+void StandAsAtAStartWhileTheProjectorIsAway()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect first = Monitor(0), second = Monitor(1);
+    const tWindowManager wm;
+    ASSERT_TRUE(wm.Running()) << "no window manager";
+    struct tCase {
+        const char *name;
+        bool mainScreenMode;
+    };
+    for (const tCase &c : {tCase{"main window in front", false}, tCase{"main-screen mode", true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(QGuiApplication::screens().size(), 2);
+        tProjectingProgram program;
+        ASSERT_NO_FATAL_FAILURE(program.Start(1));
+        TMainForm &main = *program.main;
+        tProjektedForm &projection = *program.projection;
+        if (c.mainScreenMode)
+            main.SetMainScreenMode(true);
+        projection.Logic().SetProjecting(false); // between two songs: the wall is blank
+        QTest::qWait(300);
+
+        ASSERT_TRUE(SwitchSecondMonitor(false));
+        EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
+        if (c.mainScreenMode) {
+            EXPECT_TRUE(StandsAbove(projection, main)) << "the main-screen mode keeps the main window behind";
+        } else {
+            EXPECT_TRUE(StandsAbove(main, projection)) << "the main window stands in front, as at a start";
+            QTest::qWait(300);
+            const QImage shot = Desktop();
+            EXPECT_GT(DrawnColours(shot.copy(main.frameGeometry() & first)), 8u)
+                << "the control screen shows the main window, not the blank projection";
+            SaveShot(shot, program, "projector-gone-main-window-in-front.png");
+        }
+
+        ASSERT_TRUE(SwitchSecondMonitor(true));
+        EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
+        projection.Logic().SetProjecting(true);
+        QTest::qWait(300);
+        const QImage shot = Desktop();
+        EXPECT_TRUE(Holds(shot, QRect(second.topLeft(), second.center()), kSlideBlue)) << "the slide is back";
+        EXPECT_TRUE(Holds(shot, QRect(second.center(), second.bottomRight()), kSlideBlue)) << "covering it whole";
+        if (!c.mainScreenMode) {
+            EXPECT_FALSE(Holds(shot, QRect(first.topLeft(), first.center()), kSlideBlue))
+                << "and nothing of it over the control screen";
+            SaveShot(shot, program, "projector-back-covered-again.png");
+        }
+    }
+}
+
+// A projector PC without a window manager, its second output the projector, asks "Program vége?" (a click on
+// the projection) just as the projector goes away: the projection comes onto the first monitor, and the question
+// stays in front of it to be answered.
+void TheQuestionStaysInFrontWhileTheProjectorGoes()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+    const QRect first = Monitor(0);
+    tProjectingProgram program;
+    program.switches = {"/VETITO"};
+    ASSERT_NO_FATAL_FAILURE(program.Start(1));
+    tProjektedForm &projection = *program.projection;
+    tQtUiServices boxes;
+    const tUiServicesScope realBoxes(boxes);
+    bool answered = false;
+    // Runs inside the question's own event loop.
+    QTimer::singleShot(0, &projection, [&] {
+        QMessageBox *box = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                return box && box->windowHandle() && box->windowHandle()->isExposed();
+            },
+            5000);
+        if (!shown) {
+            ADD_FAILURE() << "no question";
+            return;
+        }
+        EXPECT_EQ(box->text(), "Program vége?");
+        EXPECT_TRUE(SwitchSecondMonitor(false));
+        EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
+        QTest::qWait(300);
+        EXPECT_TRUE(StandsAbove(*box, projection)) << "the question stays in front of the projection";
+        const QImage shot = Desktop();
+        EXPECT_GT(DrawnColours(shot.copy(box->frameGeometry())), 8u) << "the question is seen";
+        SaveShot(shot, program, "projector-gone-question-in-front.png");
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(&projection, Qt::LeftButton, {}, projection.rect().center());
+    EXPECT_TRUE(answered);
+    EXPECT_TRUE(projection.isVisible()) << "Nem: the projection stays";
+}
+
 } // namespace
 
 namespace {
@@ -921,6 +1045,18 @@ TEST(uAppFormTwoMonitors, TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAg
 {
     OnXorg("uAppFormTwoMonitors.TheProjectionFollowsAProjectorSwitchedOnLaterAndBackAgain", FollowTheMonitors,
            RunTestWithTheSecondMonitorOff);
+}
+
+TEST(uAppFormTwoMonitors, WhileTheProjectorIsAwayTheWindowsStandAsAtAStart)
+{
+    OnXorg("uAppFormTwoMonitors.WhileTheProjectorIsAwayTheWindowsStandAsAtAStart",
+           StandAsAtAStartWhileTheProjectorIsAway, RunTestOnTwoMonitors);
+}
+
+TEST(uAppFormTwoMonitors, AQuestionOpenWhileTheProjectorGoesStaysInFront)
+{
+    OnXorg("uAppFormTwoMonitors.AQuestionOpenWhileTheProjectorGoesStaysInFront",
+           TheQuestionStaysInFrontWhileTheProjectorGoes, RunTestOnTwoMonitors);
 }
 
 TEST(uAppFormTwoMonitors, ThePhotoWindowFollowsItsMonitor)

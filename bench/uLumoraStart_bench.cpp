@@ -455,11 +455,12 @@ BENCHMARK(BM_LaunchToMainWindow)->Arg(0)->Arg(5)->Arg(20)->Iterations(5)->UseMan
 
 // The first start on a PC: the symbol scan runs once the window has painted, and what it used is in the figures
 // 2 s after the map.
+// Arg: the number of stores (1000 songs x 4 verses each).
 void BM_FirstLaunchToMainWindow(benchmark::State &state)
 {
     MeasureLaunches(state, true);
 }
-BENCHMARK(BM_FirstLaunchToMainWindow)->Arg(5)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLaunchToMainWindow)->Arg(5)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the start-up costs a machine with few cores: the processor time of all the program's threads in its first
 // ten seconds (reported as the time), with the resident memory when the main window shows. The folder's first start

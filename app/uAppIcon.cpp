@@ -1,5 +1,6 @@
 #include "app/uAppIcon.h"
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,15 +10,9 @@
 
 namespace {
 
-// Draws the icon into a square of side s, designed on a 256 grid.
-QPixmap DrawIcon(int s)
+// Draws the icon, designed on a 256 grid, into the square (0, 0, 256, 256) of p.
+void DrawIcon(QPainter &p)
 {
-    QPixmap pixmap(s, s);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(s / 256.0, s / 256.0);
-
     QLinearGradient night(0, 0, 0, 256);
     night.setColorAt(0, QColor(0x1d, 0x2b, 0x53));
     night.setColorAt(1, QColor(0x0b, 0x12, 0x2b));
@@ -57,6 +52,14 @@ QPixmap DrawIcon(int s)
         page.closeSubpath();
         p.drawPath(page);
     }
+}
+
+QPixmap IconPicture(int s)
+{
+    QPixmap pixmap(s, s);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    PaintLumoraIcon(p, QRectF(0, 0, s, s));
     return pixmap;
 }
 
@@ -64,8 +67,22 @@ QPixmap DrawIcon(int s)
 
 QIcon LumoraIcon()
 {
+    const QIcon set = QGuiApplication::windowIcon();
+    if (!set.isNull())
+        return set;
     QIcon icon;
     for (const int s : {16, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(DrawIcon(s));
+        icon.addPixmap(IconPicture(s));
     return icon;
+}
+
+void PaintLumoraIcon(QPainter &painter, const QRectF &box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setClipRect(box, Qt::IntersectClip); // the glow reaches past the icon's square
+    painter.translate(box.topLeft());
+    painter.scale(box.width() / 256.0, box.height() / 256.0);
+    DrawIcon(painter);
+    painter.restore();
 }

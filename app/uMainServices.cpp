@@ -233,7 +233,7 @@ void TMainForm::ScrBoxPaint(QPainter &painter)
     if (m_nav->StartupFlag) {
         const int side = std::min(inner.width(), inner.height()) * 2 / 3;
         const QRect picture(inner.center() - QPoint(side / 2, side / 2), QSize(side, side));
-        LumoraIcon().paint(&painter, picture);
+        PaintLumoraIcon(painter, picture);
     }
 }
 

@@ -1,6 +1,8 @@
 // Start-up of the real program in a new process, as a user meets it: from launching the binary to the first paint
 // of the main window on an X server of its own (Xvfb), with 0, 20,000 and 80,000 verses in the song-store folder.
-// Reports the time, the program's CPU time, and its resident memory (peak, and at the moment the window shows).
+// Reports the time, the program's CPU time, and its resident memory: peak and current when the window shows, and
+// again 2 s after it mapped, once what the start queued has run; the memory figures are the worst of the runs.
+// Usual starts find the symbol scan's cache, which each folder's first start leaves; a first start finds none.
 //
 // Each run launches a copy of the built program from a temporary folder that holds its "lumora.ini", the stores
 // and a settings file with a stored broker id (so no request leaves the machine); HOME and the configuration
@@ -39,6 +41,8 @@ namespace fs = std::filesystem;
 using tClock = std::chrono::steady_clock;
 
 constexpr auto kRunTimeout = std::chrono::seconds(30);
+// The program has settled: its queued start-up work has run and the first slide is drawn.
+constexpr auto kSettleAfterMap = std::chrono::seconds(2);
 // A painted main window has text, frames and buttons; an unpainted or cleared one is a single colour.
 constexpr size_t kMinColours = 8;
 
@@ -142,6 +146,8 @@ public:
     tStartFolder &operator=(const tStartFolder &) = delete;
 
     std::string Program() const { return m_root + "/bin/lumora"; }
+    // What the program keeps in its cache folder is gone, as on a PC where it never ran.
+    void ForgetCaches() const { fs::remove_all(m_root + "/home/.cache"); }
 
     std::vector<std::string> Environment(const std::string &display) const
     {
@@ -272,13 +278,30 @@ struct tStartResult {
     double CpuMs = 0;
     double PeakRssMiB = 0;
     double RssMiB = 0;
-    double CpuAfterMs = 0; // at runFor after the launch
+    double CpuAfterMs = 0;      // at runFor after the launch
+    double SettledRssMiB = 0;   // kSettleAfterMap after the main window mapped
+    double SettledPeakMiB = 0;
 };
 
-// Launches the program and waits for its main window's first non-blank paint; kills it then, or runFor after the
-// launch when that is given.
+// How long the program runs on after its main window's first paint; it is killed at the later of the two.
+struct tLaunchWait {
+    std::chrono::seconds RunFor{}; // after the launch: the CPU time then
+    bool Settle = false;           // kSettleAfterMap after the map: the memory then
+};
+
+// The memory figures of the worst run so far.
+void KeepWorst(tStartResult &worst, const tStartResult &run)
+{
+    worst.PeakRssMiB = std::max(worst.PeakRssMiB, run.PeakRssMiB);
+    worst.RssMiB = std::max(worst.RssMiB, run.RssMiB);
+    worst.SettledRssMiB = std::max(worst.SettledRssMiB, run.SettledRssMiB);
+    worst.SettledPeakMiB = std::max(worst.SettledPeakMiB, run.SettledPeakMiB);
+}
+
+// Launches the program and waits for its main window's first non-blank paint; kills it then, or after what wait
+// asks for. A settled window must still be painted.
 std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::string &error,
-                                               std::chrono::seconds runFor = {})
+                                               tLaunchWait wait = {})
 {
     error.clear();
     Display *dpy = XOpenDisplay(Xvfb().Display().c_str());
@@ -305,6 +328,7 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
     posix_spawn_file_actions_destroy(&quiet);
     std::optional<tStartResult> result;
     Window main = None;
+    tClock::time_point mapped;
     Damage damage = None;
     pollfd pfd{ConnectionNumber(dpy), POLLIN, 0};
     while (!result && tClock::now() - start < kRunTimeout) {
@@ -322,6 +346,7 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
         bool check = false;
         if (ev.type == MapNotify && main == None && IsMainTitle(WindowTitle(dpy, ev.xmap.window))) {
             main = ev.xmap.window;
+            mapped = tClock::now();
             damage = XDamageCreate(dpy, main, XDamageReportNonEmpty);
             check = true; // it may have painted before the damage object existed
         } else if (ev.type == damageEvent + XDamageNotify &&
@@ -338,10 +363,23 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
     if (damage != None)
         XDamageDestroy(dpy, damage);
     XSync(dpy, False);
-    if (result && runFor.count() > 0) {
-        std::this_thread::sleep_until(start + runFor);
+    if (result && wait.Settle) {
+        std::this_thread::sleep_until(mapped + kSettleAfterMap);
         if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            error = "the program ended before " + std::to_string(runFor.count()) + " s";
+            error = "the program ended before its window settled";
+            result.reset();
+        } else if (WindowColours(dpy, main) < kMinColours) {
+            error = "the main window was blank once settled";
+            result.reset();
+        } else {
+            result->SettledRssMiB = StatusKiB(pid, "VmRSS") / 1024.0;
+            result->SettledPeakMiB = StatusKiB(pid, "VmHWM") / 1024.0;
+        }
+    }
+    if (result && wait.RunFor.count() > 0) {
+        std::this_thread::sleep_until(start + wait.RunFor);
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            error = "the program ended before " + std::to_string(wait.RunFor.count()) + " s";
             result.reset();
         } else {
             result->CpuAfterMs = CpuMs(pid);
@@ -354,6 +392,11 @@ std::optional<tStartResult> LaunchToMainWindow(const tStartFolder &folder, std::
     return result;
 }
 
+// The program's first ten seconds: long enough for the symbol scan it starts after the first paint to end.
+constexpr std::chrono::seconds kFirstSeconds(10);
+
+// A folder for stores x 4000 verses, started once for its first ten seconds: the copied program and the stores
+// come into the page cache, and the symbol scan leaves its cache, as the first start on a PC does.
 tStartFolder &FolderFor(int stores)
 {
     static std::map<int, std::unique_ptr<tStartFolder>> folders;
@@ -361,13 +404,14 @@ tStartFolder &FolderFor(int stores)
     if (!folder) {
         folder = std::make_unique<tStartFolder>(stores);
         std::string ignored;
-        LaunchToMainWindow(*folder, ignored); // warm-up: the copied program and the stores into the page cache
+        LaunchToMainWindow(*folder, ignored, {.RunFor = kFirstSeconds});
     }
     return *folder;
 }
 
-// Arg: the number of stores (1000 songs x 4 verses each).
-void BM_LaunchToMainWindow(benchmark::State &state)
+// Launches the program iterations times and reports the start time and the worst memory figures. A first start
+// finds nothing in its cache folder, as on a new PC: the symbol scan runs in it.
+void MeasureLaunches(benchmark::State &state, bool firstStart)
 {
     BenchApp(); // the store generator's model code runs, as everywhere else, inside an application
     const int stores = int(state.range(0));
@@ -377,26 +421,50 @@ void BM_LaunchToMainWindow(benchmark::State &state)
     }
     tStartFolder &folder = FolderFor(stores);
     std::string error;
-    tStartResult last;
+    tStartResult last, worst;
     for (auto _ : state) {
-        const std::optional<tStartResult> run = LaunchToMainWindow(folder, error);
+        if (firstStart)
+            folder.ForgetCaches();
+        const std::optional<tStartResult> run = LaunchToMainWindow(folder, error, {.Settle = true});
         if (!run) {
             state.SkipWithError(error.c_str());
             return;
         }
         state.SetIterationTime(run->Seconds);
         last = *run;
+        KeepWorst(worst, *run);
     }
+    if (firstStart) // the folders' later starts find the cache again
+        LaunchToMainWindow(folder, error, {.RunFor = kFirstSeconds});
     state.counters["verses"] = stores * kKitSongsPerStore * kKitVersesPerSong;
     state.counters["cpu_ms"] = last.CpuMs;
-    state.counters["peak_rss_MiB"] = last.PeakRssMiB;
-    state.counters["rss_at_window_MiB"] = last.RssMiB;
+    state.counters["peak_rss_MiB"] = worst.PeakRssMiB;
+    state.counters["rss_at_window_MiB"] = worst.RssMiB;
+    state.counters["rss_2s_after_map_MiB"] = worst.SettledRssMiB;
+    state.counters["peak_2s_after_map_MiB"] = worst.SettledPeakMiB;
 }
-BENCHMARK(BM_LaunchToMainWindow)->Arg(0)->Arg(5)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A usual start: the symbol scan's cache is there. Memory varies a little from run to run: several runs, and the
+// worst counts.
+// Arg: the number of stores (1000 songs x 4 verses each).
+void BM_LaunchToMainWindow(benchmark::State &state)
+{
+    MeasureLaunches(state, false);
+}
+BENCHMARK(BM_LaunchToMainWindow)->Arg(0)->Arg(5)->Arg(20)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first start on a PC: the symbol scan runs once the window has painted, and what it used is in the figures
+// 2 s after the map.
+// Arg: the number of stores (1000 songs x 4 verses each).
+void BM_FirstLaunchToMainWindow(benchmark::State &state)
+{
+    MeasureLaunches(state, true);
+}
+BENCHMARK(BM_FirstLaunchToMainWindow)->Arg(5)->Arg(20)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What the start-up costs a machine with few cores: the processor time of all the program's threads in its first
-// ten seconds (reported as the time), with the resident memory when the main window shows. The first start of a
-// folder is not measured: it makes the symbol scan's cache, as the first start on a PC does.
+// ten seconds (reported as the time), with the resident memory when the main window shows. The folder's first start
+// made the symbol scan's cache, as the first start on a PC does.
 // Arg: the number of stores (1000 songs x 4 verses each).
 void BM_CpuInFirstTenSeconds(benchmark::State &state)
 {
@@ -406,17 +474,11 @@ void BM_CpuInFirstTenSeconds(benchmark::State &state)
         state.SkipWithError("Xvfb did not start");
         return;
     }
-    constexpr std::chrono::seconds kFirstSeconds(10);
     tStartFolder &folder = FolderFor(stores);
-    static std::set<const tStartFolder *> cached;
     std::string error;
-    if (cached.insert(&folder).second && !LaunchToMainWindow(folder, error, kFirstSeconds)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
     tStartResult last;
     for (auto _ : state) {
-        const std::optional<tStartResult> run = LaunchToMainWindow(folder, error, kFirstSeconds);
+        const std::optional<tStartResult> run = LaunchToMainWindow(folder, error, {.RunFor = kFirstSeconds});
         if (!run) {
             state.SkipWithError(error.c_str());
             return;

@@ -20,6 +20,8 @@
 #include <optional>
 #include <thread>
 
+#include <malloc.h>
+
 namespace {
 
 const char *const GridFontName = "Helvetica";
@@ -184,6 +186,40 @@ tSymbolScan ScanSymbolRows(tSymbolRows &rows, const std::function<bool(char32_t)
     return tSymbolScan::Scanned;
 }
 
+tScriptCoverage::tScriptCoverage(QFont font)
+    : m_font(std::move(font)), m_shown(0x10000, false), m_asked(QChar::ScriptCount, false)
+{
+}
+
+bool tScriptCoverage::Shows(char32_t cp, std::stop_token stop)
+{
+    if (!IsPickableSymbol(static_cast<int32_t>(cp)))
+        return false;
+    const int script = QChar::script(cp);
+    if (!m_asked[script] && !AskScript(script, stop))
+        return true;
+    return m_shown[cp];
+}
+
+bool tScriptCoverage::AskScript(int script, std::stop_token stop)
+{
+    bool complete = true;
+    {
+        const QFontMetrics metrics(m_font);
+        for (char32_t cp = 0; cp <= 0xFFFF && complete; ++cp) {
+            if (QChar::script(cp) != script || !IsPickableSymbol(static_cast<int32_t>(cp)))
+                continue;
+            complete = !stop.stop_requested();
+            m_shown[cp] = complete && metrics.inFontUcs4(cp);
+        }
+    }
+    // The script's font engines and the fallback fonts it loaded go with this thread's font cache; Qt makes a new
+    // one at the next question.
+    QFont::cleanup();
+    m_asked[script] = complete;
+    return complete;
+}
+
 void StartSymbThread()
 {
     StopSymbThread();
@@ -191,11 +227,12 @@ void StartSymbThread()
     g_scan = std::jthread([](std::stop_token stop) {
         // The grid's font with its fallbacks: a row stays when it holds a character the grid can show. Asking
         // the font database costs up to a second of processor time, so the result is kept for the next start.
-        const QFontMetrics metrics(GridFont(ScanFontPx));
-        const auto shown = [&metrics](char32_t cp) {
-            return IsPickableSymbol(static_cast<int32_t>(cp)) && metrics.inFontUcs4(cp);
-        };
+        tScriptCoverage coverage(GridFont(ScanFontPx));
+        const auto shown = [&coverage, &stop](char32_t cp) { return coverage.Shows(cp, stop); };
         g_lastScan = ScanSymbolRows(g_rows, shown, stop, SymbolCacheFile(), InstalledFontsKey(ScanRule));
+        // What the scan freed lies among what outlives it (the font database's lists of fallback fonts, kept for
+        // the run): the pages of it are given back once, off the GUI thread.
+        malloc_trim(0);
         g_scanning = false;
     });
 }

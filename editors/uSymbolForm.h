@@ -6,6 +6,7 @@
 #include "core/uSymbolDefaults.h"
 
 #include <QDialog>
+#include <QFont>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,26 @@ enum class tSymbolScan { Scanned, FromCache, Stopped };
 // complete result goes into cacheFile.
 tSymbolScan ScanSymbolRows(tSymbolRows &rows, const std::function<bool(char32_t)> &drawable, std::stop_token stop,
                            const std::string &cacheFile, const std::string &key);
+
+// Which code points a font shows, its fallback fonts included, asked one script at a time as drawn text asks: each
+// script has fallback fonts of its own. The font engines a script needed are let go before the next script is
+// asked, so that the scan never holds the fallback fonts of every script at once. For the scan's thread: letting
+// them go empties that thread's font cache.
+class tScriptCoverage {
+public:
+    explicit tScriptCoverage(QFont font);
+    // Whether the font shows the pickable code point cp. The first code point of a script asks for all the pickable
+    // code points of that script. A stop requested meanwhile leaves the script unasked and answers true, so that a
+    // stopped scan removes no row it did not test.
+    bool Shows(char32_t cp, std::stop_token stop);
+
+private:
+    bool AskScript(int script, std::stop_token stop);
+
+    QFont m_font;
+    std::vector<bool> m_shown; // per code point up to 0xFFFF
+    std::vector<bool> m_asked; // per script
+};
 
 // Stops a running scan, then starts a new one over the rows in the grid's font.
 void StartSymbThread();

@@ -301,3 +301,27 @@ TEST_F(uMainServices, LeftButtonsArePlacedByTheSongListButton)
     QCoreApplication::processEvents();
     EXPECT_EQ(left->x(), 3 * l);
 }
+
+// Until the first slide the preview shows the program's icon, drawn into it at its size: the night-blue square with
+// the light above the book, and nothing of its glow below the square.
+TEST_F(uMainServices, ThePreviewShowsTheIconUntilTheFirstSlide)
+{
+    const QImage shot = Screenshot("main-start");
+    const auto *box = form->findChild<QWidget *>("ScrBox");
+    ASSERT_NE(box, nullptr);
+    const QRect area(box->mapTo(form.get(), QPoint(0, 0)), box->size());
+    QRect ground; // the icon's night-blue rounded square, 240 of its 256 units wide; its glow lights the lower part
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.blue() > 60 && c.blue() > c.red() + 30 && c.green() < 80)
+                ground |= QRect(x, y, 1, 1);
+        }
+    ASSERT_GT(ground.width(), 60) << "the icon is there";
+    const double unit = ground.width() / 240.0;
+    const int top = ground.top() - int(8 * unit);
+    const QPoint light(ground.center().x(), top + int(110 * unit)); // (128, 110) of the 256 grid
+    EXPECT_GT(shot.pixelColor(light).red(), 200);
+    const QPoint below(ground.center().x(), top + int(262 * unit)); // 6 units below the square
+    EXPECT_LT(shot.pixelColor(below).lightness(), 20);
+}

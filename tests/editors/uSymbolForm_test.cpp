@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -117,6 +119,70 @@ TEST(SymbolRows, AStopRequestEndsTheScan)
         },
         stop.get_token());
     EXPECT_GT(SymbolRows().Count(), tSymbolRows::InitialCount - 20);
+}
+
+namespace {
+
+// The grid's font as the scan asks it.
+QFont ScanFont()
+{
+    QFont font("Helvetica");
+    font.setPixelSize(16);
+    return font;
+}
+
+// Whether the font's metrics show each code point up to 0xFFFF, asked on a thread of its own as the scan asks.
+std::vector<bool> ShownByMetrics()
+{
+    std::vector<bool> shown(0x10000);
+    std::thread([&shown] {
+        const QFontMetrics metrics(ScanFont());
+        for (char32_t cp = 0; cp <= 0xFFFF; ++cp)
+            shown[cp] = IsPickableSymbol(static_cast<int32_t>(cp)) && metrics.inFontUcs4(cp);
+    }).join();
+    return shown;
+}
+
+} // namespace
+
+// Asked one script at a time, with the font engines let go in between, the fonts answer as the metrics of the
+// grid's font do for every code point (the scan's result is unchanged, and so is a cache it left).
+TEST(ScriptCoverage, AnswersAsTheFontsMetricsForEveryCodePoint)
+{
+    const std::vector<bool> expected = ShownByMetrics();
+    std::vector<bool> shown(0x10000);
+    std::thread([&shown] {
+        tScriptCoverage coverage(ScanFont());
+        std::stop_source never;
+        for (char32_t cp = 0; cp <= 0xFFFF; ++cp)
+            shown[cp] = coverage.Shows(cp, never.get_token());
+    }).join();
+    ASSERT_TRUE(expected['A']);
+    ASSERT_FALSE(expected[0x0007]);
+    int differing = 0;
+    for (char32_t cp = 0; cp <= 0xFFFF; ++cp)
+        differing += shown[cp] != expected[cp];
+    EXPECT_EQ(differing, 0);
+}
+
+// A stop while a script is asked answers "shown", so that the stopped scan keeps the row; the next question asks
+// the script again.
+TEST(ScriptCoverage, AStopLeavesTheScriptToBeAskedAgain)
+{
+    const std::vector<bool> expected = ShownByMetrics();
+    char32_t missing = 0x20;
+    while (missing <= 0xFFFF && (expected[missing] || !IsPickableSymbol(static_cast<int32_t>(missing))))
+        ++missing;
+    ASSERT_LE(missing, 0xFFFFu) << "some pickable code point no font draws";
+    std::thread([missing] {
+        tScriptCoverage coverage(ScanFont());
+        std::stop_source stopped;
+        stopped.request_stop();
+        EXPECT_TRUE(coverage.Shows(missing, stopped.get_token()));
+        std::stop_source never;
+        EXPECT_FALSE(coverage.Shows(missing, never.get_token()));
+        EXPECT_FALSE(coverage.Shows(0x0007, stopped.get_token())) << "not pickable: never asked";
+    }).join();
 }
 
 class SymbolPicker : public ::testing::Test {

@@ -124,9 +124,8 @@ std::string tMainFiles::RecoveredSource(const std::string &file)
     const std::string copy = LeftoverCopy(file, file + ".$$$", file + ".bak");
     if (copy.empty())
         return file;
-    const std::string question = "Az énekrend fájlja hiányzik: \"" + file +
-                                 "\"\rMegvan viszont a legutóbbi mentés másolata: \"" + copy +
-                                 "\"\rBetöltsük a másolatot?";
+    const std::string question =
+        "Az énekrend fájlja hiányzik: \"" + file + "\"\r" + LeftoverCopyText(copy) + "\rBetöltsük a másolatot?";
     return QuestionBox(question, MsgButtons::YesNo) == MsgResult::Yes ? copy : file;
 }
 

@@ -239,9 +239,19 @@ void tMQTT_IO::TcpReceive()
     }
 }
 
+int32_t tMQTT_IO::PacketCap() const
+{
+    return int32_t(std::min<int64_t>(int64_t(m_globals.GetMqttMaxPacketMB()) * 1024 * 1024, INT32_MAX));
+}
+
+int32_t tMQTT_IO::PingAnswerLimitMs() const
+{
+    return std::max(kPingAnswerMinMs, int32_t(int64_t(PacketCap()) * 1000 / kSlowLinkBytesPerSecond));
+}
+
 void tMQTT_IO::ReceiveData()
 {
-    const int32_t cap = int32_t(std::min<int64_t>(int64_t(m_globals.GetMqttMaxPacketMB()) * 1024 * 1024, INT32_MAX));
+    const int32_t cap = PacketCap();
     while (m_rxPos < m_rx.size()) {
         tMQTT_Message message;
         const tMQTT_Result result = message.Decode(m_rx.constData() + m_rxPos, m_rx.size() - m_rxPos, cap);
@@ -467,6 +477,8 @@ void tMQTT_IO::SendAck(tMQTT_Type type, uint16_t packetId)
 void tMQTT_IO::SendPing()
 {
     Log("MQTT: Send PINGREQ");
+    if (m_pingWait <= 0)
+        m_pingAnswerLeft = PingAnswerLimitMs(); // from the oldest ping still unanswered
     m_pingWait = kPingWaitMs;
     SendAck(tMQTT_Type::PingReq, 0);
 }
@@ -608,8 +620,11 @@ void tMQTT_IO::TimerTick()
         return;
     if (m_pingWait > 0) {
         m_pingWait -= step;
-        if (m_pingWait <= 0) {
-            CloseAndRetry(); // the broker did not answer the ping
+        m_pingAnswerLeft -= step;
+        // The broker did not answer the ping: silent for the answer wait, or sending something that never lets
+        // the answer through for longer than the largest packet takes over a slow link.
+        if (m_pingWait <= 0 || m_pingAnswerLeft <= 0) {
+            CloseAndRetry();
             return;
         }
     }

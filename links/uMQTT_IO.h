@@ -42,6 +42,10 @@ public:
     static constexpr int kTimerMs = 20;
     static constexpr int kIdleMs = 5000;
     static constexpr int kPingWaitMs = 1000;
+    // However much keeps arriving, a ping is answered within several keep-alive periods, or within the time the
+    // largest packet the client takes needs at 1 Mbit/s when that is longer; else the connection is dropped.
+    static constexpr int32_t kPingAnswerMinMs = 60000;
+    static constexpr int64_t kSlowLinkBytesPerSecond = 125000;
     static constexpr int kReconnectMs = 1000;
     static constexpr int kCommandMs = 10000;
     static constexpr qint64 kReadChunk = 1024 * 1024;
@@ -109,6 +113,9 @@ private:
     void TcpError(const std::string &message);
     void TcpReceive();
     void ReceiveData();
+    // The size of the largest packet the client takes in; a larger one is passed by.
+    int32_t PacketCap() const;
+    int32_t PingAnswerLimitMs() const;
     void SkipPacket(const tMQTT_Message &message, int32_t cap);
     void ReportReceiveError(const std::string &text);
     void HandleMessage(const tMQTT_Message &message);
@@ -148,8 +155,9 @@ private:
 
     QTimer *m_timer = nullptr;
     uint64_t m_lastTick = 0;
-    int32_t m_idle = kIdleMs;  // from the last packet sent; a ping when it runs out
-    int32_t m_pingWait = 0;    // from the ping or the last bytes received after it
+    int32_t m_idle = kIdleMs;     // from the last packet sent; a ping when it runs out
+    int32_t m_pingWait = 0;       // from the ping or the last bytes received after it
+    int32_t m_pingAnswerLeft = 0; // from the oldest ping still unanswered
     int32_t m_reconnect = 0;
     int32_t m_commandTimeout = 0;
 };

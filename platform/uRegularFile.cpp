@@ -145,6 +145,15 @@ bool tReplacingFile::Write(const char *data, int64_t size, std::string &error)
     return false;
 }
 
+bool tReplacingFile::Sync(std::string &error)
+{
+    if (m_fd >= 0 && ::fsync(m_fd) == 0)
+        return true;
+    error = std::strerror(m_fd < 0 ? EBADF : errno);
+    Drop();
+    return false;
+}
+
 bool tReplacingFile::Commit(std::string &error)
 {
     if (m_fd < 0) {

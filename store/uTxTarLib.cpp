@@ -41,9 +41,9 @@ template <typename Fn> void ForEachVerse(const tKotetList &list, Fn fn)
         }
 }
 
-// The copy a save left of the store file path when that file is missing: its temporary or backup copy (the
-// store's name with the extension replaced), the newer one, and only when its text is a song store. A song order
-// saved beside the stores keeps its backup as "<order>.bak", which is no store's copy. Empty when there is none.
+// The copy a save left of the store file path when that file is missing: its backup or else its temporary copy
+// (the store's name with the extension replaced), only when its text is a song store. A song order saved beside
+// the stores keeps its backup as "<order>.bak", which is no store's copy. Empty when there is none.
 std::string LostStoreCopy(const std::string &path)
 {
     if (QFileInfo::exists(QStr(path)))
@@ -86,18 +86,18 @@ std::vector<std::string> StoreFiles(const std::vector<std::string> &folders, std
 }
 
 // A store file that is missing while a save left a copy of it (a save of an earlier version cut off between its
-// renames, or the file deleted by hand) is not passed over in silence: the operator is offered the newest copy,
-// which is loaded under the store's own name and written back there at once, so that the next start finds the
-// store and asks nothing. A write that fails is reported by the save and keeps the copy; the store stays
-// unsaved, so the next save of the store writes it.
+// renames, or the file deleted by hand) is not passed over in silence: the operator is offered the copy, which is
+// loaded under the store's own name and written back there at once, so that the next start finds the store and
+// asks nothing. The write-back leaves the copies as they are until the store is whole at its name, so a crash
+// meanwhile brings the same question again. A write that fails is reported by the save and keeps the copy; the
+// store stays unsaved, so the next save of the store writes it.
 bool LoadLeftover(tKotet &store, const std::string &file)
 {
     const std::string copy = LostStoreCopy(file);
     if (copy.empty())
         return false;
-    const std::string question = "Az énektár fájlja hiányzik: \"" + file +
-                                 "\"\nMegvan viszont a legutóbbi mentés másolata: \"" + copy +
-                                 "\"\nBetöltsük a másolatot?";
+    const std::string question = "Az énektár fájlja hiányzik: \"" + file + "\"\n" + LeftoverCopyText(copy) +
+                                 "\nBetöltsük a másolatot?";
     if (QuestionBox(question, MsgButtons::YesNo) != MsgResult::Yes || !store.Load(copy))
         return false;
     store.FileName = file;

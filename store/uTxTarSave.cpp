@@ -2,6 +2,7 @@
 
 #include "core/uPaths.h"
 #include "core/uRoutines.h"
+#include "platform/uRegularFile.h"
 #include "platform/uUiServices.h"
 
 #include <QFile>
@@ -76,6 +77,22 @@ bool tSaveFileOps::Link(const std::string &from, const std::string &to)
     return false;
 }
 
+tSaveFileOps::tWriteError tSaveFileOps::PutFile(const std::string &path, const std::string &bytes)
+{
+    // What an earlier write killed before its rename left beside path goes first, so that nothing piles up.
+    RemoveLeftoverCopies(path);
+    tReplacingFile file(path, 0666);
+    std::string error;
+    if (!file.Open(error)) {
+        NoteError(error);
+        return tWriteError::Create;
+    }
+    if (file.Write(bytes.data(), int64_t(bytes.size()), error) && file.Sync(error) && file.Commit(error))
+        return tWriteError::None;
+    NoteError(error);
+    return tWriteError::Write;
+}
+
 bool tSaveFileOps::Copy(const std::string &from, const std::string &to)
 {
     QFile source(QStr(from));
@@ -84,7 +101,12 @@ bool tSaveFileOps::Copy(const std::string &from, const std::string &to)
         return false;
     }
     const QByteArray bytes = source.readAll();
-    return WriteFile(to, std::string(bytes.constData(), static_cast<size_t>(bytes.size()))) == tWriteError::None;
+    if (source.error() != QFileDevice::NoError) {
+        NoteError(StdStr(source.errorString()));
+        return false;
+    }
+    // One step of its own, also for a test's ops that count or fail PutFile.
+    return tSaveFileOps::PutFile(to, std::string(bytes.constData(), size_t(bytes.size()))) == tWriteError::None;
 }
 
 void tSaveFileOps::SyncFolder(const std::string &folder)
@@ -114,11 +136,27 @@ tResult MakeBackup(const std::string &target, const std::string &backup, tSaveFi
 {
     if (ops.Exists(backup) && !ops.Remove(backup))
         return Fail(tResultCode::RemoveFailed, backup, "régi biztonsági másolat nem törölhető!", ops.LastError());
-    if (!ops.Link(target, backup) && !ops.Copy(target, backup)) {
-        const std::string cause = ops.LastError();
-        ops.Remove(backup); // a half-made copy is no backup
-        return Fail(tResultCode::BackupFailed, backup, "biztonsági másolat nem készíthető!", cause);
+    if (!ops.Link(target, backup) && !ops.Copy(target, backup))
+        return Fail(tResultCode::BackupFailed, backup, "biztonsági másolat nem készíthető!", ops.LastError());
+    return tResult::Success();
+}
+
+// A missing target has no old text to keep, but the copies a save left of it (the backup, a temporary file that
+// a crash may have cut off) may be all there is of it: they stay as they are, and the new text takes the name
+// only once it is whole on the disk.
+tResult PutMissingTarget(const std::string &target, const std::string &bytes, tSaveFileOps &ops)
+{
+    switch (ops.PutFile(target, bytes)) {
+    case tSaveFileOps::tWriteError::Create:
+        return Fail(tResultCode::CreateFailed, target, "fájl nem hozható létre! Létezik és írható a könyvtár?",
+                    ops.LastError());
+    case tSaveFileOps::tWriteError::Write:
+        return Fail(tResultCode::WriteFailed, target, "fájl írása sikertelen! Van elég hely a lemezen?",
+                    ops.LastError());
+    case tSaveFileOps::tWriteError::None:
+        break;
     }
+    ops.SyncFolder(ExtractFilePath(target));
     return tResult::Success();
 }
 
@@ -134,19 +172,12 @@ tResult MoveToBackup(const std::string &target, const std::string &backup, tSave
 tResult ReplaceFileSafely(const std::string &target, const std::string &temp, const std::string &backup,
                           const std::string &bytes, tSaveFileOps &ops)
 {
-    if (ops.Exists(target) && !ops.IsRegularFile(target))
+    if (!ops.Exists(target))
+        return PutMissingTarget(target, bytes, ops);
+    if (!ops.IsRegularFile(target))
         return Fail(tResultCode::NotAFile, target, "nem közönséges fájl (például mappa), nem írható felül!");
-    if (ops.Exists(temp)) {
-        // Beside a missing target the leftover is the newest text there is: it takes the name and so becomes the
-        // backup below. Beside an existing target it is a save cut off while writing, and is written anew.
-        if (!ops.Exists(target) && ops.IsRegularFile(temp)) {
-            if (!ops.Rename(temp, target))
-                return Fail(tResultCode::RenameFailed, temp, "félbeszakadt mentés fájlja nem nevezhető át!",
-                            ops.LastError());
-        } else {
-            ops.Remove(temp); // creating it anew reports what is wrong
-        }
-    }
+    if (ops.Exists(temp))
+        ops.Remove(temp); // a save cut off while writing; creating it anew reports what is wrong
     switch (ops.WriteFile(temp, bytes)) {
     case tSaveFileOps::tWriteError::Create:
         return Fail(tResultCode::CreateFailed, temp, "fájl nem hozható létre! Létezik és írható a könyvtár?",
@@ -159,12 +190,9 @@ tResult ReplaceFileSafely(const std::string &target, const std::string &temp, co
     case tSaveFileOps::tWriteError::None:
         break;
     }
-    if (ops.Exists(target)) {
-        const tResult backedUp = MakeBackup(target, backup, ops);
-        if (!backedUp) {
-            ops.Remove(temp);
-            return backedUp;
-        }
+    if (const tResult backedUp = MakeBackup(target, backup, ops); !backedUp) {
+        ops.Remove(temp);
+        return backedUp;
     }
     if (!ops.Rename(temp, target)) {
         const std::string cause = ops.LastError();
@@ -179,11 +207,16 @@ std::string LeftoverCopy(const std::string &path, const std::string &temp, const
 {
     if (QFileInfo::exists(QStr(path)))
         return {};
-    const QFileInfo t(QStr(temp));
-    const QFileInfo b(QStr(backup));
-    if (t.isFile() && (!b.isFile() || t.lastModified() >= b.lastModified()))
-        return temp;
-    return b.isFile() ? backup : std::string();
+    if (QFileInfo(QStr(backup)).isFile())
+        return backup;
+    return QFileInfo(QStr(temp)).isFile() ? temp : std::string();
+}
+
+std::string LeftoverCopyText(const std::string &copy)
+{
+    if (copy.ends_with(".$$$"))
+        return "Megvan viszont egy félbeszakadt mentés fájlja, a vége hiányozhat: \"" + copy + "\"";
+    return "Megvan viszont a legutóbbi mentés másolata: \"" + copy + "\"";
 }
 
 tFileStamp FileStampOf(const std::string &path)

@@ -43,7 +43,10 @@ public:
     virtual bool Rename(const std::string &from, const std::string &to);
     // Gives from's file the second name to (a hard link); false where the file system has none.
     virtual bool Link(const std::string &from, const std::string &to);
-    // Copies from to a new file to, flushed to disk.
+    // Puts bytes at path by way of a new file beside it, flushed to disk and then renamed, so that path never
+    // holds a part of them.
+    virtual tWriteError PutFile(const std::string &path, const std::string &bytes);
+    // Copies from to to as PutFile puts bytes.
     virtual bool Copy(const std::string &from, const std::string &to);
     // Makes the names changed in folder durable.
     virtual void SyncFolder(const std::string &folder);
@@ -64,14 +67,18 @@ tSaveFileOps &DefaultSaveFileOps();
 // Puts bytes into target by way of temp: temp written and flushed, backup made a second name of the old target
 // (an older backup replaced), temp renamed over target, the folder synced. The name never goes missing: at every
 // step target holds the old or the new text. A target that is not a regular file is an error and stays untouched.
-// A temp left beside a missing target holds the newest text of a save cut off earlier: it takes the name first,
-// so it becomes the backup rather than being lost.
+// A missing target takes the bytes by way of a new file of its own (PutFile), so that its backup and a leftover
+// temp, the copies a recovery may need, stay as they are; a leftover temp, which a crash may have cut off, never
+// takes the name.
 tResult ReplaceFileSafely(const std::string &target, const std::string &temp, const std::string &backup,
                           const std::string &bytes, tSaveFileOps &ops);
 
 // Moves target to backup (an older backup replaced).
 tResult MoveToBackup(const std::string &target, const std::string &backup, tSaveFileOps &ops);
 
-// The newest whole copy that a save left of path when path itself is missing: the temporary file (written whole
-// before any name changed) or else the backup; empty when path exists or there is none.
+// The copy a save left of path when path itself is missing: the backup, which was a whole file under the name,
+// or else the temporary file, which a crash may have cut off; empty when path exists or there is none.
 std::string LeftoverCopy(const std::string &path, const std::string &temp, const std::string &backup);
+// The line of the recovery question that names the copy: a temporary file is said to be a cut-off save, whose end
+// may be missing.
+std::string LeftoverCopyText(const std::string &copy);

@@ -263,7 +263,7 @@ TEST_F(uMainFilesLogic, ASaveKilledAtAnyStepReopensWithoutLoss)
     }
 }
 
-TEST_F(uMainFilesLogic, AMissingSongOrderOffersItsNewestCopy)
+TEST_F(uMainFilesLogic, AMissingSongOrderOffersItsBackup)
 {
     const std::string path = SavedFile("rend.dia", "mentett");
     ASSERT_TRUE(QFile::rename(QStr(path), QStr(path + ".bak"))); // a save of an earlier version cut off

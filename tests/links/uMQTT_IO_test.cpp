@@ -778,6 +778,48 @@ TEST_P(MqttClientKeepAlive, APingFollowsTheClientsOwnLastPacketWhateverArrives)
     EXPECT_FALSE(io->Connected());
 }
 
+// A broker that never answers a ping but keeps sending a byte now and then (a message body without end, or junk)
+// holds the connection no longer than the largest packet the client takes would need over a slow link, at least
+// several keep-alive periods; then the client drops it and connects again, as after any unanswered ping.
+struct TrickleCase {
+    int32_t capMB;
+    int32_t limitMs;
+};
+
+class MqttClientTrickle : public MqttClientWire, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(MqttClientTrickle, ABrokerTricklingBytesWithoutAnsweringThePingIsLeft)
+{
+    globals.SetMqttMaxPacketMB(GetParam().capMB);
+    Step(5000);
+    ASSERT_EQ(LogCapture::Count("MQTT: Send PINGREQ"), 1u);
+    // Each read of the client's socket, counted after the client's own handler has taken the bytes.
+    QSslSocket *const socket = io->findChild<QSslSocket *>();
+    ASSERT_NE(socket, nullptr);
+    int reads = 0;
+    QObject::connect(socket, &QSslSocket::readyRead, [&reads] { ++reads; });
+    const auto trickle = [&](const QByteArray &bytes) {
+        const int before = reads;
+        Send(bytes);
+        return WaitFor([&] { return reads > before; });
+    };
+    ASSERT_TRUE(trickle(QByteArray::fromHex("30ffff7f"))); // a PUBLISH of 2 MB whose body comes a byte at a time
+    const int trickles = (GetParam().limitMs + 899) / 900;
+    for (int i = 1; i <= trickles; ++i) {
+        ASSERT_TRUE(trickle("x"));
+        Step(900);
+        ASSERT_EQ(io->Connected(), i < trickles) << "after " << i * 900 << " ms of trickling";
+    }
+    EXPECT_GT(LogCapture::Count("MQTT: Send PINGREQ"), 1u) << "the client kept pinging meanwhile";
+
+    Step(1000);
+    ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); })) << "it connects again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, MqttClientTrickle,
+                         ::testing::Values(TrickleCase{1, 60000}, TrickleCase{16, 134217}),
+                         [](const auto &info) { return std::to_string(info.param.capMB) + "MB"; });
+
 INSTANTIATE_TEST_SUITE_P(Modes, MqttClientKeepAlive,
                          ::testing::Values(tMqttMode::Receive, tMqttMode::Send, tMqttMode::ListUsers),
                          [](const auto &info) {

@@ -101,16 +101,115 @@ TEST(TxTarSave, ATargetThatIsNoRegularFileIsAnErrorAndStaysAsItIs)
     EXPECT_FALSE(TempDir::exists(folder + ".$$$"));
 }
 
-// A save of an earlier version cut off between its two renames left the newest text only in the temporary file.
-TEST(TxTarSave, ALeftoverBesideAMissingFileIsNeverDeleted)
+// A file gone missing while a save left copies of it (a backup, a temporary file a crash may have cut off): the
+// next save gives the name the new text by way of a file of its own and leaves both copies as they are, so that a
+// crash in that save costs no copy; the temporary file never takes the name.
+struct MissingTargetCase {
+    const char *name;
+    const char *backup; // nullptr: none
+    const char *temp;
+    const char *offered; // the copy a start offers: "backup", "temp" or ""
+};
+
+void PrintTo(const MissingTargetCase &c, std::ostream *os) { *os << c.name; }
+
+class TxTarSaveMissing : public ::testing::TestWithParam<MissingTargetCase> {
+protected:
+    // The scene with the target missing; the copy offered, by its bytes.
+    std::string Scene(SaveScene &scene) const
+    {
+        const MissingTargetCase &c = GetParam();
+        QFile::remove(QStr(scene.target));
+        QFile::remove(QStr(scene.backup));
+        if (c.backup)
+            scene.dir.write("rend.dia.bak", c.backup);
+        if (c.temp)
+            scene.dir.write("rend.dia.$$$", c.temp);
+        const std::string offered = LeftoverCopy(scene.target, scene.temp, scene.backup);
+        EXPECT_EQ(offered, std::string(c.offered) == "backup" ? scene.backup
+                           : std::string(c.offered) == "temp" ? scene.temp
+                                                              : std::string());
+        return offered.empty() ? std::string() : TempDir::read(offered);
+    }
+    void ExpectCopiesKept(const SaveScene &scene) const
+    {
+        const MissingTargetCase &c = GetParam();
+        EXPECT_EQ(TempDir::exists(scene.backup), c.backup != nullptr);
+        EXPECT_EQ(TempDir::read(scene.backup), c.backup ? c.backup : "");
+        EXPECT_EQ(TempDir::read(scene.temp), c.temp ? c.temp : "");
+    }
+};
+
+TEST_P(TxTarSaveMissing, TheNewTextTakesTheNameAndEveryCopyStays)
+{
+    SaveScene scene;
+    Scene(scene);
+    ASSERT_TRUE(scene.Save("current", DefaultSaveFileOps()).Ok());
+    EXPECT_EQ(TempDir::read(scene.target), "current");
+    ExpectCopiesKept(scene);
+    EXPECT_EQ(QDir(QStr(scene.dir.path())).entryList(QDir::Files | QDir::Hidden).size(),
+              1 + (GetParam().backup ? 1 : 0) + (GetParam().temp ? 1 : 0))
+        << "nothing else is left beside them";
+
+    // The next save is an ordinary one: the leftover goes, the file that was whole becomes the backup.
+    ASSERT_TRUE(scene.Save("next", DefaultSaveFileOps()).Ok());
+    EXPECT_EQ(TempDir::read(scene.target), "next");
+    EXPECT_EQ(TempDir::read(scene.backup), "current");
+    EXPECT_FALSE(TempDir::exists(scene.temp));
+}
+
+// Cut off before and after each step: the name holds the whole new text, or it is still missing and the start
+// offers the same copy with the same bytes as before the save.
+TEST_P(TxTarSaveMissing, AKillAtAnyStepLeavesTheNewFileOrTheSameCopy)
+{
+    int steps = 0;
+    {
+        SaveScene scene;
+        Scene(scene);
+        KillingOps counting;
+        ASSERT_TRUE(scene.Save("current", counting).Ok());
+        steps = counting.Steps();
+    }
+    ASSERT_GE(steps, 2);
+    for (int step = 0; step < steps; ++step) {
+        for (const bool after : {false, true}) {
+            SCOPED_TRACE("step " + std::to_string(step) + (after ? " done" : " not done"));
+            SaveScene scene;
+            const std::string copy = Scene(scene);
+            KillingOps killing(step, after);
+            EXPECT_THROW(scene.Save("current", killing), SaveKilled);
+            ExpectCopiesKept(scene);
+            if (TempDir::exists(scene.target)) {
+                EXPECT_EQ(TempDir::read(scene.target), "current");
+            } else {
+                const std::string offered = LeftoverCopy(scene.target, scene.temp, scene.backup);
+                EXPECT_EQ(offered.empty() ? std::string() : TempDir::read(offered), copy);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TxTarSave, TxTarSaveMissing,
+    ::testing::Values(MissingTargetCase{"BackupAndACutTemporaryFile", "whole older text", "newer but cu", "backup"},
+                      MissingTargetCase{"BackupAndAnEmptyTemporaryFile", "whole older text", "", "backup"},
+                      MissingTargetCase{"OnlyTheBackup", "whole older text", nullptr, "backup"},
+                      MissingTargetCase{"OnlyATemporaryFile", nullptr, "the only cop", "temp"},
+                      MissingTargetCase{"NoCopy", nullptr, nullptr, ""}),
+    [](const ::testing::TestParamInfo<MissingTargetCase> &info) { return std::string(info.param.name); });
+
+// A file put whole under a name of its own that a kill left behind before its rename is removed by the next such
+// write, so that none piles up; a folder of that name is no leftover and stays.
+TEST(TxTarSave, APutFileKilledBeforeItsRenameLeavesNothingThatPilesUp)
 {
     SaveScene scene;
     QFile::remove(QStr(scene.target));
-    scene.dir.write("rend.dia.$$$", "newest, never renamed");
+    scene.dir.write("rend.dia.Ab12Cd", "killed before its rename");
+    QDir().mkpath(QStr(scene.dir.path("rend.dia.Zz99Zz")));
     ASSERT_TRUE(scene.Save("current", DefaultSaveFileOps()).Ok());
     EXPECT_EQ(TempDir::read(scene.target), "current");
-    EXPECT_EQ(TempDir::read(scene.backup), "newest, never renamed");
-    EXPECT_FALSE(TempDir::exists(scene.temp));
+    EXPECT_FALSE(TempDir::exists(scene.dir.path("rend.dia.Ab12Cd")));
+    EXPECT_TRUE(QFileInfo(QStr(scene.dir.path("rend.dia.Zz99Zz"))).isDir());
 }
 
 TEST(TxTarSave, ALeftoverBesideAnExistingFileIsWrittenAnew)
@@ -122,17 +221,23 @@ TEST(TxTarSave, ALeftoverBesideAnExistingFileIsWrittenAnew)
     EXPECT_EQ(TempDir::read(scene.backup), "old");
 }
 
-TEST(TxTarSave, TheNewestCopyIsOfferedOnlyForAMissingFile)
+// The backup was a whole file under the name; a temporary file may be a save cut off while writing, newer or not,
+// so it is offered only when there is no backup.
+TEST(TxTarSave, TheBackupIsOfferedBeforeATemporaryFile)
 {
     SaveScene scene;
     EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), ""); // the file is there
     QFile::remove(QStr(scene.target));
     EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), scene.backup);
-    scene.dir.write("rend.dia.$$$", "newest");
-    EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), scene.temp);
+    scene.dir.write("rend.dia.$$$", "newer, maybe cut");
+    EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), scene.backup);
     QFile::remove(QStr(scene.backup));
+    EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), scene.temp);
     QFile::remove(QStr(scene.temp));
     EXPECT_EQ(LeftoverCopy(scene.target, scene.temp, scene.backup), "");
+
+    EXPECT_NE(LeftoverCopyText(scene.backup).find("a legutóbbi mentés másolata"), std::string::npos);
+    EXPECT_NE(LeftoverCopyText(scene.temp).find("félbeszakadt mentés fájlja, a vége hiányozhat"), std::string::npos);
 }
 
 // A whole store save (the store file, then its side file) cut off at any step: reopening the store gives its old
@@ -174,8 +279,8 @@ TEST(TxTarSave, AStoreReopensWholeAfterAKillAtAnyStep)
     }
 }
 
-// A store file that is missing while a save left its copies: loading offers the newest one.
-TEST(TxTarSave, AMissingStoreIsOfferedFromItsNewestCopy)
+// A store file that is missing while a save left its backup: loading offers it.
+TEST(TxTarSave, AMissingStoreIsOfferedFromItsBackup)
 {
     TempDir dir;
     dir.write("kotet.bak", ">Régi\r\n#00000001\r\n x\r\n");

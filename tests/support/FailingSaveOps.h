@@ -91,6 +91,10 @@ public:
     {
         return Step([&] { return tSaveFileOps::WriteFile(path, bytes); });
     }
+    tWriteError PutFile(const std::string &path, const std::string &bytes) override
+    {
+        return Step([&] { return tSaveFileOps::PutFile(path, bytes); });
+    }
     bool Remove(const std::string &path) override
     {
         return Step([&] { return tSaveFileOps::Remove(path); });

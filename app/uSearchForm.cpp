@@ -310,7 +310,13 @@ void tSearchForm::SearchBtnClick()
     SetControlsEnabled(true);
     ShowHits();
     m_percentLbl->setText(QString::number(m_hits.size()));
-    m_findLst->setFocus(); // the right panel: Enter now keeps the list
+    if (m_hits.empty()) {
+        // Nothing to choose: the operator stays at the terms, so a corrected term and Enter search again.
+        m_search[0]->setFocus();
+        m_search[0]->selectAll();
+    } else {
+        m_findLst->setFocus(); // the right panel: Enter now keeps the list
+    }
 }
 
 void tSearchForm::FocusEntered(const QWidget *now)

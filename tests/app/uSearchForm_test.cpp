@@ -18,7 +18,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -87,6 +86,29 @@ std::vector<std::string> Rows(QWidget &form)
         rows.push_back(StdStr(list->item(i)->text()));
     return rows;
 }
+
+// The dialog as the operator sees it, drawn and saved under name in the screenshot folder.
+void Photograph(QWidget &form, const QString &name)
+{
+    const QImage shot = form.grab().toImage();
+    EXPECT_GT(DrawnColours(shot), 8u);
+    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/" + name));
+}
+
+// The three psalms in a search dialog, and the list it hands over.
+class tPsalmsDialog {
+protected:
+    const tKotetList stores = Psalms();
+    tSearchForm form{stores, {3}};
+    tVersszak *const firstPsalm = stores[0]->GetVers(0)->GetVersszak(0);
+    tVersszak *const lastPsalm = stores[0]->GetVers(2)->GetVersszak(0);
+    tSearchHits hits;
+
+    // A list kept from an earlier search: the first psalm.
+    void KeepFirstPsalm() { hits = std::make_unique<std::vector<tVersszak *>>(std::vector<tVersszak *>{firstPsalm}); }
+};
 
 // How the operator goes into a panel of the search dialog: a click, the label's Alt key or the Tab key.
 enum class tEnter { Click, Label, Tab };
@@ -163,16 +185,8 @@ TEST(SearchForm, ExecuteHandsHitsToTheBrowserAndScreenshot)
             Child<QLineEdit>(form, "Search1Ed")->setText("patakra");
             form.SearchBtnClick();
             Child<QListWidget>(form, "FindPanel")->setCurrentRow(row);
-            if (std::string(button) == "ListBtn") {
-                const QImage shot = form.grab().toImage();
-                QSet<QRgb> colours;
-                for (int y = 0; y < shot.height(); y += 2)
-                    for (int x = 0; x < shot.width(); x += 2)
-                        colours.insert(shot.pixel(x, y));
-                EXPECT_GT(colours.size(), 8);
-                QDir().mkpath(QDir::temp().filePath("lumora-w27"));
-                EXPECT_TRUE(shot.save(QDir::temp().filePath("lumora-w27/search.png")));
-            }
+            if (std::string(button) == "ListBtn")
+                Photograph(form, "search.png");
             QTest::mouseClick(Child<QPushButton>(form, button), Qt::LeftButton);
         });
         return form.Execute(hits);
@@ -215,20 +229,16 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
             const QWidget *w = Child<QWidget>(form, name);
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
         }
-        const QImage shot = form.grab().toImage();
-        EXPECT_GT(DrawnColours(shot), 8u);
-        const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath());
-        QDir().mkpath(folder);
-        shot.save(folder + "/search-first-opening.png");
+        Photograph(form, "search-first-opening.png");
         form.reject();
     });
     EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
 }
 
-class SearchFormPanels : public ::testing::TestWithParam<tPanelCase> {
+class SearchFormPanels : public ::testing::TestWithParam<tPanelCase>, protected tPsalmsDialog {
 protected:
     // Goes into the panel from the other one, as the case says.
-    static void Enter(tSearchForm &form, const tPanelCase &c)
+    void Enter(const tPanelCase &c)
     {
         switch (c.enter) {
         case tEnter::Click:
@@ -254,13 +264,8 @@ protected:
 TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
 {
     const tPanelCase &c = GetParam();
-    const tKotetList stores = Psalms();
-    tSearchForm form(stores, {3});
-    tVersszak *const firstPsalm = stores[0]->GetVers(0)->GetVersszak(0);
-    tVersszak *const lastPsalm = stores[0]->GetVers(2)->GetVersszak(0);
-    tSearchHits hits;
     if (!c.terms)
-        hits = std::make_unique<std::vector<tVersszak *>>(std::vector<tVersszak *>{firstPsalm});
+        KeepFirstPsalm();
     bool open = false;
     QTimer::singleShot(0, [&] {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -272,7 +277,7 @@ TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
             EXPECT_EQ(Rows(form), std::vector<std::string>{firstPsalm->FullTitle()});
             EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
         }
-        Enter(form, c);
+        Enter(c);
         if (c.terms) {
             EXPECT_EQ(QApplication::focusWidget(), Child<QLineEdit>(form, "Search1Ed"));
             Press(Qt::Key_A, Qt::ControlModifier);
@@ -280,11 +285,7 @@ TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
             Press(Qt::Key_Return); // a search for the new terms; the dialog stays
             open = form.isVisible();
             EXPECT_EQ(Rows(form), std::vector<std::string>{lastPsalm->FullTitle()});
-            const QImage shot = form.grab().toImage();
-            EXPECT_GT(DrawnColours(shot), 8u);
-            const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath());
-            QDir().mkpath(folder);
-            shot.save(folder + "/search-second-enter.png");
+            Photograph(form, "search-second-enter.png");
         } else {
             EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
         }
@@ -309,3 +310,80 @@ INSTANTIATE_TEST_SUITE_P(SearchForm, SearchFormPanels,
                                            tPanelCase{"HitsByLabel", false, tEnter::Label},
                                            tPanelCase{"HitsByTab", false, tEnter::Tab}),
                          [](const ::testing::TestParamInfo<tPanelCase> &info) { return std::string(info.param.name); });
+
+struct tNoHitCase {
+    const char *name;
+    bool kept;    // a list kept from an earlier search is there when the dialog opens
+    bool stopped; // the search is stopped with "Mégsem" before its first song, so it has found nothing yet
+};
+
+void PrintTo(const tNoHitCase &c, std::ostream *os) { *os << c.name; }
+
+class SearchFormNoHits : public ::testing::TestWithParam<tNoHitCase>, protected tPsalmsDialog {};
+
+// A search that found nothing leaves the operator at the terms, the first one selected: Enter searches again, and
+// a corrected term typed over the selection finds its hits. Nothing of it closes the dialog or drops a kept list.
+TEST_P(SearchFormNoHits, TheFocusStaysInTheTermsForTheNextTry)
+{
+    const tNoHitCase &c = GetParam();
+    if (c.kept)
+        KeepFirstPsalm();
+    bool stopping = c.stopped;
+    form.OnSearchStep = [&](int) {
+        if (stopping)
+            QTest::mouseClick(Child<QPushButton>(form, "CancelBtn"), Qt::LeftButton);
+        return true;
+    };
+    auto *term = Child<QLineEdit>(form, "Search1Ed");
+    // Where the dialog stands after a search that found nothing.
+    auto atTheTerms = [&](const char *after) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_TRUE(Rows(form).empty());
+        EXPECT_EQ(Child<QLabel>(form, "PercentLbl")->text(), "0");
+        EXPECT_EQ(QApplication::focusWidget(), term);
+        EXPECT_TRUE(term->hasSelectedText());
+        EXPECT_EQ(term->selectedText(), term->text());
+        EXPECT_TRUE(Child<QPushButton>(form, "SearchBtn")->isDefault());
+        EXPECT_FALSE(Child<QPushButton>(form, "ListBtn")->isDefault());
+    };
+    auto steps = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        // Stopped, even a term with a hit has found nothing.
+        Type(c.stopped ? "urat" : "harang");
+        Press(Qt::Key_Return);
+        atTheTerms("the first search");
+        Photograph(form, QString("search-no-hits-%1.png").arg(c.name));
+        Press(Qt::Key_Return);
+        atTheTerms("Enter once more");
+        stopping = false;
+        Type("urat");
+        EXPECT_EQ(term->text(), "urat");
+        Press(Qt::Key_Return);
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_EQ(Rows(form), std::vector<std::string>{lastPsalm->FullTitle()});
+        EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+        Press(Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, [&] {
+        steps();
+        if (form.isVisible()) {
+            ADD_FAILURE() << "the dialog is still open";
+            form.reject();
+        }
+    });
+    EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
+    if (c.kept) {
+        ASSERT_TRUE(hits);
+        EXPECT_EQ(*hits, std::vector<tVersszak *>{firstPsalm});
+    } else {
+        EXPECT_FALSE(hits);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchForm, SearchFormNoHits,
+                         ::testing::Values(tNoHitCase{"NoHits", false, false},
+                                           tNoHitCase{"NoHitsWithAKeptList", true, false},
+                                           tNoHitCase{"StoppedBeforeAHit", false, true},
+                                           tNoHitCase{"StoppedBeforeAHitWithAKeptList", true, true}),
+                         [](const ::testing::TestParamInfo<tNoHitCase> &info) { return std::string(info.param.name); });

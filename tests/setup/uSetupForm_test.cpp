@@ -5,6 +5,7 @@
 #include "links/uMQTT_IO.h"
 #include "platform/gui/uQtUiServices.h"
 #include "store/uTxTar.h"
+#include "tests/setup/ProjectorPcSetup.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -295,14 +297,41 @@ TEST_F(uSetupForm, OkHandsTheClonedItemsToTheStoredProfilesAndFreesTheOldOnes)
     EXPECT_EQ(globals.GetProfil(0).Fxx[4]->Name, "/kepek/kereszt.png");
 }
 
-TEST_F(uSetupForm, AProjectorPcIsNotWrittenToTheRegistry)
+// OK writes the settings on a copy not started as a projector PC, whatever role the dialog chooses for the run,
+// and never on one that was: that copy may run beside the one that writes them.
+TEST_F(uSetupForm, OkWritesUnlessTheCopyWasStartedAsProjectorPc)
 {
-    globals.SetRole(PcRole::Projector);
-    tSetupForm form(globals);
-    ui.ui.answers = {MsgResult::No}; // stays a projector PC although it has no link yet
-    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });
-    EXPECT_TRUE(form.Execute());
-    EXPECT_FALSE(TempDir::exists(dir.path("lumora.reg")));
+    struct {
+        const char *name;
+        int32_t started;
+        const char *roleClicked; // none: the role is left as it is
+        int32_t playing;
+        bool written;
+    } const cases[] = {
+        {"started as a projector PC", PcRole::Projector, nullptr, PcRole::Projector, false},
+        {"started as a projector PC, made stand-alone", PcRole::Projector, "ModeBtn0", PcRole::StandAlone, false},
+        {"started stand-alone, made a projector PC", PcRole::StandAlone, "ModeBtn2", PcRole::Projector, true},
+        {"started as a controller, made a projector PC", PcRole::Controller, "ModeBtn2", PcRole::Projector, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QStr(dir.path("lumora.reg")));
+        globals.StartAs(c.started);
+        globals.SetHasNet(true);
+        globals.SetNetOnIP(false); // the shared folder: a link in every role, so OK asks nothing
+        tSetupForm form(globals);
+        dialogs.steps.push_back([&](QDialog &d) {
+            if (c.roleClicked) {
+                ClickCategory(d, "Vetítés");
+                ClickRadio(d, c.roleClicked);
+            }
+            ScriptedDialogs::Click(d, "OkBtn");
+        });
+        EXPECT_TRUE(form.Execute());
+        EXPECT_TRUE(ui.ui.shown.empty());
+        EXPECT_EQ(globals.GetRole(), c.playing);
+        EXPECT_EQ(TempDir::exists(dir.path("lumora.reg")), c.written);
+    }
 }
 
 TEST_F(uSetupForm, RightsOfTheCurrentProfileEnableThePages)

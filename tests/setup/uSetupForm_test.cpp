@@ -334,6 +334,34 @@ TEST_F(uSetupForm, OkWritesUnlessTheCopyWasStartedAsProjectorPc)
     }
 }
 
+// The wall PC made a projector PC through the dialog, with the role left as it is or with "Hálózatban: /VETITO"
+// chosen too: OK asks nothing and writes a local link that a copy started as a projector PC listens with.
+class uSetupFormWallPc : public uSetupForm, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(uSetupFormWallPc, OkKeepsTheLinkForTheNextVetitoStart)
+{
+    const bool chooseVetito = GetParam();
+    tSetupForm form(globals);
+    dialogs.steps.push_back([&](QDialog &d) {
+        SetUpProjectorPc(d, 47123, chooseVetito);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_TRUE(ui.ui.shown.empty()) << ui.ui.shown.front().text;
+    EXPECT_EQ(globals.GetRole(), chooseVetito ? PcRole::Projector : PcRole::StandAlone) << "for this run";
+
+    tGlobals projector;
+    projector.SetRegistryFile(dir.path("lumora.reg"));
+    projector.StartAs(PcRole::Projector);
+    ASSERT_TRUE(projector.LoadFromRegistry());
+    EXPECT_TRUE(projector.GetHasNet());
+    EXPECT_TRUE(projector.GetNetOnIP());
+    EXPECT_EQ(projector.GetRecIPport(), 47123);
+}
+
+INSTANTIATE_TEST_SUITE_P(uSetupForm, uSetupFormWallPc, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "VetitoChosenToo" : "RoleLeftAsItIs"; });
+
 TEST_F(uSetupForm, RightsOfTheCurrentProfileEnableThePages)
 {
     struct {
@@ -477,10 +505,13 @@ TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
         int32_t role2;
         bool hasNet2;
     } const cases[] = {
-        {"TCP chosen without an address, cancelled", PcRole::StandAlone, true, true, {MsgResult::Cancel},
-         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", false, PcRole::StandAlone, true},
-        {"TCP chosen without an address, no local link then", PcRole::StandAlone, true, true, {MsgResult::Ok},
-         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", true, PcRole::StandAlone, false},
+        {"controller with TCP and only a receive port, cancelled", PcRole::Controller, true, true,
+         {MsgResult::Cancel}, "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", false, PcRole::Controller,
+         true},
+        {"controller with TCP and only a receive port, no local link then", PcRole::Controller, true, true,
+         {MsgResult::Ok}, "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", true, PcRole::Controller, false},
+        {"stand-alone with TCP and only a receive port", PcRole::StandAlone, true, true, {}, "", true,
+         PcRole::StandAlone, true},
         {"projector without any link, cancelled", PcRole::Projector, false, false, {MsgResult::Cancel},
          "/VETITO módban nincs se helyi hálózat, se internetes kapcsolat!\rKilépjünk a vetítési módból?", false,
          PcRole::Projector, false},
@@ -505,7 +536,7 @@ TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
                 d.findChild<QRadioButton *>("NetIpBtn")->click();
             ScriptedDialogs::Click(d, "OkBtn");
             EXPECT_EQ(d.isVisible(), !c.closes);
-            if (c.onIp && c.hasNet) {
+            if (c.onIp && !c.warning.empty()) {
                 EXPECT_EQ(Page(d), SetupPage::Net) << "the page the warning is about";
             }
             if (d.isVisible())

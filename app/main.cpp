@@ -63,14 +63,13 @@ int main(int argc, char *argv[])
     tScreenMonitors monitors;
     globals.SetMonitorSource(&monitors);
     globals.SetRegistryFile(tRegistry::DefaultFile());
-    // One copy that writes the settings per settings folder: a second one would overwrite this one's saves. A
-    // projector copy writes none and runs beside it.
+    // One copy that writes the settings per settings folder: a second one would overwrite this one's saves. A copy
+    // started as a projector writes none and runs beside it.
     tSettingsFolderHold settingsFolder(globals.RegistryFile());
     if (!settingsFolder.Start(commandLine.Role() == tCmdRole::Projector)) {
         tDebugLog::Stop();
         return 1;
     }
-    globals.SetSaveGuard([&settingsFolder](std::string &why) { return settingsFolder.SaveRight(why); });
     const tLumoraIniLoader ini(ProgramDir());
     globals.SetDirectories(ini.ExeDir, ini.StoreDir, ini.IniDiaDir, ini.BreviarDir);
 

@@ -149,7 +149,7 @@ void tStartUp::LoadStores()
 void tStartUp::ApplyCommandLine()
 {
     // The role and the forced flags hold for this run only; nothing of it reaches the registry.
-    m_globals.SetRole(static_cast<int32_t>(m_commandLine.Role()));
+    m_globals.StartAs(static_cast<int32_t>(m_commandLine.Role()));
     const tForcedOptions &forced = m_commandLine.Forced();
     if (forced.Dual)
         m_globals.SetForcedDual(true);

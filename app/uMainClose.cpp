@@ -79,8 +79,7 @@ void tMainFormClose::SaveSettings()
         places.MainRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
     m_form.StoreListLimits();
-    if (!g.IsProjectorPc())
-        g.SaveToRegistryOrReport();
+    g.SaveToRegistryOrReport(); // not on a copy started as a projector PC
 }
 
 // ---- TMainForm

@@ -1,6 +1,5 @@
 #include "app/uSecondStart.h"
 
-#include "core/uGlobals.h"
 #include "core/uRoutines.h"
 
 #include <QApplication>
@@ -149,35 +148,12 @@ tSettingsFolderHold::~tSettingsFolderHold() = default;
 
 bool tSettingsFolderHold::Start(bool projector)
 {
-    if (projector) {
-        m_startedBeside = true;
+    if (projector)
         return true;
-    }
     if (!TakeInstanceLock(m_lock))
         return false;
-    Listen();
-    return true;
-}
-
-void tSettingsFolderHold::Listen()
-{
     // Only the holder listens: the socket is the folder's, and a copy without the lock would take it over.
-    if (m_lock.State() == tInstanceLock::tState::Owned && !m_listener)
+    if (m_lock.State() == tInstanceLock::tState::Owned)
         m_listener = std::make_unique<tSecondStartListener>(m_lock.File());
-}
-
-tSaveRight tSettingsFolderHold::SaveRight(std::string &why)
-{
-    if (!m_startedBeside)
-        return tSaveRight::Writer;
-    if (m_lock.Acquire() == tInstanceLock::tState::Held) {
-        const std::string folder = StdStr(QFileInfo(QStr(m_lock.File())).absolutePath());
-        why = folder + "\nA program vetítőként (/VETITO) indult, és ezeket a beállításokat most egy másik futó "
-                       "példány használja" +
-              (m_lock.HolderPid() > 0 ? " (folyamatazonosító: " + std::to_string(m_lock.HolderPid()) + ")" : "") +
-              "; a mentés felülírná annak mentéseit, ezért elmarad.";
-        return tSaveRight::Refused;
-    }
-    Listen();
-    return tSaveRight::LateWriter;
+    return true;
 }

@@ -11,7 +11,6 @@
 
 class QLocalServer;
 class tSecondStartListener;
-enum class tSaveRight;
 
 // The refusal's text: the settings folder and the process that runs on it.
 std::string SecondStartMessage(const std::string &settingsFolder, long holderPid);
@@ -24,9 +23,8 @@ std::string LockUnavailableMessage(const std::string &lockError);
 bool TakeInstanceLock(tInstanceLock &lock);
 
 // This run's hold on its settings folder. A copy that writes the settings takes the folder's lock at its start
-// and, while it holds it, brings itself forward for a later start. A projector copy writes nothing there, so it
-// runs beside such a copy without the lock; should its role be changed for the run, it takes the lock at its first
-// save, and saves only while no other copy writes the settings.
+// and, while it holds it, brings itself forward for a later start. A copy started as a projector writes nothing
+// there, whatever role it plays later in the run, so it runs beside such a copy without the lock.
 class tSettingsFolderHold {
 public:
     explicit tSettingsFolderHold(const std::string &settingsFile);
@@ -36,16 +34,11 @@ public:
 
     // False when a running copy holds the folder: the refusal was shown and this start ends.
     bool Start(bool projector);
-    // The settings object's save guard (tGlobals::SetSaveGuard).
-    tSaveRight SaveRight(std::string &why);
     const tInstanceLock &Lock() const { return m_lock; }
 
 private:
-    void Listen();
-
     tInstanceLock m_lock;
     std::unique_ptr<tSecondStartListener> m_listener;
-    bool m_startedBeside = false; // started as a projector copy, without the lock
 };
 
 // Listens, for the whole run of the copy that holds the lock, for a later start on the same settings folder,

@@ -149,13 +149,6 @@ struct tWindowPlaces {
     bool operator==(const tWindowPlaces &) const = default;
 };
 
-// Whether this copy may write the settings file it may share with another running copy (see SetSaveGuard).
-enum class tSaveRight {
-    Writer,     // the settings' only writer since it read them
-    LateWriter, // the writer only from now on: what it read may be older than the file, which it must not undo
-    Refused,    // another running copy writes them
-};
-
 // Who re-applies the settings after a change, in the order they are told.
 enum class tSettingsReceiver { ProjectionWindow = 0, MainWindow = 1, LinkHub = 2, PhotoWindow = 3, MainMenu = 4 };
 
@@ -234,6 +227,16 @@ public:
     void SetRole(int32_t v) { Change(m_vars.Role, v); }
     int32_t GetRole() const { return m_vars.Role; }
     bool IsProjectorPc() const { return m_vars.Role == PcRole::Projector; }
+    // The role of the command line: the role for the run until the settings dialog changes it, and for good
+    // whether this copy writes the settings.
+    void StartAs(int32_t role)
+    {
+        m_startRole = role;
+        SetRole(role);
+    }
+    // A copy started as a projector PC never writes the settings: it may run beside the copy that does, and it
+    // holds what its controller sent. Any other copy writes them, whatever role it plays for the run.
+    bool StartedAsProjector() const { return m_startRole == PcRole::Projector; }
     void SetDualOnControl(bool v) { Change(m_vars.DualOnControl, v); }
     bool GetDualOnControl() const { return m_vars.DualOnControl; }
     void SetNetDir(const std::string &v) { Change(m_vars.NetDir, v); }
@@ -510,16 +513,13 @@ public:
     const std::string &RegistryFile() const { return m_registryFile; }
     // Reads every setting, profile and key binding; a missing file or value keeps the defaults.
     bool LoadFromRegistry();
-    // Writes everything as one atomic file replace; never on a projector PC. False (with LastRegistryError)
-    // when the file could not be written; the old file then stays whole.
+    // Writes everything as one atomic file replace; never on a copy started as a projector PC. False (with
+    // LastRegistryError) when the file could not be written; the old file then stays whole.
     bool SaveToRegistry();
     const std::string &LastRegistryError() const { return m_registryError; }
     // SaveToRegistry for a save the operator asked for (the settings dialog's OK, closing the program): a failure
     // is shown in an error box naming the file and the reason, as the change would be lost at the next start.
     bool SaveToRegistryOrReport();
-    // Asked by every save that would write; a Refused save fails with the reason given in why. Without a guard
-    // this copy is the writer.
-    void SetSaveGuard(std::function<tSaveRight(std::string &why)> guard) { m_saveGuard = std::move(guard); }
     void LoadFromRegistry(const tRegistry &registry);
     void SaveToRegistry(tRegistry &registry);
     // The reversible scrambling of the remembered broker values (letters only).
@@ -548,7 +548,6 @@ private:
     }
     int32_t PresentMonitor(int32_t index) const;
     bool ReadRegistryFile(tRegistry &registry);
-    bool MayWriteOver(const tRegistry &current);
     void ReadProfile(const tRegistry &registry, const std::string &path, tProfil &profile) const;
     void WriteProfile(tRegistry &registry, const std::string &path, tProfil &profile) const;
     int MonitorCount() const;
@@ -560,6 +559,7 @@ private:
     tProfiles m_profiles;
     int32_t m_profilIndex = -1;
     int32_t m_startProfilIndex = -1;
+    int32_t m_startRole = PcRole::StandAlone;
     tWindowPlaces m_windows;
     tHotKeyTable m_hotKeys;
     std::string m_defaultFont;
@@ -579,8 +579,6 @@ private:
     tGlobals *m_previous = nullptr;
     std::string m_registryFile;
     std::string m_registryError;
-    std::function<tSaveRight(std::string &)> m_saveGuard;
-    std::string m_fileAsKnown; // digest of the settings file as this copy last read or wrote it
 };
 
 // The settings object in force (the last one created and not yet destroyed), or null before there is one.

@@ -7,7 +7,6 @@
 #include "platform/uRegistry.h"
 #include "store/uTxTarLib.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 
 #include <algorithm>
@@ -25,13 +24,6 @@ constexpr int kMaxTextLines = 10000;    // lines of a free text or a script read
 constexpr int kMaxProfiles = 1000;
 constexpr int32_t kNoStartProfil = 99999; // how an unset start profile is stored
 constexpr int32_t kMaximised = 2;
-
-// What the settings file holds, in a form that compares equal exactly when the settings do.
-std::string Digest(const tRegistry &reg)
-{
-    return QCryptographicHash::hash(QByteArray::fromStdString(reg.ToText()), QCryptographicHash::Sha256)
-        .toStdString();
-}
 
 // Typed reading and writing of one key; a value of another type reads as absent.
 class tKeyReader {
@@ -340,7 +332,6 @@ bool tGlobals::LoadFromRegistry()
     tRegistry reg(m_registryFile);
     if (!ReadRegistryFile(reg))
         return false;
-    m_fileAsKnown = Digest(reg);
     LoadFromRegistry(reg);
     return true;
 }
@@ -518,41 +509,19 @@ void tGlobals::ReadProfile(const tRegistry &reg, const std::string &path, tProfi
 bool tGlobals::SaveToRegistry()
 {
     m_registryError.clear();
-    if (IsProjectorPc())
-        return true; // a projector PC takes its settings from the controller and never writes them back
+    // How the copy was started decides, not the role the settings dialog set for the run.
+    if (StartedAsProjector())
+        return true;
     // Start from the file as it is, so that keys of others survive; never write over a file we cannot read.
     tRegistry reg(m_registryFile);
-    if (!ReadRegistryFile(reg) || !MayWriteOver(reg))
+    if (!ReadRegistryFile(reg))
         return false;
     SaveToRegistry(reg);
     if (!reg.Save()) {
         m_registryError = reg.LastError();
         return false;
     }
-    m_fileAsKnown = Digest(reg);
     return true;
-}
-
-// Writing rewrites every setting this copy holds: a copy that became the writer late may do so only while the
-// file still holds what it read, or a save made by another copy meanwhile would be undone.
-bool tGlobals::MayWriteOver(const tRegistry &current)
-{
-    if (!m_saveGuard)
-        return true;
-    switch (m_saveGuard(m_registryError)) {
-    case tSaveRight::Writer:
-        return true;
-    case tSaveRight::LateWriter:
-        if (Digest(current) == m_fileAsKnown)
-            return true;
-        m_registryError = m_registryFile +
-                          "\nEgy másik példány módosította a beállításokat, mióta ez a példány beolvasta őket; a "
-                          "mentés felülírná azokat a módosításokat, ezért elmarad.";
-        return false;
-    case tSaveRight::Refused:
-        break;
-    }
-    return false;
 }
 
 bool tGlobals::SaveToRegistryOrReport()

@@ -189,8 +189,8 @@ void tSetupLogic::Store(const std::function<void(tGlobals &)> &storeSettings)
         m_globals.SetMqttP(remembered(m_broker->Password));
         m_globals.SetMqttC(remembered(m_broker->Channel));
     }
-    if (!m_globals.IsProjectorPc())
-        m_globals.SaveToRegistryOrReport();
+    // A copy started as a projector PC writes nothing, whichever role the dialog chose for the run.
+    m_globals.SaveToRegistryOrReport();
 }
 
 void tSetupLogic::Cancel()

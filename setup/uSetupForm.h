@@ -43,8 +43,8 @@ public:
     // profile, or profile 0 when none is selected. Remembers the broker login and stops the client.
     void Load();
     // Writes the working profiles back as one batch (the batch is closed also when a step throws) and saves the
-    // registry file unless this is a projector PC. storeSettings runs first inside the batch; the start profile
-    // and the remembered broker login follow the profiles, before the save.
+    // registry file unless this copy was started as a projector PC. storeSettings runs first inside the batch; the
+    // start profile and the remembered broker login follow the profiles, before the save.
     void Store(const std::function<void(tGlobals &)> &storeSettings);
     // Drops the working copy and gives the broker client back the login it had when the dialog opened.
     void Cancel();

@@ -214,10 +214,14 @@ void tSetupPgNet::CheckNetNo()
     UpdateNetControls();
 }
 
+// The receive port counts in every role but the controller's: a projector PC listens on it, and a PC set up here
+// while it plays another role listens on it when it is started as a projector PC. A controller needs a projector
+// address.
 bool tSetupPgNet::IsNetAddressSet() const
 {
     const auto *mode = SiblingPage<tSetupPgMode>(this, "PgMode");
-    if (mode && mode->Mode() == PcRole::Projector && !m_ipRecPortEd->text().isEmpty())
+    const bool controller = mode && mode->Mode() == PcRole::Controller;
+    if (!controller && !m_ipRecPortEd->text().isEmpty())
         return true;
     return std::any_of(m_ipNumEd.begin(), m_ipNumEd.end(), [](const QLineEdit *e) { return !e->text().isEmpty(); });
 }

@@ -57,7 +57,7 @@ public:
     bool NetNoChecked() const;
     // No local link: what OK makes of a TCP link without an address.
     void CheckNetNo();
-    // A projector PC with a receive port, or any projector address typed.
+    // A receive port in any role but the controller's, or any projector address typed.
     bool IsNetAddressSet() const;
     void NetDirBtnClick();
     void NetIpBtnClick();

@@ -533,6 +533,32 @@ TEST(uAppFormSettings, RoleAndSwitchesNeverReachTheRegistry)
 }
 
 
+// The command line's role decides for good whether the copy writes the settings: a "/VETITO" copy writes nothing,
+// even when the settings dialog makes it stand-alone for the run; a copy started otherwise writes them, even when
+// the dialog makes it a projector PC for the run.
+TEST(uAppFormSettings, OnlyACopyStartedWithVetitoNeverWritesTheSettings)
+{
+    struct {
+        std::vector<std::string> args;
+        int32_t playing;
+        bool written;
+    } const cases[] = {
+        {{"/VETITO"}, PcRole::StandAlone, false},
+        {{}, PcRole::Projector, true},
+        {{"-vezerlo"}, PcRole::Projector, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "no switch" : c.args[0]);
+        StartUpRun run;
+        const std::string file = run.dir.path("config/registry.reg");
+        run.globals.SetRegistryFile(file);
+        ASSERT_TRUE(run.Run(c.args));
+        run.globals.SetRole(c.playing);
+        EXPECT_TRUE(run.globals.SaveToRegistry());
+        EXPECT_EQ(TempDir::exists(file), c.written);
+    }
+}
+
 // The registry of an earlier run: the general profile and "Kántor", protected by the password "titok".
 void TwoProfilesStored(StartUpRun &run)
 {

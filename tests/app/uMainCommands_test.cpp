@@ -331,7 +331,7 @@ TEST_F(uMainCommandsTest, ClosingOnAReadOnlySettingsFolderShowsTheErrorBox)
 
 TEST_F(uMainCommandsTest, ProjectorPcClosesWithoutQuestionsOrSettings)
 {
-    globals.SetRole(PcRole::Projector);
+    globals.StartAs(PcRole::Projector);
     form->SetModified(true);
     form->close();
     EXPECT_TRUE(ui.ui.shown.empty());

@@ -7,11 +7,13 @@
 #include "setup/uSetupFormKeys.h"
 #include "store/uTxTar.h"
 #include "tests/app/MainFormFixture.h"
+#include "tests/setup/ProjectorPcSetup.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QAbstractItemView>
 #include <QPainter>
@@ -20,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -275,5 +278,51 @@ TEST_F(uMainSetup, TheDraggedListLimitsAreKept)
     EXPECT_EQ(globals.GetLstLimit2(), 77);
     EXPECT_EQ(form->DiaLst().Logic().LstLimit1(), 33) << "the settings applied after OK keep them";
 }
+
+// Whichever role the settings dialog chooses for the run, a copy writes the settings at OK and again when it ends
+// unless it was started as a projector PC: then it writes at neither.
+struct tStartRoleCase {
+    const char *name;
+    int32_t started;
+    const char *roleClicked;
+    bool written;
+};
+void PrintTo(const tStartRoleCase &c, std::ostream *os) { *os << c.name; }
+
+class uMainSetupStartRole : public MainFormFixture, public ::testing::WithParamInterface<tStartRoleCase> {};
+
+TEST_P(uMainSetupStartRole, TheSettingsAreWrittenAtOkAndAtTheEndUnlessStartedAsProjectorPc)
+{
+    const tStartRoleCase &c = GetParam();
+    const std::string file = dir.path("settings/registry.reg");
+    globals.SetRegistryFile(file);
+    globals.StartAs(c.started);
+    globals.SetHasNet(true);
+    globals.SetNetOnIP(false); // a folder link: a link in every role, so OK asks nothing
+    ScriptedDialogs dialogs;
+    dialogs.steps.push_back([&](QDialog &d) {
+        ClickCategory(d, "Vetítés");
+        ClickRadio(d, c.roleClicked);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    form->RunSetup();
+    EXPECT_TRUE(ui.ui.shown.empty());
+    EXPECT_EQ(TempDir::exists(file), c.written) << "at OK";
+    QFile::remove(QStr(file));
+
+    QTimer::singleShot(0, form.get(), [this] { form->CloseProgram(); });
+    QTimer watchdog; // a close that never ends the program fails here instead of hanging
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(7); });
+    watchdog.start(60000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(TempDir::exists(file), c.written) << "at the end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    uMainSetup, uMainSetupStartRole,
+    ::testing::Values(tStartRoleCase{"StartedAsProjectorMadeStandAlone", PcRole::Projector, "ModeBtn0", false},
+                      tStartRoleCase{"StartedStandAloneMadeProjector", PcRole::StandAlone, "ModeBtn2", true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -443,73 +443,33 @@ TEST_F(GlobalsRegistry, InstalledFontsOnly)
     EXPECT_EQ(g->GetProfil(0).ListName, "DejaVu Sans");
 }
 
-TEST_F(GlobalsRegistry, ProjectorPcNeverWrites)
-{
-    auto g = Start();
-    g->SetRole(PcRole::Projector);
-    g->SetFontSize(20);
-    EXPECT_TRUE(g->SaveToRegistry());
-    EXPECT_FALSE(TempDir::exists(tRegistry::DefaultFile()));
-}
-
-// Two copies on one settings file: this copy reads the settings, then another copy saves (or not), then this copy
-// saves with the right its guard gives it. Only a writer since the start, or a late writer that finds the file as
-// it read it, writes; otherwise the other copy's save stays whole and the reason is told.
-TEST_F(GlobalsRegistry, ACopyWritesOnlyWhereItUndoesNoSaveOfAnother)
+// How the copy was started decides, not the role it plays for the run: a copy started as a projector PC writes
+// nothing even when the settings dialog made it another role, and any other copy writes even as a projector PC.
+TEST_F(GlobalsRegistry, OnlyACopyStartedAsProjectorPcNeverWrites)
 {
     struct Case {
         const char *name;
-        tSaveRight right;
-        bool otherSavedMeanwhile;
-        bool saved;
-        const char *reason;
+        int32_t started, playing;
+        bool written;
     };
     const Case cases[] = {
-        {"the writer since the start", tSaveRight::Writer, true, true, ""},
-        {"a late writer, file as it was read", tSaveRight::LateWriter, false, true, ""},
-        {"a late writer, file saved by another meanwhile", tSaveRight::LateWriter, true, false,
-         "Egy másik példány módosította a beállításokat"},
-        {"refused", tSaveRight::Refused, false, false, "a másik példány írja"},
+        {"started and playing a projector PC", PcRole::Projector, PcRole::Projector, false},
+        {"started as a projector PC, made stand-alone for the run", PcRole::Projector, PcRole::StandAlone, false},
+        {"started stand-alone, made a projector PC for the run", PcRole::StandAlone, PcRole::Projector, true},
+        {"started as a controller", PcRole::Controller, PcRole::Controller, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(QString::fromStdString(tRegistry::DefaultFile()));
-        {
-            auto first = Start();
-            first->SetSaveCnt(1);
-            ASSERT_TRUE(first->SaveToRegistry());
+        auto g = Start();
+        g->StartAs(c.started);
+        g->SetRole(c.playing);
+        g->SetRecIPport(4711);
+        EXPECT_TRUE(g->SaveToRegistry());
+        EXPECT_EQ(TempDir::exists(tRegistry::DefaultFile()), c.written);
+        if (c.written) {
+            EXPECT_EQ(Start()->Vars().RecIPport, 4711);
         }
-        auto copy = Start();
-        int asked = 0;
-        copy->SetSaveGuard([&](std::string &why) {
-            ++asked;
-            why = "a másik példány írja";
-            return c.right;
-        });
-        if (c.otherSavedMeanwhile) {
-            auto other = Start();
-            other->SetSaveCnt(5);
-            ASSERT_TRUE(other->SaveToRegistry());
-        }
-        const std::string before = TempDir::read(tRegistry::DefaultFile());
-
-        copy->SetKottaCnt(7);
-        EXPECT_EQ(copy->SaveToRegistry(), c.saved);
-        EXPECT_EQ(asked, 1);
-        if (c.saved) {
-            EXPECT_EQ(Start()->Vars().KottaCnt, 7);
-            copy->SetKottaCnt(8);
-            EXPECT_TRUE(copy->SaveToRegistry()) << "its own save is no change made by another";
-            EXPECT_EQ(Start()->Vars().KottaCnt, 8);
-        } else {
-            EXPECT_EQ(TempDir::read(tRegistry::DefaultFile()), before) << "the other copy's save stays whole";
-            EXPECT_NE(copy->LastRegistryError().find(c.reason), std::string::npos) << copy->LastRegistryError();
-        }
-
-        copy->SetRole(PcRole::Projector);
-        asked = 0;
-        EXPECT_TRUE(copy->SaveToRegistry());
-        EXPECT_EQ(asked, 0) << "a projector PC writes nothing, so it asks nothing";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
 #include "tests/links/ChildProcess.h"
+#include "tests/links/LinkedPc.h"
 #include "tests/support/HugeWord.h"
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
@@ -38,79 +39,12 @@
 
 namespace {
 
-struct RecordingHost : tNetworkHost {
-    std::vector<std::string> errors;
-    int resized = 0, projectorOn = 0, projectorOff = 0, closed = 0;
-    void ShowError(const std::string &text) override { errors.push_back(text); }
-    void ResizePreview() override { ++resized; }
-    void ProjectorOn() override { ++projectorOn; }
-    void ProjectorOff() override { ++projectorOff; }
-    void CloseProgramRemotely() override { ++closed; }
-};
-
 // A clock the test moves; every look moves it on by step.
 struct SteppedClock : tFrameClock {
     mutable uint32_t now = 1000;
     uint32_t step = 0;
     uint32_t NowMs() const override { return now += step; }
 };
-
-uint16_t FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool ImageHas(const QImage &image, QRgb colour)
-{
-    const QImage frame = image.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < frame.height(); ++y)
-        for (int x = 0; x < frame.width(); ++x)
-            if ((frame.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF))
-                return true;
-    return false;
-}
-
-// One PC of the show: its settings, projection window and link hub, as the start-up wires them.
-struct Pc {
-    tGlobals globals;
-    RecordingHost host;
-    std::unique_ptr<tNetwork> hub;
-    std::unique_ptr<tProjektedForm> form;
-
-    Pc(int32_t role, const std::function<void(tGlobals &)> &setup, const tFrameClock &clock = SteadyFrameClock())
-    {
-        globals.SetRole(role);
-        globals.SetHasNet(true);
-        setup(globals);
-        hub = std::make_unique<tNetwork>(globals, clock);
-        hub->FollowSettings();
-        form = CreateProjektedForm(globals, nullptr);
-        form->resize(640, 480);
-        form->ApplySettings();
-        hub->SetProjection(&form->Logic());
-        hub->SetHost(&host);
-        hub->ApplyNetSettings();
-    }
-    ~Pc() { hub->SetProjection(nullptr); }
-    tProjektion &Projection() { return form->Logic(); }
-    // The projected frame holds some pixel of colour (the composed frame is drawn in 32-bit RGB).
-    bool FrameHas(QRgb colour) { return ImageHas(Projection().Frame().ComposedFrame(), colour); }
-    std::string ShownTitle()
-    {
-        const tTxBase *item = Projection().CurrentItem();
-        return item ? item->Name : std::string();
-    }
-};
-
-std::unique_ptr<tLiteral> Slide(const std::string &title, const std::string &line)
-{
-    auto slide = std::make_unique<tLiteral>();
-    slide->Name = title;
-    slide->Lines = {line};
-    return slide;
-}
 
 std::string Picture(const TempDir &dir, const std::string &name, QColor colour)
 {
@@ -124,16 +58,6 @@ std::string Picture(const TempDir &dir, const std::string &name, QColor colour)
 bool WaitFor(const std::function<bool()> &done, int ms = 5000)
 {
     return QTest::qWaitFor(done, ms);
-}
-
-// White text on blue for the controller's slides.
-void ShowOn(Pc &controller, const tTxBase *item)
-{
-    tCommonProperties &props = controller.Projection().CurrentProps();
-    props = ProfileDisplayProperties(controller.globals.Profil());
-    props.BkColor = 0x800000;
-    props.TxColor = 0xFFFFFF;
-    controller.Projection().SetCurrentItem(item);
 }
 
 class uNetwork : public ::testing::TestWithParam<bool> {

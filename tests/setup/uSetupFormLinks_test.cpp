@@ -66,9 +66,10 @@ TEST_F(uSetupFormLinks, TheLocalLinkOpensOnAChoiceThatCanWork)
         const char *expected;
     } const cases[] = {
         {false, true, PcRole::StandAlone, "10.0.0.1", "NetNoBtn"},
-        {true, true, PcRole::StandAlone, "", "NetNoBtn"}, // TCP without any address
+        {true, true, PcRole::Controller, "", "NetNoBtn"}, // a controller without any projector address
         {true, true, PcRole::Controller, "10.0.0.1", "NetIpBtn"},
         {true, true, PcRole::Projector, "", "NetIpBtn"}, // a projector PC listens on its receive port
+        {true, true, PcRole::StandAlone, "", "NetIpBtn"}, // set up to listen once started as a projector PC
         {true, false, PcRole::StandAlone, "", "NetDirBtn"},
     };
     for (const auto &c : cases) {

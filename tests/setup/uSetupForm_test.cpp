@@ -5,6 +5,7 @@
 #include "links/uMQTT_IO.h"
 #include "platform/gui/uQtUiServices.h"
 #include "store/uTxTar.h"
+#include "tests/setup/ProjectorPcSetup.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/ReadOnlyFolder.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -295,15 +297,70 @@ TEST_F(uSetupForm, OkHandsTheClonedItemsToTheStoredProfilesAndFreesTheOldOnes)
     EXPECT_EQ(globals.GetProfil(0).Fxx[4]->Name, "/kepek/kereszt.png");
 }
 
-TEST_F(uSetupForm, AProjectorPcIsNotWrittenToTheRegistry)
+// OK writes the settings on a copy not started as a projector PC, whatever role the dialog chooses for the run,
+// and never on one that was: that copy may run beside the one that writes them.
+TEST_F(uSetupForm, OkWritesUnlessTheCopyWasStartedAsProjectorPc)
 {
-    globals.SetRole(PcRole::Projector);
-    tSetupForm form(globals);
-    ui.ui.answers = {MsgResult::No}; // stays a projector PC although it has no link yet
-    dialogs.steps.push_back([](QDialog &d) { ScriptedDialogs::Click(d, "OkBtn"); });
-    EXPECT_TRUE(form.Execute());
-    EXPECT_FALSE(TempDir::exists(dir.path("lumora.reg")));
+    struct {
+        const char *name;
+        int32_t started;
+        const char *roleClicked; // none: the role is left as it is
+        int32_t playing;
+        bool written;
+    } const cases[] = {
+        {"started as a projector PC", PcRole::Projector, nullptr, PcRole::Projector, false},
+        {"started as a projector PC, made stand-alone", PcRole::Projector, "ModeBtn0", PcRole::StandAlone, false},
+        {"started stand-alone, made a projector PC", PcRole::StandAlone, "ModeBtn2", PcRole::Projector, true},
+        {"started as a controller, made a projector PC", PcRole::Controller, "ModeBtn2", PcRole::Projector, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QStr(dir.path("lumora.reg")));
+        globals.StartAs(c.started);
+        globals.SetHasNet(true);
+        globals.SetNetOnIP(false); // the shared folder: a link in every role, so OK asks nothing
+        tSetupForm form(globals);
+        dialogs.steps.push_back([&](QDialog &d) {
+            if (c.roleClicked) {
+                ClickCategory(d, "Vetítés");
+                ClickRadio(d, c.roleClicked);
+            }
+            ScriptedDialogs::Click(d, "OkBtn");
+        });
+        EXPECT_TRUE(form.Execute());
+        EXPECT_TRUE(ui.ui.shown.empty());
+        EXPECT_EQ(globals.GetRole(), c.playing);
+        EXPECT_EQ(TempDir::exists(dir.path("lumora.reg")), c.written);
+    }
 }
+
+// The wall PC made a projector PC through the dialog, with the role left as it is or with "Hálózatban: /VETITO"
+// chosen too: OK asks nothing and writes a local link that a copy started as a projector PC listens with.
+class uSetupFormWallPc : public uSetupForm, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(uSetupFormWallPc, OkKeepsTheLinkForTheNextVetitoStart)
+{
+    const bool chooseVetito = GetParam();
+    tSetupForm form(globals);
+    dialogs.steps.push_back([&](QDialog &d) {
+        SetUpProjectorPc(d, 47123, chooseVetito);
+        ScriptedDialogs::Click(d, "OkBtn");
+    });
+    EXPECT_TRUE(form.Execute());
+    EXPECT_TRUE(ui.ui.shown.empty()) << ui.ui.shown.front().text;
+    EXPECT_EQ(globals.GetRole(), chooseVetito ? PcRole::Projector : PcRole::StandAlone) << "for this run";
+
+    tGlobals projector;
+    projector.SetRegistryFile(dir.path("lumora.reg"));
+    projector.StartAs(PcRole::Projector);
+    ASSERT_TRUE(projector.LoadFromRegistry());
+    EXPECT_TRUE(projector.GetHasNet());
+    EXPECT_TRUE(projector.GetNetOnIP());
+    EXPECT_EQ(projector.GetRecIPport(), 47123);
+}
+
+INSTANTIATE_TEST_SUITE_P(uSetupForm, uSetupFormWallPc, ::testing::Bool(),
+                         [](const auto &info) { return info.param ? "VetitoChosenToo" : "RoleLeftAsItIs"; });
 
 TEST_F(uSetupForm, RightsOfTheCurrentProfileEnableThePages)
 {
@@ -448,10 +505,13 @@ TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
         int32_t role2;
         bool hasNet2;
     } const cases[] = {
-        {"TCP chosen without an address, cancelled", PcRole::StandAlone, true, true, {MsgResult::Cancel},
-         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", false, PcRole::StandAlone, true},
-        {"TCP chosen without an address, no local link then", PcRole::StandAlone, true, true, {MsgResult::Ok},
-         "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", true, PcRole::StandAlone, false},
+        {"controller with TCP and only a receive port, cancelled", PcRole::Controller, true, true,
+         {MsgResult::Cancel}, "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", false, PcRole::Controller,
+         true},
+        {"controller with TCP and only a receive port, no local link then", PcRole::Controller, true, true,
+         {MsgResult::Ok}, "Helyi hálózat TCP/IP nincs beállítva, nem fog működni!", true, PcRole::Controller, false},
+        {"stand-alone with TCP and only a receive port", PcRole::StandAlone, true, true, {}, "", true,
+         PcRole::StandAlone, true},
         {"projector without any link, cancelled", PcRole::Projector, false, false, {MsgResult::Cancel},
          "/VETITO módban nincs se helyi hálózat, se internetes kapcsolat!\rKilépjünk a vetítési módból?", false,
          PcRole::Projector, false},
@@ -476,7 +536,7 @@ TEST_F(uSetupForm, OkWarnsAboutLinksThatCannotWork)
                 d.findChild<QRadioButton *>("NetIpBtn")->click();
             ScriptedDialogs::Click(d, "OkBtn");
             EXPECT_EQ(d.isVisible(), !c.closes);
-            if (c.onIp && c.hasNet) {
+            if (c.onIp && !c.warning.empty()) {
                 EXPECT_EQ(Page(d), SetupPage::Net) << "the page the warning is about";
             }
             if (d.isVisible())

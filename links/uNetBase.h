@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 class QFile;
 class QIODevice;
+enum class tRegularOpen;
 class tLiteral;
 class tLiteralBase;
 struct tNetStateRec;
@@ -196,8 +198,9 @@ const char *NetFileName(tNetFile file);
 enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
 
 // The folder of the folder transport. Files are written under a temporary name in the folder and renamed into
-// place, so a reader never sees half a message. A reader takes regular files only, never waits to open one, and
-// reads none larger than maxBytes (the TCP frame cap).
+// place, so a reader never sees half a message. A reader takes regular files only, never waits to open one, reads
+// none larger than maxBytes (the TCP frame cap), and leaves a file that its writer still holds open for a later
+// poll (where the system can tell, see tWriters).
 class tNetFolder {
 public:
     // All links of a PC poll the same folder; only one of them (reportSkips) logs the entries it skips.
@@ -205,6 +208,8 @@ public:
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
     std::string PathOf(tNetFile file) const;
+    // Where a message is read once it is taken out of the sender's way.
+    std::string TakenPath(tNetFile file) const;
 
     // STATE, TEXT (folder form), SCRSIZE or ASKSIZE.
     tNetWriteResult WriteMessage(tNetKind kind, const QByteArray &bytes) const;
@@ -212,28 +217,48 @@ public:
     // extension file.
     tNetWriteResult WritePicture(tNetKind kind, const std::string &sourceFile,
                                  const std::function<bool()> &aborted = {}) const;
-    // At the start of a link, each side deletes the files it writes itself.
-    void DeleteSenderFiles() const;
-    void DeleteReceiverFiles() const;
+    // At the start of a link, each side deletes the files it writes itself, and puts the messages it was taking
+    // when a run of its own was killed back at their names (see RecoverTaken).
+    void PrepareSending() const;
+    void PrepareReceiving() const;
 
     // One poll of a projector PC: STATE, BLANK, then the slide's picture and text (the older first), ASKSIZE.
-    // A file is taken (renamed out of the sender's way) and deleted once it could be opened; only a complete one
-    // is delivered.
+    // A file is taken (renamed out of the sender's way) when it could be opened and no writer holds it, and deleted
+    // once read; only a complete one is delivered.
     void TakeProjectorFiles(tNetMessageSink &sink) const;
     // One poll of a controller: SCRSIZE.
     void TakeControllerFiles(tNetMessageSink &sink) const;
 
 private:
-    // The file opened for reading, or nothing: none there; of another kind than a regular file (skipped, and tried
-    // again on a later tick); or larger than the cap (deleted).
-    std::unique_ptr<QFile> Open(tNetFile file) const;
-    // The file opened under the name it is taken to, as Open judges it; nothing when another took it first.
-    std::unique_ptr<QFile> Claim(tNetFile file) const;
-    std::string TakenPath(tNetFile file) const;
+    // A message taken to be read: under its taken name, or, while something not ours blocks that name, at its own
+    // name, deleted as it is taken (InPlace: it cannot go back).
+    struct tClaim {
+        std::unique_ptr<QFile> File; // open for reading; none when nothing was taken
+        bool BeingWritten = false;   // its writer still holds it open: it stays for a later poll
+        bool InPlace = false;
+    };
+    // Whether what stands at the name can be taken now: a regular file within the cap that no writer holds open;
+    // another kind of entry is skipped (and tried again on a later tick), a larger file deleted.
+    tRegularOpen Judge(tNetFile file) const;
+    tClaim Claim(tNetFile file) const;
+    tClaim ClaimInPlace(tNetFile file, int renameError) const;
+    // Once read, the taken message is deleted.
+    void Finish(tNetFile file, tClaim &claim) const;
+    // Not read after all: it goes back to its name for a later poll, unless a newer one stands there.
+    void Release(tNetFile file, tClaim &claim) const;
+    void PutBackTaken(tNetFile file) const;
+    // What a killed run left under the taken names of files: put back where the reader would have delivered it,
+    // else deleted. Anything there that is not a regular file is not ours and stays.
+    void RecoverTaken(std::initializer_list<tNetFile> files) const;
+    // Whether size bytes left under file's taken name are a message the reader would deliver.
+    bool TakenWhole(tNetFile file, int64_t size) const;
     void RemoveTaken(tNetFile file) const;
     void Skip(tNetFile file, const std::string &why) const;
-    // A message of a fixed size: nothing unless that many bytes were there.
-    std::optional<QByteArray> Take(tNetFile file, qsizetype expected) const;
+    // Logs once, while it lasts, why a file cannot be moved to its taken name.
+    void TakenBlocked(tNetFile file, const std::string &what) const;
+    // A message of a fixed size, handed to deliver when that many bytes were there. Every message is deleted after
+    // its delivery, so that a run killed meanwhile finds it at its next start.
+    void Take(tNetFile file, const std::function<void(const QByteArray &)> &deliver) const;
     void TakeState(tNetMessageSink &sink) const;
     void TakePicture(tNetKind kind, tNetMessageSink &sink) const;
     void TakeText(tNetMessageSink &sink) const;
@@ -244,7 +269,9 @@ private:
     std::string m_dir;
     int64_t m_maxBytes;
     bool m_reportSkips;
-    // Which files were logged as skipped: a file that stays is logged once, not on every tick. Only the receiving
-    // side (the GUI thread) touches it; the sender thread only writes.
+    // Which files were logged as skipped, and whose taken names were logged as blocked: an entry that stays is
+    // logged once, not on every tick. Only the receiving side (the GUI thread) touches them; the sender thread
+    // only writes.
     mutable std::array<bool, 8> m_skipLogged{};
+    mutable std::array<bool, 8> m_takenBlockedLogged{};
 };

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace {
@@ -39,6 +42,27 @@ tNetFile FileOfKind(tNetKind kind)
         return tNetFile::AskSize;
     }
     return tNetFile::State;
+}
+
+// The bytes a message of a fixed size has (the reader takes that many and ignores more); -1 for any size.
+qsizetype MessageSize(tNetFile file)
+{
+    switch (file) {
+    case tNetFile::State:
+        return tNetStateRec::kSize;
+    case tNetFile::ScrSize:
+        return kNetScrSizeSize;
+    case tNetFile::PicExt:
+    case tNetFile::BlankExt:
+        return kNetExtSize;
+    case tNetFile::AskSize:
+        return 0;
+    case tNetFile::Text:
+    case tNetFile::Pic:
+    case tNetFile::Blank:
+        break;
+    }
+    return -1;
 }
 
 std::optional<std::filesystem::file_time_type> ModifiedTime(const std::string &path)
@@ -147,20 +171,20 @@ void tNetFolder::RemoveTaken(tNetFile file) const
     QFile::remove(QStr(TakenPath(file)));
 }
 
-void tNetFolder::DeleteSenderFiles() const
+void tNetFolder::PrepareSending() const
 {
     for (tNetFile file : {tNetFile::AskSize, tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic,
                           tNetFile::PicExt, tNetFile::Text})
         RemoveWithLeftovers(file);
-    RemoveTaken(tNetFile::ScrSize);
+    RecoverTaken({tNetFile::ScrSize});
 }
 
-void tNetFolder::DeleteReceiverFiles() const
+void tNetFolder::PrepareReceiving() const
 {
     RemoveWithLeftovers(tNetFile::ScrSize);
-    for (tNetFile file : {tNetFile::AskSize, tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic,
-                          tNetFile::PicExt, tNetFile::Text})
-        RemoveTaken(file);
+    // A picture before its extension file: whether it is whole depends on that file (see TakenWhole).
+    RecoverTaken({tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic, tNetFile::PicExt,
+                  tNetFile::Text, tNetFile::AskSize});
 }
 
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
@@ -171,53 +195,154 @@ void tNetFolder::RemoveWithLeftovers(tNetFile file) const
     RemoveLeftoverCopies(PathOf(file));
 }
 
-std::unique_ptr<QFile> tNetFolder::Open(tNetFile file) const
+// A run killed between taking a message and deleting it would otherwise lose it: the sender sends a step once, so
+// the wall would wait for the operator's next. Put back at its name, the message is taken by the first poll with
+// the order rules of any other (a rename keeps its time); a message standing at the name is newer and wins.
+void tNetFolder::RecoverTaken(std::initializer_list<tNetFile> files) const
+{
+    for (tNetFile file : files) {
+        const tRegularFile taken = OpenRegularFile(TakenPath(file), m_maxBytes);
+        if (taken.Status == tRegularOpen::Missing || taken.Status == tRegularOpen::Link ||
+            taken.Status == tRegularOpen::NotRegular)
+            continue;
+        if (taken.Status == tRegularOpen::Opened && TakenWhole(file, taken.Size))
+            PutBackTaken(file);
+        else
+            RemoveTaken(file);
+    }
+}
+
+bool tNetFolder::TakenWhole(tNetFile file, int64_t size) const
+{
+    if (file == tNetFile::Pic || file == tNetFile::Blank) {
+        // A picture is taken after its extension file and deleted after it: one left without that file was
+        // delivered.
+        const tNetFile extFile = file == tNetFile::Pic ? tNetFile::PicExt : tNetFile::BlankExt;
+        const tRegularFile ext = OpenRegularFile(TakenPath(extFile), m_maxBytes);
+        return ext.Status == tRegularOpen::Opened && TakenWhole(extFile, ext.Size);
+    }
+    return size >= MessageSize(file);
+}
+
+void tNetFolder::PutBackTaken(tNetFile file) const
+{
+    std::string error;
+    switch (MoveWithoutReplacing(TakenPath(file), PathOf(file), error)) {
+    case tMove::Moved:
+        return;
+    case tMove::Occupied: // a newer one
+        break;
+    case tMove::Failed:
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped: it could not be put back:"
+                             << QStr(error);
+        break;
+    }
+    RemoveTaken(file);
+}
+
+tRegularOpen tNetFolder::Judge(tNetFile file) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
-    tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes);
+    const tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
     switch (opened.Status) {
     case tRegularOpen::Opened:
-        logged = false;
-        return std::move(opened.File);
     case tRegularOpen::Missing:
+    case tRegularOpen::BeingWritten:
         logged = false;
-        return nullptr;
+        break;
     case tRegularOpen::Link:
         Skip(file, "a symbolic link"); // the sender writes regular files only
-        return nullptr;
+        break;
     case tRegularOpen::NotRegular:
         Skip(file, "not a regular file");
-        return nullptr;
+        break;
     case tRegularOpen::TooLarge:
         logged = false;
         qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped:" << opened.Size
                              << "bytes, more than the" << m_maxBytes << "a message may have";
         Remove(file);
-        return nullptr;
+        break;
     case tRegularOpen::Failed:
+        Skip(file, opened.Error);
         break;
     }
-    Skip(file, opened.Error);
-    return nullptr;
+    return opened.Status;
 }
 
 // The sender renames a newer message over the name at any moment, also while the last one is read: a message is
 // first moved out of its way, then read and deleted under the taken name, so that a newer one is never deleted
 // unread but waits for the next poll.
-std::unique_ptr<QFile> tNetFolder::Claim(tNetFile file) const
+//
+// A writer that writes the file in place instead must not have it taken half written. Whether a writer holds it
+// is asked again of the file that is read, and that answer (a read lease) is held until it is closed: a file found
+// free at its name may have been opened by a writer before the rename, and one found free when it is opened could
+// be opened by a writer while it is read.
+tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
 {
-    if (!Open(file)) // what stands at the name is judged (and skipped or dropped) where it stands
-        return nullptr;
+    tClaim claim;
+    const tRegularOpen judged = Judge(file); // what stands at the name is judged (and skipped or dropped) there
+    claim.BeingWritten = judged == tRegularOpen::BeingWritten;
+    if (judged != tRegularOpen::Opened)
+        return claim;
     const std::string taken = TakenPath(file);
-    if (std::rename(PathOf(file).c_str(), taken.c_str()) != 0)
-        return nullptr; // another link of this PC took it
-    // What was renamed may be newer than what was judged: it is judged again under its new name.
-    tRegularFile opened = OpenRegularFile(taken, m_maxBytes);
-    if (opened.Status != tRegularOpen::Opened) {
-        RemoveTaken(file);
-        return nullptr;
+    if (std::rename(PathOf(file).c_str(), taken.c_str()) != 0) {
+        const int error = errno;
+        if (error == ENOENT) // another link of this PC took it
+            return claim;
+        return ClaimInPlace(file, error);
     }
-    return std::move(opened.File);
+    m_takenBlockedLogged[static_cast<size_t>(file)] = false;
+    // What was renamed may be newer than what was judged: it is judged again under its new name.
+    tRegularFile opened = OpenRegularFile(taken, m_maxBytes, tLinks::Refuse, tWriters::Refuse);
+    switch (opened.Status) {
+    case tRegularOpen::Opened:
+        claim.File = std::move(opened.File);
+        break;
+    case tRegularOpen::BeingWritten:
+        claim.BeingWritten = true;
+        PutBackTaken(file);
+        break;
+    default:
+        RemoveTaken(file);
+        break;
+    }
+    return claim;
+}
+
+// The taken name is not free: something not ours stands there (a folder), which is left alone. The message is
+// taken at its name, by deleting the name while the file is held open, once the name still holds the file judged;
+// a newer one renamed in just between is lost, as it was before messages were moved out of the way.
+tNetFolder::tClaim tNetFolder::ClaimInPlace(tNetFile file, int renameError) const
+{
+    tClaim claim;
+    struct stat blocker {};
+    if (::lstat(TakenPath(file).c_str(), &blocker) != 0 || S_ISREG(blocker.st_mode)) {
+        TakenBlocked(file, std::string(NetFileName(file)) + " cannot be taken: " + std::strerror(renameError));
+        return claim;
+    }
+    TakenBlocked(file, std::string(NetFileName(file)) + kTakenSuffix + " is in the way and not a regular file: " +
+                           NetFileName(file) + " is taken where it stands meanwhile");
+    tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
+    claim.BeingWritten = opened.Status == tRegularOpen::BeingWritten;
+    if (opened.Status == tRegularOpen::Opened && RemoveIfSame(PathOf(file), *opened.File)) {
+        claim.File = std::move(opened.File);
+        claim.InPlace = true;
+    }
+    return claim;
+}
+
+void tNetFolder::Finish(tNetFile file, tClaim &claim) const
+{
+    claim.File.reset();
+    if (!claim.InPlace)
+        RemoveTaken(file);
+}
+
+void tNetFolder::Release(tNetFile file, tClaim &claim) const
+{
+    claim.File.reset();
+    if (!claim.InPlace)
+        PutBackTaken(file);
 }
 
 void tNetFolder::Skip(tNetFile file, const std::string &why) const
@@ -229,84 +354,103 @@ void tNetFolder::Skip(tNetFile file, const std::string &why) const
     logged = true;
 }
 
-std::optional<QByteArray> tNetFolder::Take(tNetFile file, qsizetype expected) const
+void tNetFolder::TakenBlocked(tNetFile file, const std::string &what) const
 {
-    const std::unique_ptr<QFile> f = Claim(file);
-    if (!f)
-        return std::nullopt;
-    QByteArray bytes = f->read(expected);
-    f->close();
-    RemoveTaken(file);
-    if (bytes.size() < expected)
-        return std::nullopt;
-    return bytes;
+    bool &logged = m_takenBlockedLogged[static_cast<size_t>(file)];
+    if (!logged && m_reportSkips)
+        qWarning().noquote() << "NetFolder:" << QStr(what);
+    logged = true;
+}
+
+void tNetFolder::Take(tNetFile file, const std::function<void(const QByteArray &)> &deliver) const
+{
+    tClaim claim = Claim(file);
+    if (!claim.File)
+        return;
+    const qsizetype expected = MessageSize(file);
+    const QByteArray bytes = claim.File->read(expected);
+    claim.File.reset();
+    if (bytes.size() >= expected)
+        deliver(bytes);
+    Finish(file, claim);
 }
 
 void tNetFolder::TakeState(tNetMessageSink &sink) const
 {
-    const auto bytes = Take(tNetFile::State, tNetStateRec::kSize);
-    if (!bytes)
-        return;
-    const auto record = tNetStateRec::Decode(*bytes);
-    sink.MarkConnected();
-    sink.OnState(*record);
+    Take(tNetFile::State, [&sink](const QByteArray &bytes) {
+        sink.MarkConnected();
+        sink.OnState(*tNetStateRec::Decode(bytes));
+    });
 }
 
 void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
 {
     const bool blank = kind == tNetKind::Blank;
-    const auto field = Take(blank ? tNetFile::BlankExt : tNetFile::PicExt, kNetExtSize);
-    if (!field)
-        return;
+    const tNetFile extFile = blank ? tNetFile::BlankExt : tNetFile::PicExt;
     const tNetFile pictureFile = blank ? tNetFile::Blank : tNetFile::Pic;
-    const std::unique_ptr<QFile> picture = Claim(pictureFile);
-    if (!picture)
+    tClaim ext = Claim(extFile);
+    if (!ext.File)
         return;
-    const std::string hint = PictureFormatHint(DecodeExtField(field->constData()));
+    const QByteArray field = ext.File->read(kNetExtSize);
+    ext.File.reset();
+    if (field.size() < kNetExtSize) {
+        Finish(extFile, ext);
+        return;
+    }
+    tClaim picture = Claim(pictureFile);
+    if (!picture.File) {
+        // A picture its writer still holds is taken with its extension file on a later poll.
+        if (picture.BeingWritten)
+            Release(extFile, ext);
+        else
+            Finish(extFile, ext);
+        return;
+    }
+    const std::string hint = PictureFormatHint(DecodeExtField(field.constData()));
     sink.MarkConnected();
     if (blank)
-        sink.OnBlank(*picture, hint);
+        sink.OnBlank(*picture.File, hint);
     else
-        sink.OnPic(*picture, hint);
-    picture->close();
-    RemoveTaken(pictureFile);
+        sink.OnPic(*picture.File, hint);
+    // The extension file first: a picture left under its taken name without it was delivered.
+    Finish(extFile, ext);
+    Finish(pictureFile, picture);
 }
 
 // The text is decoded block by block as it is read, so only what a slide can show of it is held.
 void tNetFolder::TakeText(tNetMessageSink &sink) const
 {
-    const std::unique_ptr<QFile> f = Claim(tNetFile::Text);
-    if (!f)
+    tClaim claim = Claim(tNetFile::Text);
+    if (!claim.File)
         return;
+    QFile &f = *claim.File;
     tNetTextDecoder decoder;
     const auto block = std::make_unique_for_overwrite<char[]>(kTextBlock);
     qint64 total = 0;
     qint64 n = 0;
     // One byte past the cap tells that the file grew past it after it was opened.
-    while (total <= m_maxBytes && (n = f->read(block.get(), std::min(kTextBlock, m_maxBytes + 1 - total))) > 0) {
+    while (total <= m_maxBytes && (n = f.read(block.get(), std::min(kTextBlock, m_maxBytes + 1 - total))) > 0) {
         total += n;
         decoder.Feed(block.get(), static_cast<size_t>(n));
     }
-    f->close();
-    RemoveTaken(tNetFile::Text);
+    claim.File.reset();
     if (total > m_maxBytes) {
         qWarning().noquote() << "NetFolder:" << NetFileName(tNetFile::Text) << "dropped: it grew past"
                              << m_maxBytes << "bytes while it was read";
-        return;
+    } else if (n >= 0) {
+        tLiteral text;
+        std::string nextLine = decoder.Finish(text);
+        sink.OnText(std::move(text), std::move(nextLine));
     }
-    if (n < 0)
-        return;
-    tLiteral text;
-    std::string nextLine = decoder.Finish(text);
-    sink.OnText(std::move(text), std::move(nextLine));
+    Finish(tNetFile::Text, claim);
 }
 
 void tNetFolder::TakeAskSize(tNetMessageSink &sink) const
 {
-    if (!Take(tNetFile::AskSize, 0))
-        return;
-    sink.MarkConnected();
-    sink.OnAskSize();
+    Take(tNetFile::AskSize, [&sink](const QByteArray &) {
+        sink.MarkConnected();
+        sink.OnAskSize();
+    });
 }
 
 void tNetFolder::TakeProjectorFiles(tNetMessageSink &sink) const
@@ -329,9 +473,8 @@ void tNetFolder::TakeProjectorFiles(tNetMessageSink &sink) const
 
 void tNetFolder::TakeControllerFiles(tNetMessageSink &sink) const
 {
-    const auto bytes = Take(tNetFile::ScrSize, kNetScrSizeSize);
-    if (!bytes)
-        return;
-    sink.MarkConnected();
-    sink.OnScrSize(*DecodeScrSize(bytes->constData(), bytes->size()));
+    Take(tNetFile::ScrSize, [&sink](const QByteArray &bytes) {
+        sink.MarkConnected();
+        sink.OnScrSize(*DecodeScrSize(bytes.constData(), bytes.size()));
+    });
 }

@@ -73,7 +73,7 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config)
     m_parser.SetMaxPayload(config.MaxPayload);
     if (!config.OnIP) {
         if (StartFolder()) {
-            m_folder->DeleteReceiverFiles();
+            m_folder->PrepareReceiving();
             m_timer.start(kFolderPollMs);
         }
         return;
@@ -98,7 +98,7 @@ void tNetIO::StartSending(const tNetLinkConfig &config)
     if (!config.OnIP) {
         if (!StartFolder())
             return;
-        m_folder->DeleteSenderFiles();
+        m_folder->PrepareSending();
         m_thread->SetFolder(m_folder);
         m_timer.start(kFolderPollMs);
         MarkConnected(); // no peer to wait for

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -42,9 +46,66 @@ bool IsCopyChar(char c)
     return c != '\0' && std::strchr(kCopyChars, c) != nullptr;
 }
 
+// The local file systems, where a lease is refused for a writer and for nothing else. A network share's client
+// refuses one also while the server has promised it nothing (no read oplock or delegation), which would look like
+// a writer for good.
+bool LeasesTellWriters(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<uint32_t>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class tLease { Held, WriterOpen, CannotTell };
+
+tLease PlaceReadLease(int fd)
+{
+    if (!LeasesTellWriters(fd))
+        return tLease::CannotTell;
+    // A writer's open breaks the lease, and the system tells the holder by a signal: SIGIO unless the descriptor
+    // names another, and SIGIO's default ends the process. SIGURG's default does nothing, and nothing is to be
+    // done: the lease is released as soon as the file is read.
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0)
+        return tLease::CannotTell;
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+        return tLease::Held;
+    return errno == EAGAIN ? tLease::WriterOpen : tLease::CannotTell; // EACCES: another's file
+}
+
+void ReleaseLease(int fd)
+{
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+// A file read under a read lease. The lease is released before the descriptor is closed: one left on a descriptor
+// that lives on elsewhere would hold every writer's open.
+class tLeasedFile final : public QFile {
+public:
+    ~tLeasedFile() override { close(); }
+    void close() override
+    {
+        if (isOpen())
+            ReleaseLease(handle());
+        QFile::close();
+    }
+};
+
 } // namespace
 
-tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links)
+tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links, tWriters writers)
 {
     tRegularFile result;
     // Opening never waits (a FIFO would hold the caller for good) and follows no link. What the descriptor is,
@@ -69,8 +130,17 @@ tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks l
         result.Status = tRegularOpen::TooLarge;
         return result;
     }
-    auto file = std::make_unique<QFile>();
+    const tLease lease = writers == tWriters::Refuse ? PlaceReadLease(fd) : tLease::CannotTell;
+    if (lease == tLease::WriterOpen) {
+        ::close(fd);
+        result.Status = tRegularOpen::BeingWritten;
+        return result;
+    }
+    std::unique_ptr<QFile> file =
+        lease == tLease::Held ? std::make_unique<tLeasedFile>() : std::make_unique<QFile>();
     if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (lease == tLease::Held)
+            ReleaseLease(fd);
         ::close(fd);
         result.Error = file->errorString().toStdString();
         return result;
@@ -203,4 +273,30 @@ bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::stri
 {
     tReplacingFile file(path, mode);
     return file.Open(error) && file.Write(bytes.constData(), bytes.size(), error) && file.Commit(error);
+}
+
+tMove MoveWithoutReplacing(const std::string &from, const std::string &to, std::string &error)
+{
+    const QByteArray source = Native(from), target = Native(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return tMove::Moved;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without that step (NFS): a second name for the file is refused as well where one stands.
+        if (::link(source.constData(), target.constData()) == 0) {
+            ::unlink(source.constData());
+            return tMove::Moved;
+        }
+    }
+    if (errno == EEXIST)
+        return tMove::Occupied;
+    error = std::strerror(errno);
+    return tMove::Failed;
+}
+
+bool RemoveIfSame(const std::string &path, const QFile &file)
+{
+    const QByteArray native = Native(path);
+    struct stat opened {}, named {};
+    return ::fstat(file.handle(), &opened) == 0 && ::lstat(native.constData(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && ::unlink(native.constData()) == 0;
 }

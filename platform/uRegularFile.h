@@ -13,7 +13,7 @@
 
 class QFile;
 
-enum class tRegularOpen { Opened, Missing, Link, NotRegular, TooLarge, Failed };
+enum class tRegularOpen { Opened, Missing, Link, NotRegular, TooLarge, Failed, BeingWritten };
 
 struct tRegularFile {
     tRegularOpen Status = tRegularOpen::Failed;
@@ -26,8 +26,17 @@ struct tRegularFile {
 // links of the user's making.
 enum class tLinks { Refuse, Follow };
 
+// Whether a file that another process holds open for writing is refused (BeingWritten), to be tried again later.
+// The system can tell on the local file systems of this PC, for the reader's own files (any file, where the reader
+// may lease any): a read lease cannot be placed on a file open for writing. The file opened then holds that lease
+// until it is closed, so that no writer opens it while it is read: a writer's open waits for the close, or fails
+// where it would wait. Where the system cannot tell, the file is opened as with Ignore; on a network share the
+// server's share modes keep a reader from a file that its writer holds so.
+enum class tWriters { Ignore, Refuse };
+
 // Opens path for reading when it names a regular file of at most maxBytes.
-tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links = tLinks::Refuse);
+tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links = tLinks::Refuse,
+                             tWriters writers = tWriters::Ignore);
 // The whole file as OpenRegularFile accepts it; nullopt for anything else, also when it grows past maxBytes while
 // it is read.
 std::optional<QByteArray> ReadRegularFile(const std::string &path, int64_t maxBytes);
@@ -66,3 +75,11 @@ void RemoveLeftoverCopies(const std::string &path);
 
 // The whole of bytes put at path through a tReplacingFile; by default readable by the user alone.
 bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode = 0600);
+
+enum class tMove { Moved, Occupied, Failed };
+// Renames from to to unless something stands at to (Occupied), in one step, so that an entry put at to meanwhile
+// is never replaced; where the file system has no such rename, by a second name made for the file and the first
+// removed. Failed, with the system's reason in error, where neither can be done.
+tMove MoveWithoutReplacing(const std::string &from, const std::string &to, std::string &error);
+// Removes path when it still names the file open in file (not a newer one put there since it was opened).
+bool RemoveIfSame(const std::string &path, const QFile &file);

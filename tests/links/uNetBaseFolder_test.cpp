@@ -2,6 +2,8 @@
 
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
+#include "tests/links/InPlaceWriter.h"
+#include "tests/links/LogCapture.h"
 #include "tests/links/RecordingNetSink.h"
 #include "tests/support/OtherFileKinds.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -248,9 +251,9 @@ TEST_F(uNetBaseFolder, EachSideDeletesTheFilesItWritesAtItsStart)
         dir.write(std::string(NetFileName(f)) + ".a1B2c3", "half");
     }
     dir.write("kep.png", "not ours");
-    folder.DeleteSenderFiles();
+    folder.PrepareSending();
     EXPECT_EQ(Files(), (std::vector<std::string>{"SCRSIZE.LNF", "SCRSIZE.LNF.a1B2c3", "kep.png"}));
-    folder.DeleteReceiverFiles();
+    folder.PrepareReceiving();
     EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
 }
 
@@ -383,4 +386,260 @@ TEST_F(uNetBaseFolder, FilesOverTheFrameCapAreDroppedAndDeleted)
     ASSERT_EQ(capped.WriteMessage(tNetKind::Text, bytes), tNetWriteResult::Ok);
     capped.TakeProjectorFiles(sink);
     EXPECT_EQ(sink.Messages(), std::vector<std::string>{"text [] [Cím] [" + longest + "]"});
+}
+
+// ---- a run killed while it took a message
+
+namespace {
+
+// The folder as a reader killed right after it moved files out of the sender's way leaves it.
+void LeaveTaken(const tNetFolder &f, std::initializer_list<tNetFile> files)
+{
+    for (tNetFile file : files)
+        ASSERT_EQ(std::rename(f.PathOf(file).c_str(), f.TakenPath(file).c_str()), 0) << NetFileName(file);
+}
+
+struct tKilledRun {
+    const char *name;
+    bool controller;
+    // Writes the messages and leaves the folder as the killed run left it.
+    std::function<void(const tNetFolder &, const std::string &picture)> leave;
+    std::vector<std::string> delivered;
+};
+
+} // namespace
+
+// The next start delivers what the killed run was taking, as if it stood at its name, and then nothing is left
+// under a taken name.
+TEST_F(uNetBaseFolder, AMessageAKilledRunWasTakingIsDeliveredAtTheNextStart)
+{
+    tNetStateRec record;
+    record.FontName = "Arial";
+    const std::string png = Picture("kep.png", 5);
+    const std::string size = std::to_string(std::filesystem::file_size(png));
+    const std::string text = "text [] [Cím] [első] [vége]";
+    const tKilledRun runs[] = {
+        {"STATE taken", false,
+         [&](const tNetFolder &f, const std::string &) {
+             f.WriteMessage(tNetKind::State, record.Encode());
+             LeaveTaken(f, {tNetFile::State});
+         },
+         {"state Arial"}},
+        {"TEXT taken", false,
+         [&](const tNetFolder &f, const std::string &) {
+             f.WriteMessage(tNetKind::Text, Slide("első", ""));
+             LeaveTaken(f, {tNetFile::Text});
+         },
+         {text}},
+        {"ASKSIZE taken", false,
+         [&](const tNetFolder &f, const std::string &) {
+             f.WriteMessage(tNetKind::AskSize, {});
+             LeaveTaken(f, {tNetFile::AskSize});
+         },
+         {"asksize"}},
+        {"the picture's extension file taken", false,
+         [&](const tNetFolder &f, const std::string &p) {
+             f.WritePicture(tNetKind::Pic, p);
+             LeaveTaken(f, {tNetFile::PicExt});
+         },
+         {"pic png " + size}},
+        {"a picture and its extension file taken", false,
+         [&](const tNetFolder &f, const std::string &p) {
+             f.WritePicture(tNetKind::Pic, p);
+             LeaveTaken(f, {tNetFile::PicExt, tNetFile::Pic});
+         },
+         {"pic png " + size}},
+        {"a blank picture and its extension file taken", false,
+         [&](const tNetFolder &f, const std::string &p) {
+             f.WritePicture(tNetKind::Blank, p);
+             LeaveTaken(f, {tNetFile::BlankExt, tNetFile::Blank});
+         },
+         {"blank png " + size}},
+        // The order rules hold for what is put back: the state first, then the older of picture and text.
+        {"state, picture and a newer text taken", false,
+         [&](const tNetFolder &f, const std::string &p) {
+             f.WriteMessage(tNetKind::Text, Slide("első", ""));
+             f.WritePicture(tNetKind::Pic, p);
+             f.WriteMessage(tNetKind::State, record.Encode());
+             const auto now = std::filesystem::file_time_type::clock::now();
+             std::filesystem::last_write_time(f.PathOf(tNetFile::PicExt), now - std::chrono::seconds(10));
+             std::filesystem::last_write_time(f.PathOf(tNetFile::Text), now - std::chrono::seconds(5));
+             LeaveTaken(f, {tNetFile::State, tNetFile::PicExt, tNetFile::Pic, tNetFile::Text});
+         },
+         {"state Arial", "pic png " + size, text}},
+        {"SCRSIZE taken", true,
+         [&](const tNetFolder &f, const std::string &) {
+             f.WriteMessage(tNetKind::ScrSize, EncodeScrSize({1280, 720, false}));
+             LeaveTaken(f, {tNetFile::ScrSize});
+         },
+         {"scrsize 1280x720"}},
+    };
+    for (const tKilledRun &run : runs) {
+        SCOPED_TRACE(run.name);
+        const TempDir shared;
+        const tNetFolder f(shared.path());
+        run.leave(f, png);
+        RecordingNetSink got;
+        if (run.controller) {
+            f.PrepareSending();
+            f.TakeControllerFiles(got);
+        } else {
+            f.PrepareReceiving();
+            f.TakeProjectorFiles(got);
+        }
+        EXPECT_EQ(got.Messages(), run.delivered);
+        EXPECT_TRUE(QDir(QString::fromStdString(shared.path())).isEmpty()) << "nothing is left";
+    }
+}
+
+// What the reader would not have delivered is deleted at the start, as the reader deletes a short file; what a
+// reader of the other side left is not this side's to judge.
+TEST_F(uNetBaseFolder, ATakenFileTheReaderWouldNotDeliverIsDeletedAtTheStart)
+{
+    const std::string png = Picture("kep.png", 5);
+    folder.WritePicture(tNetKind::Pic, png);
+    folder.WritePicture(tNetKind::Blank, png);
+    LeaveTaken(folder, {tNetFile::PicExt, tNetFile::Pic, tNetFile::BlankExt, tNetFile::Blank});
+    std::filesystem::remove(folder.TakenPath(tNetFile::PicExt)); // deleted before the picture: it was delivered
+    dir.write("BLANKEXT.LNF.taken", "\x04.pn");                 // short
+    dir.write("STATE.LNF.taken", std::string(100, '\0'));
+    dir.write("SCRSIZE.LNF.taken", "1234");
+    const tNetFolder capped(dir.path(), 4096);
+    dir.write("TEXT.LNF.taken", std::string(4097, 'x'));
+
+    capped.PrepareReceiving();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SCRSIZE.LNF.taken", "kep.png"}));
+    capped.TakeProjectorFiles(sink);
+    EXPECT_TRUE(sink.events.empty());
+    capped.PrepareSending();
+    capped.TakeControllerFiles(sink);
+    EXPECT_TRUE(sink.events.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
+}
+
+// A message standing at its name is newer than one under its taken name: only the newer one is delivered, and
+// the older one is gone.
+TEST_F(uNetBaseFolder, ANewerMessageAtTheNameWinsOverATakenOne)
+{
+    tNetStateRec older, newer;
+    older.FontName = "Régi";
+    newer.FontName = "Új";
+    folder.WriteMessage(tNetKind::State, older.Encode());
+    folder.WriteMessage(tNetKind::Text, Slide("régi", ""));
+    folder.WritePicture(tNetKind::Pic, Picture("regi.png", 11));
+    LeaveTaken(folder, {tNetFile::State, tNetFile::Text, tNetFile::PicExt, tNetFile::Pic});
+    folder.WriteMessage(tNetKind::State, newer.Encode());
+    folder.WritePicture(tNetKind::Pic, Picture("uj.png", 7));
+    folder.WriteMessage(tNetKind::Text, Slide("új", ""));
+
+    folder.PrepareReceiving();
+    folder.TakeProjectorFiles(sink);
+    const std::string newPng = std::to_string(std::filesystem::file_size(dir.path("uj.png")));
+    EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"state Új", "pic png " + newPng,
+                                                         "text [] [Cím] [új] [vége]"}));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"regi.png", "uj.png"}));
+}
+
+// A folder someone made at a taken name is not ours and stays, logged once; meanwhile the messages of its kind
+// are taken where they stand, and a removed folder lets them be taken as before.
+TEST_F(uNetBaseFolder, AFolderAtATakenNameIsLoggedOnceAndItsKindStillArrives)
+{
+    LogCapture log;
+    for (tNetFile file : {tNetFile::State, tNetFile::PicExt})
+        ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder.TakenPath(file))));
+    folder.PrepareReceiving();
+    const std::string png = Picture("kep.png", 5);
+    const std::string size = std::to_string(std::filesystem::file_size(png));
+    for (const char *font : {"Első", "Második", "Harmadik"}) {
+        tNetStateRec record;
+        record.FontName = font;
+        folder.WriteMessage(tNetKind::State, record.Encode());
+        folder.WritePicture(tNetKind::Pic, png);
+        RecordingNetSink got;
+        folder.TakeProjectorFiles(got);
+        EXPECT_EQ(got.Messages(), (std::vector<std::string>{std::string("state ") + font, "pic png " + size}));
+        EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
+    }
+    EXPECT_EQ(LogCapture::Count("STATE.LNF.taken is in the way"), 1u) << LogCapture::All();
+    EXPECT_EQ(LogCapture::Count("PICEXT.LNF.taken is in the way"), 1u) << LogCapture::All();
+    EXPECT_TRUE(std::filesystem::is_directory(folder.TakenPath(tNetFile::State))) << "not ours: it stays";
+
+    std::filesystem::remove(folder.TakenPath(tNetFile::State));
+    folder.WriteMessage(tNetKind::State, tNetStateRec().Encode());
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"state "});
+    EXPECT_EQ(LogCapture::Count("is in the way"), 2u);
+}
+
+// ---- a writer that writes the files in place
+
+// While its writer holds a file open it is not taken, however many polls pass; once closed it is taken whole on
+// the next poll. A message put by rename, as Lumora's own sender puts it, is taken on the first poll after it.
+TEST_F(uNetBaseFolder, AFileItsWriterStillHoldsIsLeftUntilItIsClosed)
+{
+    tNetStateRec record;
+    record.FontName = "Lassú betűtípus";
+    const QByteArray state = record.Encode();
+    const std::string png = Picture("kep.png", 5);
+    const std::string pngBytes = TempDir::read(png);
+    {
+        InPlaceWriter stateWriter(folder.PathOf(tNetFile::State));
+        InPlaceWriter textWriter(folder.PathOf(tNetFile::Text));
+        InPlaceWriter pictureWriter(folder.PathOf(tNetFile::Pic));
+        ASSERT_TRUE(stateWriter.Write(state.left(100).toStdString()));
+        ASSERT_TRUE(textWriter.Write("\rCím\rLassan irt"));
+        ASSERT_TRUE(pictureWriter.Write(pngBytes.substr(0, 10)));
+        // The extension file is whole already: the picture it names is not.
+        dir.write("PICEXT.LNF", EncodeExtField(png).toStdString());
+        for (int poll = 0; poll < 5; ++poll) {
+            folder.TakeProjectorFiles(sink);
+            ASSERT_TRUE(sink.events.empty()) << "poll " << poll;
+            ASSERT_EQ(Files(), (std::vector<std::string>{"PIC.LNF", "PICEXT.LNF", "STATE.LNF", "TEXT.LNF",
+                                                         "kep.png"}))
+                << "poll " << poll;
+            ASSERT_TRUE(stateWriter.Write(poll == 4 ? state.mid(100).toStdString() : ""));
+        }
+        ASSERT_TRUE(textWriter.Write(" sor vége"));
+        ASSERT_TRUE(pictureWriter.Write(pngBytes.substr(10)));
+        stateWriter.Close();
+        folder.TakeProjectorFiles(sink);
+        EXPECT_EQ(sink.Messages(), std::vector<std::string>{"state Lassú betűtípus"}) << "the state is closed";
+        sink.events.clear();
+        textWriter.Close();
+        pictureWriter.Close();
+    }
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"pic png " + std::to_string(pngBytes.size()),
+                                                         "text [] [Cím] [Lassan irt sor vége]"}));
+    EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
+
+    sink.events.clear();
+    ASSERT_EQ(folder.WriteMessage(tNetKind::State, state), tNetWriteResult::Ok);
+    ASSERT_EQ(folder.WriteMessage(tNetKind::Text, Slide("első", "")), tNetWriteResult::Ok);
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"state Lassú betűtípus", "text [] [Cím] [első] [vége]"}));
+}
+
+// The reader holds off writers while it reads a file: a writer opening it then is refused (or waits), so it
+// cannot write into a message half read.
+TEST_F(uNetBaseFolder, NoWriterOpensAFileWhileItIsRead)
+{
+    const std::string png = Picture("kep.png", 5);
+    ASSERT_EQ(folder.WritePicture(tNetKind::Pic, png), tNetWriteResult::Ok);
+    struct Opener : RecordingNetSink {
+        std::string taken;
+        int error = 0;
+        void OnPic(QIODevice &stream, const std::string &hint) override
+        {
+            const int fd = ::open(taken.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            error = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            RecordingNetSink::OnPic(stream, hint);
+        }
+    } reader;
+    reader.taken = folder.TakenPath(tNetFile::Pic);
+    folder.TakeProjectorFiles(reader);
+    EXPECT_EQ(reader.Messages().size(), 1u);
+    EXPECT_EQ(reader.error, EWOULDBLOCK);
 }

@@ -9,6 +9,7 @@
 #include "links/uNetBytes.h"
 #include "store/uTxTar.h"
 #include "tests/links/ChildProcess.h"
+#include "tests/links/InPlaceWriter.h"
 #include "tests/links/LinkedPc.h"
 #include "tests/support/HugeWord.h"
 #include "tests/links/LogCapture.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -437,6 +439,16 @@ private:
     std::thread m_thread; // last: it starts once the rest is made
 };
 
+// Registers the case that a child copy of this binary runs, when the variable given says it is that child.
+template <typename tCase> bool RegisterChildCase(const char *variable, const char *suite, const char *name)
+{
+    if (qEnvironmentVariableIsEmpty(variable))
+        return false;
+    ::testing::RegisterTest(suite, name, nullptr, nullptr, __FILE__, __LINE__,
+                            []() -> ::testing::Test * { return new tCase; });
+    return true;
+}
+
 bool Present(const std::string &path)
 {
     std::error_code error;
@@ -478,6 +490,108 @@ TEST(uNetworkFolder, AProjectorSkipsEntriesThatAreNoRegularFiles)
     ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Kicsi"; }, 50 * tNetIO::kFolderPollMs));
     EXPECT_TRUE(Present(at(tNetFile::State)) && Present(at(tNetFile::Pic)));
     EXPECT_LT(peak.MB(), 50.0) << "nothing was read from /dev/zero";
+}
+
+// A writer that writes the folder's files in place, slowly: over ten polls and more the projector PC shows
+// neither the state nor the text it holds open half written, and shows both whole once they are closed.
+TEST(uNetworkFolder, AProjectorShowsWhatAWriterWritesInPlaceOnlyOnceItIsClosed)
+{
+    ScriptedUiScope ui;
+    TempDir dir;
+    const tNetFolder folder(dir.path());
+    Pc projector(PcRole::Projector, [&](tGlobals &g) {
+        g.SetNetOnIP(false);
+        g.SetNetDir(dir.path());
+    });
+    int polls = 0;
+    auto *timer = projector.hub->GetLink(1).findChild<QTimer *>("LinkTimer");
+    ASSERT_TRUE(timer && timer->isActive());
+    QObject::connect(timer, &QTimer::timeout, [&polls] { ++polls; });
+    tNetStateRec record = FillStateRec(projector.globals, projector.Projection(), 0);
+    record.Projecting = true;
+    const std::string state = record.Encode().toStdString();
+    const std::string line = "Lassan írt sor, és a vége";
+    {
+        InPlaceWriter stateWriter(folder.PathOf(tNetFile::State));
+        InPlaceWriter textWriter(folder.PathOf(tNetFile::Text));
+        ASSERT_TRUE(stateWriter.Write(state.substr(0, 100)));
+        ASSERT_TRUE(textWriter.Write(Text("Lassan", line.substr(0, 10))));
+        ASSERT_TRUE(WaitFor([&] { return polls >= 10; }));
+        EXPECT_FALSE(projector.Projection().Projecting());
+        EXPECT_EQ(projector.ShownTitle(), "");
+        EXPECT_TRUE(Present(folder.PathOf(tNetFile::State)) && Present(folder.PathOf(tNetFile::Text)));
+        ASSERT_TRUE(stateWriter.Write(state.substr(100)));
+        ASSERT_TRUE(textWriter.Write(line.substr(10)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Lassan" && projector.Projection().Projecting(); },
+                        50 * tNetIO::kFolderPollMs));
+    const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
+    ASSERT_TRUE(shown && shown->Lines.size() == 1);
+    EXPECT_EQ(std::string(shown->Lines[0]), line);
+}
+
+namespace {
+
+constexpr const char *kKilledReaderVar = "LUMORA_TEST_KILLED_READER";
+
+// The projector PC of the test below, in a process of its own: its link polls the folder named by the variable,
+// and the process is killed outright while the text is being taken.
+class tKilledReader : public ::testing::Test, private tNetIOEvents {
+    void TestBody() override
+    {
+        tNetIO link(1, *this);
+        tNetLinkConfig config;
+        config.OnIP = false;
+        config.Folder = qEnvironmentVariable(kKilledReaderVar).toStdString();
+        link.StartReceiving(config);
+        ASSERT_TRUE(link.Active());
+        std::printf("READY\n");
+        std::fflush(stdout);
+        QTest::qWait(30000);
+        FAIL() << "no text came";
+    }
+    void TextReceived(tNetIO &, tLiteral &&, std::string &&) override { std::raise(SIGKILL); }
+    void LinkStatusChanged(tNetIO &) override {}
+    void LinkConnected(tNetIO &) override {}
+    void LinkDisconnected(tNetIO &) override {}
+    void StateReceived(tNetIO &, const tNetStateRec &) override {}
+    void ScrSizeReceived(tNetIO &, const tScrSize &) override {}
+    void AskSizeReceived(tNetIO &) override {}
+    void PicReceived(tNetIO &, QIODevice &, const std::string &) override {}
+    void BlankReceived(tNetIO &, QIODevice &, const std::string &) override {}
+};
+
+const bool killedReaderRegistered =
+    RegisterChildCase<tKilledReader>(kKilledReaderVar, "uNetworkKilledReader", "TakesTheText");
+
+} // namespace
+
+// A projector PC killed while it takes the controller's slide from the shared folder shows that slide when it is
+// started again; the controller sends it only once.
+TEST(uNetworkFolder, AProjectorKilledWhileTakingASlideShowsItAtItsNextStart)
+{
+    ScriptedUiScope ui;
+    TempDir dir;
+    ChildProcess child(QCoreApplication::applicationFilePath().toStdString(),
+                       {"--gtest_filter=uNetworkKilledReader.*"}, {std::string(kKilledReaderVar) + "=" + dir.path()});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForOutput([](const std::string &out) { return out.find("READY\n") != std::string::npos; },
+                                    30000))
+        << child.Output();
+    const tNetFolder folder(dir.path()); // as the controller's sender writes
+    auto slide = Slide("Megszakítva", "Győzelmet vett Jézus");
+    ASSERT_EQ(folder.WriteMessage(tNetKind::Text, EncodeFolderText(*slide, "")), tNetWriteResult::Ok);
+    EXPECT_EQ(child.WaitForExit(30000), -1) << child.Output();
+    EXPECT_EQ(child.Output().find("no text came"), std::string::npos) << child.Output();
+    ASSERT_TRUE(Present(folder.TakenPath(tNetFile::Text))) << "killed while it took the text";
+
+    Pc projector(PcRole::Projector, [&](tGlobals &g) {
+        g.SetNetOnIP(false);
+        g.SetNetDir(dir.path());
+    });
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Megszakítva"; }, 50 * tNetIO::kFolderPollMs));
+    EXPECT_FALSE(Present(folder.TakenPath(tNetFile::Text)));
+    EXPECT_FALSE(Present(folder.PathOf(tNetFile::Text)));
 }
 
 // A text in the folder one byte larger than the frame cap (NetMaxFrameMB, 1 MiB here) is deleted unread; the
@@ -567,13 +681,8 @@ class tFrameReceiver : public ::testing::Test {
     }
 };
 
-const bool frameReceiverRegistered = [] {
-    if (qEnvironmentVariableIsEmpty(kFrameReceiverVar))
-        return false;
-    ::testing::RegisterTest("uNetworkFrameReceiver", "ShowsTheFrame", nullptr, nullptr, __FILE__, __LINE__,
-                            []() -> ::testing::Test * { return new tFrameReceiver; });
-    return true;
-}();
+const bool frameReceiverRegistered =
+    RegisterChildCase<tFrameReceiver>(kFrameReceiverVar, "uNetworkFrameReceiver", "ShowsTheFrame");
 
 } // namespace
 

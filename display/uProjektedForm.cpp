@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlidePainter> painter,
@@ -106,6 +107,7 @@ void tProjektedForm::FollowSettings(tGlobals &globals)
 
 void tProjektedForm::ApplySettings()
 {
+    const QScopedValueRollback showingItself(m_showingItself, true);
     m_logic.ReadSettings();
     setCursor(m_logic.Settings().HideCursor ? Qt::BlankCursor : Qt::ArrowCursor);
     PlaceOnMonitor();
@@ -137,13 +139,12 @@ bool tProjektedForm::PlaceOnMonitor()
     const QRect target(MonitorTopLeft(index), MonitorSize(index));
     if (geometry() == target)
         return false;
-    m_placing = true;
+    const QScopedValueRollback placing(m_placing, true), showingItself(m_showingItself, true);
     const bool wasVisible = isVisible();
     hide();
     setGeometry(target);
     if (wasVisible)
         show();
-    m_placing = false;
     return true;
 }
 
@@ -184,6 +185,7 @@ void tProjektedForm::StandAsAtAStart()
 void tProjektedForm::AppRestore()
 {
     qInfo().noquote() << "ProjektedForm.OnAppRestore";
+    const QScopedValueRollback showingItself(m_showingItself, true);
     const bool exposed = windowHandle() && windowHandle()->isExposed();
     if (m_logic.WindowVisible() && ((windowState() & Qt::WindowMinimized) || !isVisible() || !exposed)) {
         hide();
@@ -359,12 +361,25 @@ void tProjektedForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Only logged: the window is shown by its own settings application, or brought back after one (a restore), so the
-// settings in force hold already; applying them again on a show would send the slide to the projector PCs once
-// more and put a window the operator moved back on its monitor.
+// Only logged: a show by the program has applied the settings already (setVisible), before the window mapped.
 void tProjektedForm::showEvent(QShowEvent *)
 {
     qInfo().noquote() << "ProjektedForm.OnShow";
+}
+
+// Every show by the program of the hidden window comes through here (show, setVisible, showNormal...); the window
+// system's show at a restore from minimised never does: Qt keeps a minimised window visible and sends it only a
+// spontaneous show event when it comes back, with a window manager, without one and on the offscreen platform
+// alike. So a window restored from minimised stays where the operator put it and sends nothing to the projector
+// PCs again (the application's restore is AppRestore's), while a show by the program applies the settings in
+// force, which place the window and decide whether it is seen at all. The window's own shows apply nothing more.
+void tProjektedForm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !m_showingItself) {
+        ApplySettings();
+        return;
+    }
+    QWidget::setVisible(visible);
 }
 
 void tProjektedForm::resizeEvent(QResizeEvent *)

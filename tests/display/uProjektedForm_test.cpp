@@ -795,6 +795,15 @@ struct ShowCounter final : QObject {
     }
 };
 
+// A projection window on the monitor that tells a recording link hub what it sends.
+struct tShownProjection {
+    WindowHost host;
+    tProjectionSettings settings;
+    tProjektedForm form{&host, std::make_unique<FakeTextPainter>(), [this] { return settings; }};
+    RecordingPublisher hub;
+    tShownProjection() { form.Logic().LinkHub = &hub; }
+};
+
 } // namespace
 
 // Shown again without a settings change (the main window's main-screen mode restores a minimised projection): the
@@ -802,11 +811,9 @@ struct ShowCounter final : QObject {
 // the projector PCs again.
 TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNothing)
 {
-    WindowHost host;
-    tProjectionSettings settings;
-    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
-    RecordingPublisher hub;
-    form.Logic().LinkHub = &hub;
+    tShownProjection shown;
+    tProjektedForm &form = shown.form;
+    RecordingPublisher &hub = shown.hub;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const auto text = Text("első sor");
     form.Logic().SetProjecting(true);
@@ -827,4 +834,37 @@ TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNoth
     EXPECT_TRUE(hub.log.empty()) << hub.log.front();
     EXPECT_EQ(form.pos(), placed);
     EXPECT_TRUE(form.isVisible());
+}
+
+// Hidden and shown again by the program, the window takes the settings in force then, also those changed meanwhile
+// without a notification: it comes back onto its monitor and tells the projector PCs its state, once (its own show
+// inside that does not apply them again). Where the settings keep it hidden (a controller without "DUAL"), a show
+// leaves it hidden.
+TEST(uProjektedFormWindow, AShowByTheProgramAppliesTheSettingsInForce)
+{
+    tShownProjection shown;
+    tProjektedForm &form = shown.form;
+    tProjectionSettings &settings = shown.settings;
+    RecordingPublisher &hub = shown.hub;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect monitor = form.geometry();
+    form.hide();
+    form.move(form.pos() + QPoint(40, 30));
+    settings.HideMain = true;
+    settings.HideCursor = false;
+    settings.ShowBlankPic = false;
+    hub.log.clear();
+
+    form.show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Logic().Settings().HideMain);
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(form.Logic().ShowBlankPic());
+    EXPECT_EQ(form.geometry(), monitor) << "back on its monitor";
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"state", "blank"})) << "applied once";
+
+    form.hide();
+    settings.Role = PcRole::Controller;
+    form.show();
+    EXPECT_FALSE(form.isVisible()) << "a controller without \"DUAL\" only renders";
 }

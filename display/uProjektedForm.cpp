@@ -150,7 +150,7 @@ bool tProjektedForm::PlaceOnMonitor()
 
 // A monitor came, went or changed: the projection covers the one the settings now name, with the slide drawn for
 // its size, also while no paint comes (a hidden or minimised window). Shown anew on the operator's monitor (the
-// projector went away), it would stand in front of the main window there.
+// projector went away), it would stand in front of the main window there. An open box stays in view above it.
 void tProjektedForm::MonitorsChanged()
 {
     const bool moved = PlaceOnMonitor();
@@ -160,11 +160,11 @@ void tProjektedForm::MonitorsChanged()
     }
     if (moved && PresentMonitor(m_logic.ProjectionMonitor()) == PresentMonitor(m_logic.ControlMonitor()))
         StandAsAtAStart();
+    BringBoxesIntoView(moved);
 }
 
 // The windows stand as a start on one monitor leaves them: the main window in front of the projection, unless its
-// main-screen mode keeps it behind (a stand-alone PC) or it is hidden (a projector PC). A dialog open in front of
-// them stays there, or the operator would not see what waits for an answer.
+// main-screen mode keeps it behind (a stand-alone PC) or it is hidden (a projector PC).
 void tProjektedForm::StandAsAtAStart()
 {
     if (!isVisible())
@@ -176,8 +176,32 @@ void tProjektedForm::StandAsAtAStart()
         lower();
         m_host->BringToFront();
     }
-    if (QWidget *dialog = QApplication::activeModalWidget())
-        dialog->raise();
+}
+
+// An open box (the end question, any dialog waiting for an answer) left where no monitor is any more comes onto
+// the projection's monitor, centred, as it opened over the projection: without a window manager nothing else
+// brings it back, and Enter would answer it unseen. The boxes stand in front of a projection shown anew, the one
+// that takes the keys on top.
+void tProjektedForm::BringBoxesIntoView(bool projectionShownAnew)
+{
+    QWidget *const active = QApplication::activeModalWidget();
+    std::vector<QWidget *> boxes;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != active && window->isVisible() && window->isModal())
+            boxes.push_back(window);
+    if (active)
+        boxes.push_back(active);
+    bool moved = false;
+    for (QWidget *box : boxes) {
+        const QRect frame = box->frameGeometry();
+        if (OnAMonitor(frame))
+            continue;
+        box->move(CentredOnMonitor(frame.size(), PresentMonitor(m_logic.ProjectionMonitor())));
+        moved = true;
+    }
+    if (moved || projectionShownAnew)
+        for (QWidget *box : boxes)
+            box->raise();
 }
 
 // The main window's minimise took the projection down with it, and a window manager may have unmapped it: when

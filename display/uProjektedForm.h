@@ -336,6 +336,7 @@ private:
     void FormActivate();
     void MonitorsChanged();
     void StandAsAtAStart();
+    void BringBoxesIntoView(bool projectionShownAnew);
     QRect MenuRect() const;
     QRect OverlayRect() const;
     void PaintMenuButton(QPainter &painter);

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +42,21 @@ std::string MonitorDescription(int i)
     return "#" + std::to_string(i + 1) + " \"" + StdStr(screen->name()) + "\" ( " + std::to_string(r.left()) +
            " ; " + std::to_string(r.top()) + " ) / ( " + std::to_string(r.width()) + " x " +
            std::to_string(r.height()) + " )";
+}
+
+bool OnAMonitor(const QRect &rect)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(),
+                       [&rect](const QScreen *screen) { return screen->availableGeometry().contains(rect); });
+}
+
+QPoint CentredOnMonitor(QSize size, int i)
+{
+    const QRect area(MonitorTopLeft(i), MonitorSize(i));
+    QRect centred(QPoint(), size);
+    centred.moveCenter(area.center());
+    return QPoint(std::max(centred.left(), area.left()), std::max(centred.top(), area.top()));
 }
 
 tMonitorWatch::tMonitorWatch(std::function<void()> changed, QObject *parent)

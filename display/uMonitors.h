@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <functional>
 #include <string>
@@ -17,6 +18,11 @@ QPoint MonitorTopLeft(int i);
 QSize MonitorSize(int i);
 // "#2 "NAME" ( 1024 ; 0 ) / ( 800 x 600 )" from the full bounds, or "Monitor #i" for an invalid index.
 std::string MonitorDescription(int i);
+// Whether rect lies wholly in the work area of one monitor.
+bool OnAMonitor(const QRect &rect);
+// The top-left corner that centres a rectangle of that size on monitor i's work area; its top-left corner where
+// the rectangle is larger.
+QPoint CentredOnMonitor(QSize size, int i);
 
 // Tells its owner when the monitors change: one comes (a projector switched on after the start), one goes, or
 // one's bounds or work area change. A burst of changes (one xrandr call gives several) makes one call, from the

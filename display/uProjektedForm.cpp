@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QWindow>
 
 tProjektedForm::tProjektedForm(tProjectionHost *host, std::unique_ptr<tTextSlidePainter> painter,
@@ -106,6 +107,7 @@ void tProjektedForm::FollowSettings(tGlobals &globals)
 
 void tProjektedForm::ApplySettings()
 {
+    const QScopedValueRollback showingItself(m_showingItself, true);
     m_logic.ReadSettings();
     setCursor(m_logic.Settings().HideCursor ? Qt::BlankCursor : Qt::ArrowCursor);
     PlaceOnMonitor();
@@ -137,19 +139,18 @@ bool tProjektedForm::PlaceOnMonitor()
     const QRect target(MonitorTopLeft(index), MonitorSize(index));
     if (geometry() == target)
         return false;
-    m_placing = true;
+    const QScopedValueRollback placing(m_placing, true), showingItself(m_showingItself, true);
     const bool wasVisible = isVisible();
     hide();
     setGeometry(target);
     if (wasVisible)
         show();
-    m_placing = false;
     return true;
 }
 
 // A monitor came, went or changed: the projection covers the one the settings now name, with the slide drawn for
 // its size, also while no paint comes (a hidden or minimised window). Shown anew on the operator's monitor (the
-// projector went away), it would stand in front of the main window there.
+// projector went away), it would stand in front of the main window there. An open box stays in view above it.
 void tProjektedForm::MonitorsChanged()
 {
     const bool moved = PlaceOnMonitor();
@@ -159,11 +160,11 @@ void tProjektedForm::MonitorsChanged()
     }
     if (moved && PresentMonitor(m_logic.ProjectionMonitor()) == PresentMonitor(m_logic.ControlMonitor()))
         StandAsAtAStart();
+    BringBoxesIntoView(moved);
 }
 
 // The windows stand as a start on one monitor leaves them: the main window in front of the projection, unless its
-// main-screen mode keeps it behind (a stand-alone PC) or it is hidden (a projector PC). A dialog open in front of
-// them stays there, or the operator would not see what waits for an answer.
+// main-screen mode keeps it behind (a stand-alone PC) or it is hidden (a projector PC).
 void tProjektedForm::StandAsAtAStart()
 {
     if (!isVisible())
@@ -175,8 +176,32 @@ void tProjektedForm::StandAsAtAStart()
         lower();
         m_host->BringToFront();
     }
-    if (QWidget *dialog = QApplication::activeModalWidget())
-        dialog->raise();
+}
+
+// An open box (the end question, any dialog waiting for an answer) left where no monitor is any more comes onto
+// the projection's monitor, centred, as it opened over the projection: without a window manager nothing else
+// brings it back, and Enter would answer it unseen. The boxes stand in front of a projection shown anew, the one
+// that takes the keys on top.
+void tProjektedForm::BringBoxesIntoView(bool projectionShownAnew)
+{
+    QWidget *const active = QApplication::activeModalWidget();
+    std::vector<QWidget *> boxes;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window != active && window->isVisible() && window->isModal())
+            boxes.push_back(window);
+    if (active)
+        boxes.push_back(active);
+    bool moved = false;
+    for (QWidget *box : boxes) {
+        const QRect frame = box->frameGeometry();
+        if (OnAMonitor(frame))
+            continue;
+        box->move(CentredOnMonitor(frame.size(), PresentMonitor(m_logic.ProjectionMonitor())));
+        moved = true;
+    }
+    if (moved || projectionShownAnew)
+        for (QWidget *box : boxes)
+            box->raise();
 }
 
 // The main window's minimise took the projection down with it, and a window manager may have unmapped it: when
@@ -184,6 +209,7 @@ void tProjektedForm::StandAsAtAStart()
 void tProjektedForm::AppRestore()
 {
     qInfo().noquote() << "ProjektedForm.OnAppRestore";
+    const QScopedValueRollback showingItself(m_showingItself, true);
     const bool exposed = windowHandle() && windowHandle()->isExposed();
     if (m_logic.WindowVisible() && ((windowState() & Qt::WindowMinimized) || !isVisible() || !exposed)) {
         hide();
@@ -359,12 +385,25 @@ void tProjektedForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Only logged: the window is shown by its own settings application, or brought back after one (a restore), so the
-// settings in force hold already; applying them again on a show would send the slide to the projector PCs once
-// more and put a window the operator moved back on its monitor.
+// Only logged: a show by the program has applied the settings already (setVisible), before the window mapped.
 void tProjektedForm::showEvent(QShowEvent *)
 {
     qInfo().noquote() << "ProjektedForm.OnShow";
+}
+
+// Every show by the program of the hidden window comes through here (show, setVisible, showNormal...); the window
+// system's show at a restore from minimised never does: Qt keeps a minimised window visible and sends it only a
+// spontaneous show event when it comes back, with a window manager, without one and on the offscreen platform
+// alike. So a window restored from minimised stays where the operator put it and sends nothing to the projector
+// PCs again (the application's restore is AppRestore's), while a show by the program applies the settings in
+// force, which place the window and decide whether it is seen at all. The window's own shows apply nothing more.
+void tProjektedForm::setVisible(bool visible)
+{
+    if (visible && !isVisible() && !m_showingItself) {
+        ApplySettings();
+        return;
+    }
+    QWidget::setVisible(visible);
 }
 
 void tProjektedForm::resizeEvent(QResizeEvent *)

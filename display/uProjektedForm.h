@@ -312,6 +312,9 @@ public:
     void AppRestore();
     // Whether the application is minimised (the anchor form knows); none: never.
     std::function<bool()> AppMinimized;
+    // A show by the program of the hidden window applies the settings in force (which also decide whether it is
+    // seen); a window restored from minimised is not shown through here.
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -333,6 +336,7 @@ private:
     void FormActivate();
     void MonitorsChanged();
     void StandAsAtAStart();
+    void BringBoxesIntoView(bool projectionShownAnew);
     QRect MenuRect() const;
     QRect OverlayRect() const;
     void PaintMenuButton(QPainter &painter);
@@ -350,6 +354,8 @@ private:
     QTimer m_fadeTimer;
     int m_cursorCountdown = 0;
     bool m_placing = false;
+    // The window shows itself (ApplySettings, PlaceOnMonitor, AppRestore): that show applies nothing more.
+    bool m_showingItself = false;
     bool m_menuHovered = false;
     // The search box: what it showed last, where its visible part starts, and the caret's blink counter.
     QString m_overlayText;

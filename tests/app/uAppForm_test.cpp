@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -999,13 +1000,33 @@ void StandAsAtAStartWhileTheProjectorIsAway()
     }
 }
 
-// A projector PC without a window manager, its second output the projector, asks "Program vége?" (a click on
-// the projection) just as the projector goes away: the projection comes onto the first monitor, and the question
-// stays in front of it to be answered.
-void TheQuestionStaysInFrontWhileTheProjectorGoes()
+// Enter typed into the box on the X server, as the operator types it; true when the box took it and closed.
+bool EnterInto(QMessageBox &box)
+{
+    QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(box.winId()), "key", "Return"});
+    return QTest::qWaitFor([&] { return !box.isVisible(); }, 5000);
+}
+
+// A click on the X server into the middle of window, as the operator clicks.
+bool ClickInto(const QWidget &window)
+{
+    const QPoint middle = window.geometry().center();
+    return QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(middle.x()),
+                                         QString::number(middle.y()), "click", "1"}) == 0;
+}
+
+// A projector PC, its second output the projector, asks "Program vége?" (a click on the projection) just as the
+// projector goes away: the projection comes onto the first monitor, and the question with it, whole, centred and in
+// front of it. It is still the box that was asked: Enter answers "Igen" there, which ends the program.
+void TheQuestionComesAlongWhileTheProjectorGoes(bool windowManager)
 {
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
-    const QRect first = Monitor(0);
+    const QRect first = Monitor(0), second = Monitor(1);
+    std::optional<tWindowManager> wm;
+    if (windowManager) {
+        wm.emplace();
+        ASSERT_TRUE(wm->Running()) << "no window manager";
+    }
     tProjectingProgram program;
     program.switches = {"/VETITO"};
     ASSERT_NO_FATAL_FAILURE(program.Start(1));
@@ -1013,33 +1034,41 @@ void TheQuestionStaysInFrontWhileTheProjectorGoes()
     tQtUiServices boxes;
     const tUiServicesScope realBoxes(boxes);
     bool answered = false;
-    // Runs inside the question's own event loop.
-    QTimer::singleShot(0, &projection, [&] {
-        QMessageBox *box = nullptr;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-                return box && box->windowHandle() && box->windowHandle()->isExposed();
-            },
-            5000);
-        if (!shown) {
-            ADD_FAILURE() << "no question";
+    // Looks for the question from inside its own event loop.
+    QTimer asking;
+    asking.setInterval(50);
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
             return;
-        }
+        asking.stop();
         EXPECT_EQ(box->text(), "Program vége?");
+        EXPECT_TRUE(second.contains(box->frameGeometry()))
+            << "asked over the projection: " << RectText(box->frameGeometry());
         EXPECT_TRUE(SwitchSecondMonitor(false));
         EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
-        QTest::qWait(300);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.contains(box->frameGeometry()); }, 5000))
+            << "the question is on the monitor left: " << RectText(box->frameGeometry());
+        const QPoint offCentre = box->frameGeometry().center() - first.center();
+        EXPECT_LE(offCentre.manhattanLength(), 2) << "centred over the projection: " << RectText(box->frameGeometry());
         EXPECT_TRUE(StandsAbove(*box, projection)) << "the question stays in front of the projection";
+        QTest::qWait(300);
         const QImage shot = Desktop();
         EXPECT_GT(DrawnColours(shot.copy(box->frameGeometry())), 8u) << "the question is seen";
-        SaveShot(shot, program, "projector-gone-question-in-front.png");
-        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        SaveShot(shot, program, windowManager ? "projector-gone-question-along-openbox.png"
+                                              : "projector-gone-question-along.png");
+        EXPECT_EQ(QApplication::activeModalWidget(), box) << "the same box asks";
+        if (!EnterInto(*box)) {
+            ADD_FAILURE() << "Enter did not reach the question";
+            box->reject();
+        }
         answered = true;
     });
-    QTest::mouseClick(&projection, Qt::LeftButton, {}, projection.rect().center());
-    EXPECT_TRUE(answered);
-    EXPECT_TRUE(projection.isVisible()) << "Nem: the projection stays";
+    asking.start();
+    ASSERT_TRUE(ClickInto(projection));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000)) << "no question";
+    asking.stop();
+    EXPECT_TRUE(program.main->IsClosing()) << "Enter answered Igen: the program ends";
 }
 
 } // namespace
@@ -1047,7 +1076,7 @@ void TheQuestionStaysInFrontWhileTheProjectorGoes()
 namespace {
 
 // Runs body on an Xorg of its own (the monitors named by start); that needs root, and the test is skipped without.
-void OnXorg(const QString &testName, void (*body)(), tXvfbRun (*start)(const QString &))
+void OnXorg(const QString &testName, const std::function<void()> &body, tXvfbRun (*start)(const QString &))
 {
     if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "an Xorg of its own needs root";
@@ -1079,11 +1108,29 @@ TEST(uAppFormTwoMonitors, WhileTheProjectorIsAwayTheWindowsStandAsAtAStart)
            StandAsAtAStartWhileTheProjectorIsAway, RunTestOnTwoMonitors);
 }
 
-TEST(uAppFormTwoMonitors, AQuestionOpenWhileTheProjectorGoesStaysInFront)
+namespace {
+
+struct tDesktopCase {
+    const char *name;
+    bool windowManager;
+};
+void PrintTo(const tDesktopCase &c, std::ostream *os) { *os << c.name; }
+
+} // namespace
+
+class uAppFormTwoMonitorsQuestion : public ::testing::TestWithParam<tDesktopCase> {};
+
+TEST_P(uAppFormTwoMonitorsQuestion, AQuestionOpenWhileTheProjectorGoesComesAlongInFront)
 {
-    OnXorg("uAppFormTwoMonitors.AQuestionOpenWhileTheProjectorGoesStaysInFront",
-           TheQuestionStaysInFrontWhileTheProjectorGoes, RunTestOnTwoMonitors);
+    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
+    const bool windowManager = GetParam().windowManager;
+    OnXorg(QString("%1.%2").arg(test.test_suite_name(), test.name()),
+           [windowManager] { TheQuestionComesAlongWhileTheProjectorGoes(windowManager); }, RunTestOnTwoMonitors);
 }
+
+INSTANTIATE_TEST_SUITE_P(uAppFormTwoMonitors, uAppFormTwoMonitorsQuestion,
+                         ::testing::Values(tDesktopCase{"noWindowManager", false}, tDesktopCase{"openbox", true}),
+                         [](const ::testing::TestParamInfo<tDesktopCase> &info) { return info.param.name; });
 
 TEST(uAppFormTwoMonitors, ThePhotoWindowFollowsItsMonitor)
 {

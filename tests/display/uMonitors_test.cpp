@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QRect>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,7 +35,7 @@ TEST(uMonitors, TwoScreensFromTheOffscreenScreensFile)
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString out = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 2 tests")) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 3 tests")) << out.toStdString();
 }
 
 namespace {
@@ -57,6 +58,20 @@ void IndexesOutsideTheTwoScreens()
     EXPECT_EQ(MonitorSize(2), QSize(0, 0));
 }
 
+// A box left where a monitor went is on none; one over the seam of the two is not on one either. A box brought
+// back is centred on a monitor, or put at its corner when it is larger.
+void WhereABoxStands()
+{
+    struct Case { QRect box; bool onAMonitor; };
+    for (const Case &c : {Case{{408, 302, 188, 84}, true}, Case{{1330, 258, 188, 84}, true},
+                          Case{{1000, 100, 188, 84}, false}, Case{{1900, 100, 188, 84}, false},
+                          Case{{1500, 550, 188, 84}, false}})
+        EXPECT_EQ(OnAMonitor(c.box), c.onAMonitor) << c.box.x() << "," << c.box.y();
+    EXPECT_EQ(CentredOnMonitor(QSize(188, 84), 0), QPoint(418, 342));
+    EXPECT_EQ(CentredOnMonitor(QSize(188, 84), 1), QPoint(1330, 258));
+    EXPECT_EQ(CentredOnMonitor(QSize(1000, 700), 1), QPoint(1024, 0));
+}
+
 class tChildCase : public ::testing::Test {
 public:
     explicit tChildCase(void (*body)()) : m_body(body) {}
@@ -71,7 +86,8 @@ const bool childCasesRegistered = [] {
     if (qEnvironmentVariableIsEmpty(kTwoScreensVar))
         return false;
     for (auto [name, body] : {std::pair{"AreaAndDescriptionOfEachScreen", &AreaAndDescriptionOfEachScreen},
-                              std::pair{"IndexesOutsideTheTwoScreens", &IndexesOutsideTheTwoScreens}})
+                              std::pair{"IndexesOutsideTheTwoScreens", &IndexesOutsideTheTwoScreens},
+                              std::pair{"WhereABoxStands", &WhereABoxStands}})
         ::testing::RegisterTest("uMonitorsOnTwoScreens", name, nullptr, nullptr, __FILE__, __LINE__,
                                 [body = body]() -> ::testing::Test * { return new tChildCase(body); });
     return true;

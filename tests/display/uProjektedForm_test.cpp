@@ -8,6 +8,8 @@
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowManager.h"
+#include "tests/support/XvfbRun.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QPainter>
 #include <QProcess>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -795,18 +798,23 @@ struct ShowCounter final : QObject {
     }
 };
 
-} // namespace
-
-// Shown again without a settings change (the main window's main-screen mode restores a minimised projection): the
-// settings it was shown with still hold, so the window stays where the operator put it and the slide is not sent to
-// the projector PCs again.
-TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNothing)
-{
+// A projection window on the monitor that tells a recording link hub what it sends.
+struct tShownProjection {
     WindowHost host;
     tProjectionSettings settings;
-    tProjektedForm form(&host, std::make_unique<FakeTextPainter>(), [&] { return settings; });
+    tProjektedForm form{&host, std::make_unique<FakeTextPainter>(), [this] { return settings; }};
     RecordingPublisher hub;
-    form.Logic().LinkHub = &hub;
+    tShownProjection() { form.Logic().LinkHub = &hub; }
+};
+
+// Minimised and restored (minimiseAndRestore does both), the window is not shown by the program: the settings it
+// was shown with still hold, so it stays where the operator put it and the slide is not sent to the projector PCs
+// again.
+void RestoredItStaysWhereItStands(const std::function<void(tProjektedForm &)> &minimiseAndRestore)
+{
+    tShownProjection shown;
+    tProjektedForm &form = shown.form;
+    RecordingPublisher &hub = shown.hub;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const auto text = Text("első sor");
     form.Logic().SetProjecting(true);
@@ -819,12 +827,75 @@ TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNoth
     hub.log.clear();
     ShowCounter counter;
     form.installEventFilter(&counter);
-    form.showMinimized();
-    QTest::qWait(200);
-    form.showNormal();
-    QTest::qWait(200);
+    minimiseAndRestore(form);
     EXPECT_GT(counter.shows, 0);
     EXPECT_TRUE(hub.log.empty()) << hub.log.front();
     EXPECT_EQ(form.pos(), placed);
     EXPECT_TRUE(form.isVisible());
+}
+
+} // namespace
+
+// Restored by the program (the main window's main-screen mode restores a minimised projection).
+TEST(uProjektedFormWindow, RestoredFromMinimisedItStaysWhereItStandsAndSendsNothing)
+{
+    RestoredItStaysWhereItStands([](tProjektedForm &form) {
+        form.showMinimized();
+        QTest::qWait(200);
+        form.showNormal();
+        QTest::qWait(200);
+    });
+}
+
+// Restored by the window manager, as the operator restores a window on a desktop.
+TEST(uProjektedFormWindowX11, RestoredByTheWindowManagerItStaysWhereItStandsAndSendsNothing)
+{
+    RunInXSession(
+        "uProjektedFormWindowX11.RestoredByTheWindowManagerItStaysWhereItStandsAndSendsNothing",
+        [] {
+            const tWindowManager wm;
+            ASSERT_TRUE(wm.Running()) << "no window manager";
+            RestoredItStaysWhereItStands([](tProjektedForm &form) {
+                const QString window = QString::number(form.winId());
+                QProcess::execute("xdotool", {"windowminimize", "--sync", window});
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form.isMinimized(); }, 5000));
+                QProcess::execute("xdotool", {"windowactivate", "--sync", window});
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, 5000));
+                QTest::qWait(200);
+            });
+        },
+        [](const QString &testName) { return RunTestUnderXvfb(testName, "1024x768x24"); });
+}
+
+// Hidden and shown again by the program, the window takes the settings in force then, also those changed meanwhile
+// without a notification: it comes back onto its monitor and tells the projector PCs its state, once (its own show
+// inside that does not apply them again). Where the settings keep it hidden (a controller without "DUAL"), a show
+// leaves it hidden.
+TEST(uProjektedFormWindow, AShowByTheProgramAppliesTheSettingsInForce)
+{
+    tShownProjection shown;
+    tProjektedForm &form = shown.form;
+    tProjectionSettings &settings = shown.settings;
+    RecordingPublisher &hub = shown.hub;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QRect monitor = form.geometry();
+    form.hide();
+    form.move(form.pos() + QPoint(40, 30));
+    settings.HideMain = true;
+    settings.HideCursor = false;
+    settings.ShowBlankPic = false;
+    hub.log.clear();
+
+    form.show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Logic().Settings().HideMain);
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_FALSE(form.Logic().ShowBlankPic());
+    EXPECT_EQ(form.geometry(), monitor) << "back on its monitor";
+    EXPECT_EQ(hub.log, (std::vector<std::string>{"state", "blank"})) << "applied once";
+
+    form.hide();
+    settings.Role = PcRole::Controller;
+    form.show();
+    EXPECT_FALSE(form.isVisible()) << "a controller without \"DUAL\" only renders";
 }

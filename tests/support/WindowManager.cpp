@@ -1,5 +1,7 @@
 #include "tests/support/WindowManager.h"
 
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
 
 namespace {
@@ -30,15 +32,19 @@ std::vector<unsigned long> RootWindowIds(const char *property)
 
 tWindowManager::tWindowManager()
 {
+    // It names its check window on the root window (EWMH) early in its start; a window mapped before the start is
+    // over can be lost, so it also runs a command of ours once it has started.
+    const QTemporaryDir dir;
+    const QString started = dir.filePath("started");
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
-    m_process.start("openbox", {"--sm-disable"});
-    if (!m_process.waitForStarted(5000))
+    m_process.start("openbox", {"--sm-disable", "--startup", "touch " + started});
+    if (!dir.isValid() || !m_process.waitForStarted(5000))
         return;
-    // It manages the screen once it has named its check window on the root window (EWMH).
     m_running = QTest::qWaitFor(
-        [this] {
-            return m_process.state() != QProcess::Running || !RootWindowIds("_NET_SUPPORTING_WM_CHECK").empty();
+        [&] {
+            return m_process.state() != QProcess::Running ||
+                   (QFileInfo::exists(started) && !RootWindowIds("_NET_SUPPORTING_WM_CHECK").empty());
         },
         15000) && m_process.state() == QProcess::Running;
 }

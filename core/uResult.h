@@ -10,7 +10,6 @@ enum class tResultCode {
     ReadFailed = 2,   // opened, but reading broke off
     CreateFailed = 3, // a file could not be created
     WriteFailed = 4,  // writing, flushing or closing a file failed
-    RemoveFailed = 5, // an old file could not be deleted
     RenameFailed = 6, // a file could not be renamed
     NotAFile = 7,     // the name belongs to a folder, a device or a pipe
     BackupFailed = 8, // the backup of the old file could not be made

@@ -37,7 +37,10 @@ int WriteAll(int fd, const QByteArray &bytes)
     return 0;
 }
 
-// The name of a new file beside path: path, a dot and six letters or digits.
+// The name of a new file beside path: path, the program's mark and six letters or digits. The mark keeps it
+// apart from the names people give their own copies ("rend.dia.backup", "nagy.lmr.241224"), which a clean-up
+// must never take for a leftover.
+constexpr char kCopyMark[] = ".~lumora~";
 constexpr char kCopyChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr size_t kCopySuffix = 6;
 
@@ -182,12 +185,10 @@ void tReplacingFile::Drop()
 bool tReplacingFile::Open(std::string &error)
 {
     Drop();
-    // O_EXCL makes the file anew, never opening what stands at the name; the suffix keeps the pattern that
+    // O_EXCL makes the file anew, never opening what stands at the name; the name keeps the pattern that
     // leftovers of a killed writer are found by (RemoveLeftoverCopies).
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = m_path + '.';
-        for (size_t i = 0; i < kCopySuffix; ++i)
-            temp += kCopyChars[QRandomGenerator::global()->bounded(int(sizeof kCopyChars - 1))];
+        std::string temp = NewCopyPath(m_path);
         const int fd = ::open(Native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (fd >= 0) {
             m_fd = fd;
@@ -243,12 +244,20 @@ bool tReplacingFile::Commit(std::string &error)
     return true;
 }
 
+std::string NewCopyPath(const std::string &path)
+{
+    std::string copy = path + kCopyMark;
+    for (size_t i = 0; i < kCopySuffix; ++i)
+        copy += kCopyChars[QRandomGenerator::global()->bounded(int(sizeof kCopyChars - 1))];
+    return copy;
+}
+
 void RemoveLeftoverCopies(const std::string &path)
 {
     const QByteArray native = Native(path);
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
-    const std::string prefix = native.mid(slash + 1).toStdString() + '.';
+    const std::string prefix = native.mid(slash + 1).toStdString() + kCopyMark;
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
         return;
@@ -273,6 +282,29 @@ bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::stri
 {
     tReplacingFile file(path, mode);
     return file.Open(error) && file.Write(bytes.constData(), bytes.size(), error) && file.Commit(error);
+}
+
+bool PutLinkByRename(const std::string &from, const std::string &to, std::string &error)
+{
+    RemoveLeftoverCopies(to); // of links made by a killed call before their rename
+    const QByteArray source = Native(from), target = Native(to);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray copy = Native(NewCopyPath(to));
+        if (::link(source.constData(), copy.constData()) != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        const int failed = ::rename(copy.constData(), target.constData()) == 0 ? 0 : errno;
+        // A rename between two names of one file does nothing and leaves the second name: it goes as well.
+        ::unlink(copy.constData());
+        if (failed == 0)
+            return true;
+        error = std::strerror(failed);
+        return false;
+    }
+    error = std::strerror(errno);
+    return false;
 }
 
 tMove MoveWithoutReplacing(const std::string &from, const std::string &to, std::string &error)

@@ -41,7 +41,7 @@ tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks l
 // it is read.
 std::optional<QByteArray> ReadRegularFile(const std::string &path, int64_t maxBytes);
 
-// A file put at path by way of a new file beside it ("path.a1B2c3"), made for this write alone and renamed over
+// A file put at path by way of a new file beside it ("path.~lumora~a1B2c3", see NewCopyPath), made for this write alone and renamed over
 // path on Commit: path holds the old or the new bytes, never a part, and whatever stood at path (a link, a FIFO)
 // is replaced, never written through. An uncommitted copy is removed. Flushed to disk only when Sync is called
 // before Commit; caches and link messages, which a crash may lose, skip it. Each failing call gives the system's
@@ -68,13 +68,21 @@ private:
     int m_fd = -1;
 };
 
+// A name for a new file beside path that only this program makes: path, the program's mark and six random letters
+// or digits. Only names of this form are ever removed as leftovers.
+std::string NewCopyPath(const std::string &path);
 // Removes the new files that writers of path killed before their rename left beside it, which no later write
-// replaces: regular files named as tReplacingFile names them. A link, a folder or anything else of such a name
-// stays, and no link is followed.
+// replaces: regular files named as NewCopyPath names them. A link, a folder or anything else of such a name
+// stays, no link is followed, and every other name (a person's own "path.backup") is left alone.
 void RemoveLeftoverCopies(const std::string &path);
 
 // The whole of bytes put at path through a tReplacingFile; by default readable by the user alone.
 bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::string &error, mode_t mode = 0600);
+
+// Gives from's file the name to as well, in one step over whatever file stands at to: a second name made beside to
+// is renamed over it, so that to holds what it held or from's file, never nothing. False, with the system's reason
+// in error, where the file system has no second names (FAT).
+bool PutLinkByRename(const std::string &from, const std::string &to, std::string &error);
 
 enum class tMove { Moved, Occupied, Failed };
 // Renames from to to unless something stands at to (Occupied), in one step, so that an entry put at to meanwhile

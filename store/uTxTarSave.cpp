@@ -71,9 +71,10 @@ bool tSaveFileOps::Rename(const std::string &from, const std::string &to)
 
 bool tSaveFileOps::Link(const std::string &from, const std::string &to)
 {
-    if (::link(Native(from).constData(), Native(to).constData()) == 0)
+    std::string error;
+    if (PutLinkByRename(from, to, error))
         return true;
-    NoteError();
+    NoteError(error);
     return false;
 }
 
@@ -131,11 +132,10 @@ tResult Fail(tResultCode code, const std::string &path, const std::string &text,
     return tResult::Failure(code, path + "\n" + text + (cause.empty() ? "" : " (" + cause + ")"));
 }
 
-// A second name for the old file, so that its name is never removed.
+// A second name for the old file, so that its name is never removed; without second names (FAT), a copy. Either
+// takes the backup's name in one step, so the older backup stays until the new one replaces it.
 tResult MakeBackup(const std::string &target, const std::string &backup, tSaveFileOps &ops)
 {
-    if (ops.Exists(backup) && !ops.Remove(backup))
-        return Fail(tResultCode::RemoveFailed, backup, "régi biztonsági másolat nem törölhető!", ops.LastError());
     if (!ops.Link(target, backup) && !ops.Copy(target, backup))
         return Fail(tResultCode::BackupFailed, backup, "biztonsági másolat nem készíthető!", ops.LastError());
     return tResult::Success();

@@ -41,7 +41,8 @@ public:
     virtual bool Remove(const std::string &path);
     // Moves from onto to in one step, replacing a file of that name.
     virtual bool Rename(const std::string &from, const std::string &to);
-    // Gives from's file the second name to (a hard link); false where the file system has none.
+    // Gives from's file the second name to (a hard link), replacing a file at to in one step; false where the file
+    // system has none.
     virtual bool Link(const std::string &from, const std::string &to);
     // Puts bytes at path by way of a new file beside it, flushed to disk and then renamed, so that path never
     // holds a part of them.
@@ -65,7 +66,7 @@ private:
 tSaveFileOps &DefaultSaveFileOps();
 
 // Puts bytes into target by way of temp: temp written and flushed, backup made a second name of the old target
-// (an older backup replaced), temp renamed over target, the folder synced. The name never goes missing: at every
+// (an older backup replaced in one step), temp renamed over target, the folder synced. The name never goes missing: at every
 // step target holds the old or the new text. A target that is not a regular file is an error and stays untouched.
 // A missing target takes the bytes by way of a new file of its own (PutFile), so that its backup and a leftover
 // temp, the copies a recovery may need, stay as they are; a leftover temp, which a crash may have cut off, never

@@ -391,15 +391,16 @@ TEST_F(SymbolCache, TheNextWriteRemovesWhatKilledWritesLeft)
     left.erase("symbols.cache");
     ASSERT_EQ(left.size(), 2u) << "each killed writer left its new file";
 
-    const std::vector<std::string> others = {"symbols.cache.bak",     "symbols.cache.a1B2c",  "symbols.cache.a1B2c3d",
-                                             "symbols.cache.a1-2c3",  "symbols.cacheXa1B2c3", "masik.cache.a1B2c3",
-                                             "symbols.cache.a1B2c3.x"};
+    // People's own copies among them: a date, a word, six letters or digits after a dot.
+    const std::vector<std::string> others = {
+        "symbols.cache.bak",     "symbols.cache.a1B2c",   "symbols.cache.a1B2c3d",       "symbols.cache.a1-2c3",
+        "symbols.cacheXa1B2c3",  "masik.cache.a1B2c3",    "symbols.cache.a1B2c3.x",      "symbols.cache.a1B2c3",
+        "symbols.cache.241224",  "symbols.cache.backup",  "symbols.cache.~lumora~a1B2c", "symbols.cache.~lumora"};
     for (const std::string &name : others)
         dir.write("cache/Lumora/" + name, "not a leftover");
-    int kind = 0;
     std::vector<std::string> notRegular;
     for (const tOtherKind &other : kOtherKinds) {
-        notRegular.push_back("symbols.cache.Other" + std::to_string(kind++));
+        notRegular.push_back(fs::path(NewCopyPath(file)).filename().string()); // of the program's pattern
         ASSERT_TRUE(other.make(dir, folder + "/" + notRegular.back())) << other.name;
     }
 

@@ -1,6 +1,7 @@
 #include "links/uNetBase.h"
 
 #include "links/uNetStateRec.h"
+#include "platform/uRegularFile.h"
 #include "store/uTxTar.h"
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LogCapture.h"
@@ -242,19 +243,38 @@ TEST_F(uNetBaseFolder, AWriteReplacesALinkInTheFolderAndLeavesItsTargetAlone)
     umask(mask);
 }
 
-// Also the temporary copies a side killed while writing left (a write goes to a temporary name first).
+// Also the temporary copies a side killed while writing left (a write goes to a temporary name first), and only
+// those: a file someone named as a copy of a message ("STATE.LNF.backup") stays.
 TEST_F(uNetBaseFolder, EachSideDeletesTheFilesItWritesAtItsStart)
 {
+    std::string scrSizeCopy;
+    std::vector<std::string> others = {"kep.png"};
     for (tNetFile f : {tNetFile::State, tNetFile::Text, tNetFile::Pic, tNetFile::PicExt, tNetFile::Blank,
                        tNetFile::BlankExt, tNetFile::ScrSize, tNetFile::AskSize}) {
         dir.write(NetFileName(f), "x");
-        dir.write(std::string(NetFileName(f)) + ".a1B2c3", "half");
+        const std::string copy = NewCopyPath(folder.PathOf(f));
+        dir.write(std::filesystem::path(copy).filename().string(), "half");
+        if (f == tNetFile::ScrSize)
+            scrSizeCopy = std::filesystem::path(copy).filename().string();
+        for (const char *own : {".a1B2c3", ".backup"})
+            others.push_back(dir.write(std::string(NetFileName(f)) + own, "someone's own"));
     }
     dir.write("kep.png", "not ours");
+    for (std::string &other : others)
+        other = std::filesystem::path(other).filename().string();
+    std::vector<std::string> expected = others;
+    expected.insert(expected.end(), {"SCRSIZE.LNF", scrSizeCopy});
+    std::sort(expected.begin(), expected.end());
+    const auto sortedFiles = [this] {
+        std::vector<std::string> files = Files();
+        std::sort(files.begin(), files.end());
+        return files;
+    };
     folder.PrepareSending();
-    EXPECT_EQ(Files(), (std::vector<std::string>{"SCRSIZE.LNF", "SCRSIZE.LNF.a1B2c3", "kep.png"}));
+    EXPECT_EQ(sortedFiles(), expected);
     folder.PrepareReceiving();
-    EXPECT_EQ(Files(), std::vector<std::string>{"kep.png"});
+    std::sort(others.begin(), others.end());
+    EXPECT_EQ(sortedFiles(), others);
 }
 
 TEST_F(uNetBaseFolder, AControllerTakesTheSizeAnswer)

@@ -401,8 +401,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "fájl nem hozható létre! Létezik és írható a könyvtár? (Permission denied)"},
         FailCase{FailStep::WriteTemp, tResultCode::WriteFailed,
                  "fájl írása sikertelen! Van elég hely a lemezen? (No space left on device)"},
-        FailCase{FailStep::RemoveBackup, tResultCode::RemoveFailed,
-                 "régi biztonsági másolat nem törölhető! (Permission denied)"},
         FailCase{FailStep::MakeBackup, tResultCode::BackupFailed,
                  "biztonsági másolat nem készíthető! (Permission denied)"},
         FailCase{FailStep::MoveIntoPlace, tResultCode::RenameFailed,

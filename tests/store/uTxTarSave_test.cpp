@@ -1,5 +1,7 @@
 #include "store/uTxTarSave.h"
 
+#include "platform/uRegularFile.h"
+#include "store/uDiaWriter.h"
 #include "store/uTxTar.h"
 #include "store/uTxTarLib.h"
 #include "tests/support/FailingSaveOps.h"
@@ -11,9 +13,18 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
+
+// A file system without second names for a file (a FAT USB stick).
+struct NoLinks : tSaveFileOps {
+    bool Link(const std::string &, const std::string &) override { return false; }
+};
 
 // One save of "new" over a file holding "old", with an older backup beside it.
 struct SaveScene {
@@ -41,7 +52,7 @@ int StepsOfAWholeSave()
 TEST(TxTarSave, AKillAtAnyStepLeavesTheOldOrTheNewFileUnderItsName)
 {
     const int steps = StepsOfAWholeSave();
-    ASSERT_GE(steps, 5);
+    ASSERT_GE(steps, 4);
     for (int step = 0; step < steps; ++step) {
         for (const bool after : {false, true}) {
             SCOPED_TRACE("step " + std::to_string(step) + (after ? " done" : " not done"));
@@ -80,12 +91,52 @@ TEST(TxTarSave, TheBackupIsASecondNameOfTheOldFile)
 TEST(TxTarSave, WithoutHardLinksTheBackupIsACopy)
 {
     SaveScene scene;
-    struct NoLinks : tSaveFileOps {
-        bool Link(const std::string &, const std::string &) override { return false; }
-    } ops;
+    NoLinks ops;
     ASSERT_TRUE(scene.Save("new", ops).Ok());
     EXPECT_EQ(TempDir::read(scene.target), "new");
     EXPECT_EQ(TempDir::read(scene.backup), "old");
+}
+
+// The copy takes the backup's name in one step, so the older backup stays until then: a kill at any step leaves a
+// whole backup under its name.
+TEST(TxTarSave, WithoutHardLinksAKillAtAnyStepLeavesAWholeBackup)
+{
+    struct NoLinksKilling : KillingOps {
+        using KillingOps::KillingOps;
+        bool Link(const std::string &, const std::string &) override { return false; }
+    };
+    int steps = 0;
+    {
+        SaveScene scene;
+        NoLinksKilling counting;
+        ASSERT_TRUE(scene.Save("new", counting).Ok());
+        steps = counting.Steps();
+    }
+    for (int step = 0; step < steps; ++step) {
+        for (const bool after : {false, true}) {
+            SCOPED_TRACE("step " + std::to_string(step) + (after ? " done" : " not done"));
+            SaveScene scene;
+            NoLinksKilling killing(step, after);
+            EXPECT_THROW(scene.Save("new", killing), SaveKilled);
+            ASSERT_TRUE(TempDir::exists(scene.backup));
+            const std::string backup = TempDir::read(scene.backup);
+            EXPECT_TRUE(backup == "older" || backup == "old") << backup;
+        }
+    }
+}
+
+// The backup's name takes the old file in one step also where an older backup is another name of that file
+// already (a save killed after making it), and no second name is left beside it.
+TEST(TxTarSave, ABackupThatIsTheOldFileAlreadyLeavesNoExtraName)
+{
+    SaveScene scene;
+    QFile::remove(QStr(scene.backup));
+    ASSERT_EQ(::link(scene.target.c_str(), scene.backup.c_str()), 0);
+    ASSERT_TRUE(scene.Save("new", DefaultSaveFileOps()).Ok());
+    EXPECT_EQ(TempDir::read(scene.target), "new");
+    EXPECT_EQ(TempDir::read(scene.backup), "old");
+    EXPECT_EQ(QDir(QStr(scene.dir.path())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"rend.dia", "rend.dia.bak"}));
 }
 
 TEST(TxTarSave, ATargetThatIsNoRegularFileIsAnErrorAndStaysAsItIs)
@@ -204,13 +255,104 @@ TEST(TxTarSave, APutFileKilledBeforeItsRenameLeavesNothingThatPilesUp)
 {
     SaveScene scene;
     QFile::remove(QStr(scene.target));
-    scene.dir.write("rend.dia.Ab12Cd", "killed before its rename");
-    QDir().mkpath(QStr(scene.dir.path("rend.dia.Zz99Zz")));
+    const std::string leftover = NewCopyPath(scene.target);
+    const std::string folder = NewCopyPath(scene.target);
+    ASSERT_TRUE(QFile(QStr(leftover)).open(QIODevice::WriteOnly));
+    QDir().mkpath(QStr(folder));
     ASSERT_TRUE(scene.Save("current", DefaultSaveFileOps()).Ok());
     EXPECT_EQ(TempDir::read(scene.target), "current");
-    EXPECT_FALSE(TempDir::exists(scene.dir.path("rend.dia.Ab12Cd")));
-    EXPECT_TRUE(QFileInfo(QStr(scene.dir.path("rend.dia.Zz99Zz"))).isDir());
+    EXPECT_FALSE(TempDir::exists(leftover));
+    EXPECT_TRUE(QFileInfo(QStr(folder)).isDir());
 }
+
+// Names people give their own copies of a file begin as the program's temporary copies do: every one beside every
+// name a save writes keeps its bytes, and nothing else is left beside them.
+struct OwnCopiesCase {
+    const char *name;
+    std::vector<std::string> written; // the names the save writes or keeps; each gets the person's copies beside it
+    std::function<void(TempDir &)> save;
+};
+
+void PrintTo(const OwnCopiesCase &c, std::ostream *os) { *os << c.name; }
+
+const std::vector<std::string> kOwnCopySuffixes = {".backup", ".241224", ".a1B2c3", ".régi", ".~lumora"};
+
+std::string OwnCopyText(const std::string &name)
+{
+    return "a person's own copy: " + name;
+}
+
+// A store of one verse with a sound file, so that its side file is written as well.
+std::unique_ptr<tKotet> StoreWithASound(TempDir &dir, const std::string &name)
+{
+    auto store = std::make_unique<tKotet>();
+    store->FileName = dir.path(name + ".lmr");
+    store->Name = "Saját";
+    auto song = std::make_unique<tVers>();
+    song->Name = "Ének";
+    auto verse = std::make_unique<tVersszak>();
+    verse->SetId(1);
+    verse->Lines = {"első sor"};
+    verse->SetSoundFile(dir.path("hang.mp3"));
+    song->AddVersszak(std::move(verse));
+    store->AddVers(std::move(song));
+    return store;
+}
+
+class TxTarSaveOwnCopies : public ::testing::TestWithParam<OwnCopiesCase> {};
+
+TEST_P(TxTarSaveOwnCopies, KeepTheirBytesAndNothingIsLeftBesideThem)
+{
+    ScriptedUiScope ui;
+    ui.ui.answers = {MsgResult::Yes};
+    TempDir dir;
+    std::map<std::string, std::string> own; // name, bytes
+    std::set<std::string> written(GetParam().written.begin(), GetParam().written.end());
+    for (const std::string &name : written)
+        for (const std::string &suffix : kOwnCopySuffixes)
+            own[name + suffix] = dir.write(name + suffix, OwnCopyText(name + suffix));
+    GetParam().save(dir);
+    for (const auto &[name, path] : own) {
+        ASSERT_TRUE(TempDir::exists(path)) << name;
+        EXPECT_EQ(TempDir::read(path), OwnCopyText(name));
+    }
+    for (const QString &entry : QDir(QStr(dir.path())).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_TRUE(own.count(StdStr(entry)) || written.count(StdStr(entry))) << StdStr(entry) << " is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TxTarSave, TxTarSaveOwnCopies,
+    ::testing::Values(
+        OwnCopiesCase{"ANewSongOrder", {"rend.dia", "rend.dia.bak", "rend.dia.$$$"},
+                      [](TempDir &dir) {
+                          tTxList list;
+                          ASSERT_TRUE(SaveDia(dir.path("rend.dia"), list, tCommonProperties(), {}).Ok());
+                          ASSERT_TRUE(SaveDia(dir.path("rend.dia"), list, tCommonProperties(), {}).Ok());
+                      }},
+        OwnCopiesCase{"ANewStore", {"uj.lmr", "uj.bak", "uj.$$$", "uj.lmz", "uj.zbk"},
+                      [](TempDir &dir) { ASSERT_TRUE(StoreWithASound(dir, "uj")->Save().Ok()); }},
+        OwnCopiesCase{"AStoreSavedTwice", {"enek.lmr", "enek.bak", "enek.$$$", "enek.lmz", "enek.zbk"},
+                      [](TempDir &dir) {
+                          const auto store = StoreWithASound(dir, "enek");
+                          for (int save = 0; save < 3; ++save)
+                              ASSERT_TRUE(store->Save().Ok());
+                      }},
+        OwnCopiesCase{"AStoreSavedTwiceWithoutSecondNames",
+                      {"enek.lmr", "enek.bak", "enek.$$$", "enek.lmz", "enek.zbk"},
+                      [](TempDir &dir) {
+                          const auto store = StoreWithASound(dir, "enek");
+                          NoLinks ops;
+                          for (int save = 0; save < 3; ++save)
+                              ASSERT_TRUE(store->Save(ops).Ok());
+                      }},
+        OwnCopiesCase{"ALostStoreWrittenBack", {"nagy.lmr", "nagy.bak"},
+                      [](TempDir &dir) {
+                          dir.write("nagy.bak", ">Régi\r\n#00000001\r\n x\r\n");
+                          const tLoadedStores loaded = LoadAllStores({dir.path() + "/"});
+                          ASSERT_EQ(loaded.List.front()->FileName, dir.path("nagy.lmr"));
+                          ASSERT_TRUE(TempDir::exists(dir.path("nagy.lmr")));
+                      }}),
+    [](const ::testing::TestParamInfo<OwnCopiesCase> &info) { return std::string(info.param.name); });
 
 TEST(TxTarSave, ALeftoverBesideAnExistingFileIsWrittenAnew)
 {

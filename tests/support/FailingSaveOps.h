@@ -7,7 +7,7 @@
 #include <string>
 
 // The real file system, failing the chosen step.
-enum class FailStep { CreateTemp, WriteTemp, RemoveBackup, MakeBackup, MoveIntoPlace };
+enum class FailStep { CreateTemp, WriteTemp, MakeBackup, MoveIntoPlace };
 
 class FailingOps : public tSaveFileOps {
 public:
@@ -25,14 +25,6 @@ public:
             return tWriteError::Write;
         }
         return tSaveFileOps::WriteFile(path, bytes);
-    }
-    bool Remove(const std::string &path) override
-    {
-        if (m_step == FailStep::RemoveBackup && path.ends_with(".bak")) {
-            NoteError("Permission denied");
-            return false;
-        }
-        return tSaveFileOps::Remove(path);
     }
     bool Link(const std::string &from, const std::string &to) override
     {

@@ -21,6 +21,7 @@ enum class tRegularOpen;
 class tLiteral;
 class tLiteralBase;
 struct tNetStateRec;
+class tWriterWatch;
 
 // The message kinds, numbered as in the frame headers.
 enum class tNetKind : int32_t { State = 0, ScrSize = 1, Pic = 2, Blank = 3, Text = 4, AskSize = 5 };
@@ -199,12 +200,13 @@ enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
 
 // The folder of the folder transport. Files are written under a temporary name in the folder and renamed into
 // place, so a reader never sees half a message. A reader takes regular files only, never waits to open one, reads
-// none larger than maxBytes (the TCP frame cap), and leaves a file that its writer still holds open for a later
-// poll (where the system can tell, see tWriters).
+// none larger than maxBytes (the TCP frame cap), and leaves a file that a writer still holds open for a later poll
+// (where the system can tell, see tWriterWatch and tWriters), also one written in place by another user.
 class tNetFolder {
 public:
     // All links of a PC poll the same folder; only one of them (reportSkips) logs the entries it skips.
     explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload, bool reportSkips = true);
+    ~tNetFolder();
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
     std::string PathOf(tNetFile file) const;
@@ -236,7 +238,12 @@ private:
         std::unique_ptr<QFile> File; // open for reading; none when nothing was taken
         bool BeingWritten = false;   // its writer still holds it open: it stays for a later poll
         bool InPlace = false;
+        uint64_t Changes = 0; // the writes seen to it when it was taken (tWriterWatch::Changes)
     };
+    // Whether a process still holds the file at name (in the folder) that it created or wrote.
+    bool HeldByWriter(const std::string &name) const;
+    // Whether the taken message is as it was taken: written by no one since, and held by no writer.
+    bool Unchanged(tNetFile file, const tClaim &claim) const;
     // Whether what stands at the name can be taken now: a regular file within the cap that no writer holds open;
     // another kind of entry is skipped (and tried again on a later tick), a larger file deleted.
     tRegularOpen Judge(tNetFile file) const;
@@ -274,4 +281,6 @@ private:
     // only writes.
     mutable std::array<bool, 8> m_skipLogged{};
     mutable std::array<bool, 8> m_takenBlockedLogged{};
+    // The writers of the folder's files, whoever they are (only the receiving side asks).
+    std::unique_ptr<tWriterWatch> m_writers;
 };

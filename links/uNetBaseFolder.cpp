@@ -4,6 +4,7 @@
 #include "core/uRoutines.h"
 #include "links/uNetStateRec.h"
 #include "platform/uRegularFile.h"
+#include "platform/uWriterWatch.h"
 #include "store/uTxTar.h"
 
 #include <QDir>
@@ -104,7 +105,11 @@ tNetFolder::tNetFolder(std::string dir, int64_t maxBytes, bool reportSkips)
 {
     if (m_dir.empty() || m_dir.back() != '/')
         m_dir += '/';
+    // From the start, so that a writer is seen from its first open on.
+    m_writers = std::make_unique<tWriterWatch>(m_dir);
 }
+
+tNetFolder::~tNetFolder() = default;
 
 bool tNetFolder::Exists() const
 {
@@ -240,9 +245,27 @@ void tNetFolder::PutBackTaken(tNetFile file) const
     RemoveTaken(file);
 }
 
+bool tNetFolder::HeldByWriter(const std::string &name) const
+{
+    m_writers->Update();
+    return m_writers->BeingWritten(name);
+}
+
+bool tNetFolder::Unchanged(tNetFile file, const tClaim &claim) const
+{
+    if (claim.InPlace)
+        return true; // its name is gone, and with it what the watch knew of the file
+    const std::string taken = std::string(NetFileName(file)) + kTakenSuffix;
+    return !HeldByWriter(taken) && m_writers->Changes(taken) == claim.Changes;
+}
+
 tRegularOpen tNetFolder::Judge(tNetFile file) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
+    if (HeldByWriter(NetFileName(file))) {
+        logged = false;
+        return tRegularOpen::BeingWritten;
+    }
     const tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
     switch (opened.Status) {
     case tRegularOpen::Opened:
@@ -274,9 +297,10 @@ tRegularOpen tNetFolder::Judge(tNetFile file) const
 // unread but waits for the next poll.
 //
 // A writer that writes the file in place instead must not have it taken half written. Whether a writer holds it
-// is asked again of the file that is read, and that answer (a read lease) is held until it is closed: a file found
-// free at its name may have been opened by a writer before the rename, and one found free when it is opened could
-// be opened by a writer while it is read.
+// is asked again of the file that is read, and that answer is kept: a file found free at its name may have been
+// opened by a writer before the rename, and one found free when it is opened could be written while it is read.
+// A read lease keeps writers out until it is closed, where it can be placed (the reader's own files); the folder's
+// change notices tell of any writer, and a message written while it was read goes back for a later poll.
 tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
 {
     tClaim claim;
@@ -294,9 +318,13 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
     m_takenBlockedLogged[static_cast<size_t>(file)] = false;
     // What was renamed may be newer than what was judged: it is judged again under its new name.
     tRegularFile opened = OpenRegularFile(taken, m_maxBytes, tLinks::Refuse, tWriters::Refuse);
+    const std::string takenName = std::string(NetFileName(file)) + kTakenSuffix;
+    if (opened.Status == tRegularOpen::Opened && HeldByWriter(takenName))
+        opened.Status = tRegularOpen::BeingWritten;
     switch (opened.Status) {
     case tRegularOpen::Opened:
         claim.File = std::move(opened.File);
+        claim.Changes = m_writers->Changes(takenName);
         break;
     case tRegularOpen::BeingWritten:
         claim.BeingWritten = true;
@@ -370,6 +398,10 @@ void tNetFolder::Take(tNetFile file, const std::function<void(const QByteArray &
     const qsizetype expected = MessageSize(file);
     const QByteArray bytes = claim.File->read(expected);
     claim.File.reset();
+    if (!Unchanged(file, claim)) {
+        Release(file, claim);
+        return;
+    }
     if (bytes.size() >= expected)
         deliver(bytes);
     Finish(file, claim);
@@ -393,6 +425,10 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
         return;
     const QByteArray field = ext.File->read(kNetExtSize);
     ext.File.reset();
+    if (!Unchanged(extFile, ext)) {
+        Release(extFile, ext);
+        return;
+    }
     if (field.size() < kNetExtSize) {
         Finish(extFile, ext);
         return;
@@ -412,6 +448,12 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
         sink.OnBlank(*picture.File, hint);
     else
         sink.OnPic(*picture.File, hint);
+    if (!Unchanged(pictureFile, picture)) {
+        // Written while it was shown: shown again, whole, once its writer is done.
+        Release(extFile, ext);
+        Release(pictureFile, picture);
+        return;
+    }
     // The extension file first: a picture left under its taken name without it was delivered.
     Finish(extFile, ext);
     Finish(pictureFile, picture);
@@ -434,6 +476,10 @@ void tNetFolder::TakeText(tNetMessageSink &sink) const
         decoder.Feed(block.get(), static_cast<size_t>(n));
     }
     claim.File.reset();
+    if (!Unchanged(tNetFile::Text, claim)) {
+        Release(tNetFile::Text, claim);
+        return;
+    }
     if (total > m_maxBytes) {
         qWarning().noquote() << "NetFolder:" << NetFileName(tNetFile::Text) << "dropped: it grew past"
                              << m_maxBytes << "bytes while it was read";

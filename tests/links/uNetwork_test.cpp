@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QImage>
 #include <QTcpServer>
@@ -528,6 +529,130 @@ TEST(uNetworkFolder, AProjectorShowsWhatAWriterWritesInPlaceOnlyOnceItIsClosed)
     const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
     ASSERT_TRUE(shown && shown->Lines.size() == 1);
     EXPECT_EQ(std::string(shown->Lines[0]), line);
+}
+
+namespace {
+
+constexpr const char *kOtherUserVar = "LUMORA_TEST_OTHER_USER_PROJECTOR";
+constexpr uid_t kOtherUser = 65534; // nobody
+
+// The projector PC of the test below, in a process of its own run as another user than the writer's: every ten
+// polls of its link it says what it shows.
+class tOtherUserProjector : public ::testing::Test {
+    void TestBody() override
+    {
+        ScriptedUiScope ui;
+        const std::string folder = qEnvironmentVariable(kOtherUserVar).toStdString();
+        Pc projector(PcRole::Projector, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(folder);
+        });
+        auto *timer = projector.hub->GetLink(1).findChild<QTimer *>("LinkTimer");
+        ASSERT_TRUE(timer && timer->isActive());
+        int polls = 0;
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            if (++polls % 10 != 0)
+                return;
+            const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
+            const std::string line = shown && !shown->Lines.empty() ? std::string(shown->Lines[0]) : "";
+            std::printf("TICK projecting=%d shown=%s|%s\n", int(projector.Projection().Projecting()),
+                        projector.ShownTitle().c_str(), line.c_str());
+            std::fflush(stdout);
+        });
+        std::printf("READY uid=%u\n", unsigned(::geteuid()));
+        std::fflush(stdout);
+        QTest::qWait(90000);
+    }
+};
+
+const bool otherUserProjectorRegistered =
+    RegisterChildCase<tOtherUserProjector>(kOtherUserVar, "uNetworkOtherUserProjector", "ShowsWhatItTakes");
+
+std::vector<std::string> Ticks(const std::string &out)
+{
+    std::vector<std::string> ticks;
+    for (size_t at = out.find("TICK "); at != std::string::npos; at = out.find("TICK ", at + 1)) {
+        const size_t end = out.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        ticks.push_back(out.substr(at + 5, end - at - 5));
+    }
+    return ticks;
+}
+
+// This test binary where another user may run it: a second name for it (or a copy) in a folder of the test's.
+std::string RunnableByAll(const TempDir &dir)
+{
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string bin = dir.path("links_tests");
+    if (::link(self.c_str(), bin.c_str()) != 0)
+        std::filesystem::copy_file(self, bin);
+    std::filesystem::permissions(bin, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    return bin;
+}
+
+} // namespace
+
+// The same writer as another user than the projector PC's: a controller of another make writing in place into a
+// folder that the projector PC shares through Samba under another account. No read lease tells of such a writer;
+// still over many polls neither the state nor the text is taken half written, and both show whole once closed.
+TEST(uNetworkFolder, AProjectorRunAsAnotherUserShowsWhatAWriterWritesInPlaceOnlyOnceItIsClosed)
+{
+    if (::geteuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "only root can run the projector PC as another user";
+    TempDir dir;
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    const std::string folder = dir.path("lnf"), home = dir.path("home");
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)) && QDir().mkdir(QStr(home)));
+    fs::permissions(folder, fs::perms::all); // the projector PC renames and deletes what the writer put there
+    ASSERT_EQ(::chown(home.c_str(), kOtherUser, kOtherUser), 0);
+    ChildProcess child("/usr/bin/setpriv",
+                       {"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser),
+                        "--clear-groups", RunnableByAll(dir), "--gtest_filter=uNetworkOtherUserProjector.*"},
+                       {std::string(kOtherUserVar) + "=" + folder, "HOME=" + home, "XDG_RUNTIME_DIR=" + home});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForOutput([](const std::string &out) { return out.find("READY") != std::string::npos; },
+                                    60000))
+        << child.Output();
+    ASSERT_NE(child.Output().find("READY uid=" + std::to_string(kOtherUser)), std::string::npos) << child.Output();
+
+    tNetStateRec record;
+    record.FontName = "Arial";
+    record.FontSize = 40;
+    record.Projecting = true;
+    const std::string state = record.Encode().toStdString();
+    const std::string line = "Lassan írt sor, és a vége";
+    const tNetFolder paths(folder);
+    const auto ticksAfter = [&](size_t seen, size_t more) {
+        return child.WaitForOutput([&](const std::string &out) { return Ticks(out).size() >= seen + more; }, 30000);
+    };
+    {
+        InPlaceWriter stateWriter(paths.PathOf(tNetFile::State));
+        InPlaceWriter textWriter(paths.PathOf(tNetFile::Text));
+        ASSERT_TRUE(stateWriter.Write(state.substr(0, 100)));
+        ASSERT_TRUE(textWriter.Write(Text("Lassan", line.substr(0, 10))));
+        const size_t seen = Ticks(child.Output()).size();
+        ASSERT_TRUE(ticksAfter(seen, 3)) << child.Output(); // twenty polls and more
+        for (const std::string &tick : Ticks(child.Output()))
+            EXPECT_EQ(tick, "projecting=0 shown=|") << "taken half written";
+        EXPECT_TRUE(Present(paths.PathOf(tNetFile::State)) && Present(paths.PathOf(tNetFile::Text)));
+        ASSERT_TRUE(stateWriter.Write(state.substr(100)));
+        ASSERT_TRUE(textWriter.Write(line.substr(10)));
+    }
+    const std::string whole = "projecting=1 shown=Lassan|" + line;
+    ASSERT_TRUE(child.WaitForOutput(
+        [&](const std::string &out) {
+            const auto ticks = Ticks(out);
+            return !ticks.empty() && ticks.back() == whole;
+        },
+        30000))
+        << child.Output();
+    EXPECT_FALSE(Present(paths.PathOf(tNetFile::State)) || Present(paths.PathOf(tNetFile::Text)));
 }
 
 namespace {

@@ -79,7 +79,10 @@ void tMainFormClose::SaveSettings()
         places.MainRect = {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
     }
     m_form.StoreListLimits();
-    g.SaveToRegistryOrReport(); // not on a copy started as a projector PC
+    // A projector PC for the run holds what its controller sent, however it became one; the settings the operator
+    // confirmed in the dialog were written at its OK.
+    if (!g.IsProjectorPc())
+        g.SaveToRegistryOrReport(); // never by a copy started as a projector PC either
 }
 
 // ---- TMainForm

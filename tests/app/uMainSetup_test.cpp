@@ -3,6 +3,7 @@
 
 #include "app/uAddOne.h"
 #include "links/uMQTT_IO.h"
+#include "links/uNetStateRec.h"
 #include "links/uSerialIOForm.h"
 #include "setup/uSetupFormKeys.h"
 #include "store/uTxTar.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QAbstractItemView>
 #include <QPainter>
@@ -279,36 +281,51 @@ TEST_F(uMainSetup, TheDraggedListLimitsAreKept)
     EXPECT_EQ(form->DiaLst().Logic().LstLimit1(), 33) << "the settings applied after OK keep them";
 }
 
-// Whichever role the settings dialog chooses for the run, a copy writes the settings at OK and again when it ends
-// unless it was started as a projector PC: then it writes at neither.
+// The settings dialog's OK writes what the operator confirmed unless the copy was started as a projector PC; the
+// end writes nothing while the copy is a projector PC for the run, however it became one: it holds what its
+// controller sent. The link confirmed at OK is what the next "/VETITO" start uses.
 struct tStartRoleCase {
     const char *name;
     int32_t started;
     const char *roleClicked;
-    bool written;
+    bool writtenAtOk;
+    bool writtenAtEnd;
 };
 void PrintTo(const tStartRoleCase &c, std::ostream *os) { *os << c.name; }
 
 class uMainSetupStartRole : public MainFormFixture, public ::testing::WithParamInterface<tStartRoleCase> {};
 
-TEST_P(uMainSetupStartRole, TheSettingsAreWrittenAtOkAndAtTheEndUnlessStartedAsProjectorPc)
+TEST_P(uMainSetupStartRole, TheSettingsAreWrittenAtOkUnlessStartedAsProjectorPcAndAtTheEndUnlessOneForTheRun)
 {
     const tStartRoleCase &c = GetParam();
     const std::string file = dir.path("settings/registry.reg");
     globals.SetRegistryFile(file);
     globals.StartAs(c.started);
+    globals.SetProfilIndex(0); // as chosen at the start: its display values are the profile's
     globals.SetHasNet(true);
     globals.SetNetOnIP(false); // a folder link: a link in every role, so OK asks nothing
+    const std::string folder = dir.path();
     ScriptedDialogs dialogs;
     dialogs.steps.push_back([&](QDialog &d) {
         ClickCategory(d, "Vetítés");
         ClickRadio(d, c.roleClicked);
+        ClickCategory(d, "Helyi hálózat");
+        d.findChild<QLineEdit *>("DirEd")->setText(QStr(folder));
         ScriptedDialogs::Click(d, "OkBtn");
     });
     form->RunSetup();
     EXPECT_TRUE(ui.ui.shown.empty());
-    EXPECT_EQ(TempDir::exists(file), c.written) << "at OK";
-    QFile::remove(QStr(file));
+    ASSERT_EQ(TempDir::exists(file), c.writtenAtOk) << "at OK";
+    const std::string atOk = c.writtenAtOk ? TempDir::read(file) : "";
+
+    // A controller's display values, received as a projector PC receives them.
+    tNetStateRec sent = FillStateRec(globals, projection->Logic(), 0);
+    sent.BkColor = 0x00123456;
+    sent.FontName = "Courier New";
+    sent.Bold = !sent.Bold;
+    sent.VCenter = !sent.VCenter;
+    ASSERT_TRUE(ApplyReceivedState(sent, globals, &projection->Logic(), {}));
+    ASSERT_EQ(globals.GetBkColor(), 0x00123456);
 
     QTimer::singleShot(0, form.get(), [this] { form->CloseProgram(); });
     QTimer watchdog; // a close that never ends the program fails here instead of hanging
@@ -316,13 +333,36 @@ TEST_P(uMainSetupStartRole, TheSettingsAreWrittenAtOkAndAtTheEndUnlessStartedAsP
     QObject::connect(&watchdog, &QTimer::timeout, [] { QApplication::exit(7); });
     watchdog.start(60000);
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_EQ(TempDir::exists(file), c.written) << "at the end";
+    if (!c.writtenAtEnd) {
+        EXPECT_EQ(TempDir::exists(file) ? TempDir::read(file) : "", atOk) << "the end wrote nothing";
+    } else {
+        tGlobals stored;
+        stored.SetRegistryFile(file);
+        ASSERT_TRUE(stored.LoadFromRegistry());
+        EXPECT_EQ(stored.Profiles()[0].BkColor, 0x00123456) << "the end wrote the settings";
+    }
+    if (!c.writtenAtOk)
+        return;
+    tGlobals next; // the next start with "/VETITO"
+    next.SetRegistryFile(file);
+    next.StartAs(PcRole::Projector);
+    ASSERT_TRUE(next.LoadFromRegistry());
+    EXPECT_TRUE(next.GetHasNet());
+    EXPECT_FALSE(next.GetNetOnIP());
+    EXPECT_EQ(next.GetNetDir(), folder);
+    if (!c.writtenAtEnd) {
+        EXPECT_NE(next.Profiles()[0].BkColor, 0x00123456) << "the controller's values stayed out of its profile";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     uMainSetup, uMainSetupStartRole,
-    ::testing::Values(tStartRoleCase{"StartedAsProjectorMadeStandAlone", PcRole::Projector, "ModeBtn0", false},
-                      tStartRoleCase{"StartedStandAloneMadeProjector", PcRole::StandAlone, "ModeBtn2", true}),
+    ::testing::Values(
+        tStartRoleCase{"StartedAsProjectorMadeStandAlone", PcRole::Projector, "ModeBtn0", false, false},
+        tStartRoleCase{"StartedStandAloneMadeProjector", PcRole::StandAlone, "ModeBtn2", true, false},
+        tStartRoleCase{"StartedAsControllerMadeProjector", PcRole::Controller, "ModeBtn2", true, false},
+        tStartRoleCase{"StartedAsProjectorKeptAsOne", PcRole::Projector, "ModeBtn2", false, false},
+        tStartRoleCase{"StartedStandAloneKeptStandAlone", PcRole::StandAlone, "ModeBtn0", true, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

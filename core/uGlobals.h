@@ -62,7 +62,7 @@ struct tGlobalVars {
     int32_t Role = PcRole::StandAlone; // not stored
     bool DualOnControl = false;
     bool ForcedDual = false; // not stored
-    std::string NetDir = "C:\\";
+    std::string NetDir; // none chosen: a Windows drive means nothing on this system
     int32_t EndProg = 0;
     int32_t EndAsk = 0;
     std::array<std::string, 6> IPnum{};

@@ -415,7 +415,7 @@ TEST_F(GlobalsRegistry, HostileFileLoadsSafely)
     EXPECT_EQ(g->StartProfilIndex(), -1);
     EXPECT_EQ(g->GetHideCursor(), fresh.GetHideCursor());
     EXPECT_EQ(g->GetCommPort(), 0);
-    EXPECT_EQ(g->GetNetDir(), "C:\\");
+    EXPECT_EQ(g->GetNetDir(), "");
     EXPECT_EQ(g->GetEndProg(), 0);
     EXPECT_EQ(g->GetCommBtn(1), 1);
     EXPECT_EQ(g->Windows().MainRect, (tRect{5, 0, 0, 0}));

@@ -43,7 +43,7 @@ TEST_F(GlobalsTest, DefaultsOfTheMachineWideSettings)
     EXPECT_EQ(g.GetCommSignCode(2), "SNUL");
     EXPECT_EQ(v.CommRep, 2);
     EXPECT_EQ(v.CommRep1, 5);
-    EXPECT_EQ(v.NetDir, "C:\\");
+    EXPECT_EQ(v.NetDir, "") << "no shared folder chosen";
     EXPECT_EQ(g.GetIPport(6), 1024);
     EXPECT_EQ(v.RecIPport, 1024);
     EXPECT_TRUE(v.NetOnIP && v.HideCursor && v.SerialOffProj && v.SerialOnProj && v.SerialFlowControl);
@@ -65,7 +65,7 @@ TEST_F(GlobalsTest, DefaultsOfTheMachineWideSettings)
 TEST_F(GlobalsTest, SettersNotifyOnlyOnChange)
 {
     g.SetHideCursor(true);
-    g.SetNetDir("C:\\");
+    g.SetNetDir("");
     g.SetBorder(tRect{});
     EXPECT_EQ(changes, 0);
     g.SetHideCursor(false);
@@ -330,7 +330,7 @@ TEST_F(GlobalsTest, EverySettingHasDefaultGetterAndSetter)
     using TextGet = const std::string &(tGlobals::*)() const;
     struct TextCase { const char *name; TextSet set; TextGet get; const char *def; };
 #define T(n, d) TextCase{#n, &tGlobals::Set##n, &tGlobals::Get##n, d}
-    const TextCase texts[] = {T(NetDir, "C:\\"), T(ShutdownCmd, "systemctl poweroff"), T(MqttU, ""), T(MqttP, ""),
+    const TextCase texts[] = {T(NetDir, ""), T(ShutdownCmd, "systemctl poweroff"), T(MqttU, ""), T(MqttP, ""),
                               T(MqttC, ""), T(WebService, "https://lumora64.example"),
                               T(BreviarService, "https://breviar.example"),
                               T(MqttHost, "mqtt.lumora64.example"), T(MqttCaFile, ""), T(MqttRecvU, "lumora-vetito"),

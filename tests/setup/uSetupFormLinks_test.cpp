@@ -128,6 +128,26 @@ TEST_F(uSetupFormLinks, TheFolderChooserFillsTheFolder)
     EXPECT_EQ(Get<QLineEdit>("DirEd")->text(), "/mnt/vetito");
 }
 
+// A first start has no shared folder chosen: the page shows none, the chooser starts from nothing, and OK stores
+// none, so the link names no folder of another system.
+TEST_F(uSetupFormLinks, AFirstStartHasNoSharedFolder)
+{
+    std::string start = "not asked";
+    net->SetFolderChooser([&](const std::string &, const std::string &from) {
+        start = from;
+        return std::string();
+    });
+    Load();
+    EXPECT_EQ(Get<QLineEdit>("DirEd")->text(), "");
+    Get<QRadioButton>("NetDirBtn")->click();
+    net->DirSelBtnClick();
+    EXPECT_EQ(start, "");
+    net->StoreSettings(globals);
+    EXPECT_EQ(globals.GetNetDir(), "");
+    EXPECT_TRUE(globals.GetHasNet());
+    EXPECT_FALSE(globals.GetNetOnIP());
+}
+
 TEST_F(uSetupFormLinks, NoRoleChosenLeavesTheRoleAlone)
 {
     globals.SetRole(7); // not one of the three

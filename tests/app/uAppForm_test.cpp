@@ -180,12 +180,21 @@ INSTANTIATE_TEST_SUITE_P(
         tRoleCase{"songOrderFileIsNoSwitch", {"/home/x/ma.dia", "-dual"}, PcRole::StandAlone, true, false, false,
                   false, false}));
 
+// The start profile stored is not the first one, so that a start that asked from the default would be seen.
 TEST(uAppForm, ProfileSelectionStartsFromTheStoredStartProfile)
 {
     StartUpRun run;
+    const std::string file = run.dir.path("config/registry.reg");
+    tGlobals earlier;
+    earlier.SetRegistryFile(file);
+    earlier.SetMqttId(123456); // a stored id: nothing is asked of the web service
+    earlier.SetProfilCount(3);
+    earlier.SetStartProfilIndex(2);
+    ASSERT_TRUE(earlier.SaveToRegistry());
+    run.globals.SetRegistryFile(file);
     ASSERT_TRUE(run.Run({}));
     ASSERT_EQ(run.profileAsked.size(), 1u);
-    EXPECT_EQ(run.profileAsked[0], run.globals.StartProfilIndex());
+    EXPECT_EQ(run.profileAsked[0], 2);
 }
 
 TEST(uAppForm, CancelledProfileSelectionStopsBeforeTheWindows)

@@ -48,6 +48,7 @@ tSearchOutcome TMainForm::RunSearch(tVersszak *&goTo)
     if (!m_searchForm)
         m_searchForm = std::make_unique<tSearchForm>(stores ? *stores : noStores, m_settings.LmrFlags, this);
     m_searchForm->SetLmrFlags(m_settings.LmrFlags);
+    m_searchForm->SetListFont(m_diaLst->font());
     switch (m_searchForm->Execute(m_searchHits)) {
     case tSearchForm::ShowOne:
         // The browser shows the one verse; the list is not kept.

@@ -1,16 +1,18 @@
 #include "app/uSearchForm.h"
 
+#include "core/uControlBase.h"
 #include "core/uRoutines.h"
+#include "display/uDiaLst.h"
 #include "platform/gui/uDialogRunner.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -35,9 +37,9 @@ QRadioButton *Radio(QWidget *parent, const QString &name, const char *caption)
     return r;
 }
 
-QWidget *Panel(QWidget *parent, const char *name, QLayout *layout)
+QFrame *Panel(QWidget *parent, const char *name, QLayout *layout)
 {
-    auto *panel = new QWidget(parent);
+    auto *panel = new QFrame(parent);
     panel->setObjectName(name);
     layout->setContentsMargins(0, 0, 0, 0);
     panel->setLayout(layout);
@@ -90,8 +92,16 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     m_delLstBtn = Button(this, "DelLstBtn", "Lista tö&rlése");
     m_percentLbl = new QLabel(this);
     m_percentLbl->setObjectName("PercentLbl");
-    m_findLst = new QListWidget(this);
-    m_findLst->setObjectName("FindPanel");
+    m_findLst = new tDiaLst(this);
+    auto *findLayout = new QVBoxLayout;
+    findLayout->addWidget(m_findLst);
+    m_findPanel = Panel(this, "FindPanel", findLayout);
+    m_findPanel->setFrameShape(QFrame::StyledPanel);
+    tDiaLstLogic &hitList = m_findLst->Logic();
+    // Hits come from many songs and stores: each row names its store and song in full; they are verses to choose,
+    // never shown in pairs.
+    hitList.SetTitleFormat(tTitleFormat::tfIndentFullTitle);
+    hitList.SetDoubleSlides(false);
 
     auto addTerm = [&](int i) {
         left->addWidget(m_search[i]);
@@ -129,10 +139,10 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     left->addLayout(buttons);
     auto *right = new QVBoxLayout;
     auto *hitsLbl = new QLabel(QStr("&Találatok:"), this);
-    hitsLbl->setBuddy(m_findLst);
+    hitsLbl->setBuddy(m_findLst->Surface());
     termsLbl->setBuddy(m_search[0]);
     right->addWidget(hitsLbl);
-    right->addWidget(m_findLst, 1);
+    right->addWidget(m_findPanel, 1);
     right->addWidget(m_percentLbl);
     auto *rightButtons = new QHBoxLayout;
     rightButtons->addWidget(m_showBtn);
@@ -158,30 +168,38 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     connect(m_showBtn, &QPushButton::clicked, this, [this] { done(ShowOne); });
     connect(m_listBtn, &QPushButton::clicked, this, [this] { done(ListKept); });
     connect(m_delLstBtn, &QPushButton::clicked, this, [this] { done(NoList); });
-    connect(m_findLst, &QListWidget::itemDoubleClicked, this, [this] { done(ShowOne); });
+    m_findLst->OnDblClick = [this] { done(ShowOne); };
     ClrBtnClick();
     resize(FirstSize());
 }
 
 // Room for a long hit whole (the store's short name, a long song title, the verse's name and its first line) and
-// for a good many of them, within the monitor.
+// for a good many of them, in the list font, within the monitor.
 QSize tSearchForm::FirstSize() const
 {
     constexpr int kHitChars = 100;
     constexpr int kHitRows = 20;
     const QFontMetrics metrics(m_findLst->font());
-    const int frame = 2 * m_findLst->frameWidth();
+    const int frame = 2 * m_findPanel->frameWidth();
     const QSize hitRoom(metrics.averageCharWidth() * kHitChars + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
                             frame,
                         metrics.lineSpacing() * kHitRows + frame);
-    QSize first = sizeHint() + (hitRoom - m_findLst->sizeHint()).expandedTo(QSize(0, 0));
+    QSize first = sizeHint() + (hitRoom - m_findPanel->sizeHint()).expandedTo(QSize(0, 0));
     if (const QScreen *monitor = screen())
         first = first.boundedTo(monitor->availableGeometry().size());
     return first;
 }
 
+void tSearchForm::SetListFont(const QFont &font)
+{
+    m_findLst->setFont(font);
+    if (!m_opened)
+        resize(FirstSize());
+}
+
 int tSearchForm::Execute(tSearchHits &searchHits)
 {
+    m_opened = true;
     m_searchBtn->setDefault(true);
     m_percentLbl->clear();
     m_search[0]->setFocus();
@@ -197,7 +215,7 @@ int tSearchForm::Execute(tSearchHits &searchHits)
         searchHits.reset();
     } else if (result != Cancelled) {
         auto kept = std::make_unique<std::vector<tVersszak *>>();
-        const int current = m_findLst->currentRow();
+        const int current = m_findLst->Logic().ItemIndex();
         if (result == ListKept)
             *kept = m_hits;
         else if (result == ShowOne && current >= 0 && current < static_cast<int>(m_hits.size()))
@@ -207,7 +225,7 @@ int tSearchForm::Execute(tSearchHits &searchHits)
             result = NoList;
     }
     m_hits.clear();
-    m_findLst->clear();
+    ShowHits();
     return result;
 }
 
@@ -295,9 +313,10 @@ void tSearchForm::SearchBtnClick()
         return;
     }
     m_hits.clear();
-    m_findLst->clear();
+    ShowHits();
     m_searching = true;
     SetControlsEnabled(false);
+    m_findLst->Logic().BeginUpdate(); // drawn once, with all its hits, when the search ends
     const tSearchMatcher matcher(query);
     SearchStores(m_stores, m_lmrFlags, matcher, m_hits, [this](int percent) {
         m_percentLbl->setText(QStr(SearchProgressText(percent)));
@@ -315,7 +334,7 @@ void tSearchForm::SearchBtnClick()
         m_search[0]->setFocus();
         m_search[0]->selectAll();
     } else {
-        m_findLst->setFocus(); // the right panel: Enter now keeps the list
+        m_findLst->SetFocus(); // the right panel: Enter now keeps the list
     }
 }
 
@@ -365,11 +384,13 @@ void tSearchForm::SetControlsEnabled(bool on)
 
 void tSearchForm::ShowHits()
 {
-    m_findLst->clear();
-    for (const tVersszak *verse : m_hits)
-        m_findLst->addItem(QStr(verse->FullTitle()));
-    if (!m_hits.empty())
-        m_findLst->setCurrentRow(0);
+    tDiaLstLogic &hitList = m_findLst->Logic();
+    hitList.BeginUpdate();
+    hitList.Clear();
+    for (tVersszak *verse : m_hits)
+        hitList.Items().Add(verse);
+    hitList.EndUpdate();
+    hitList.SetItemIndex(m_hits.empty() ? -1 : 0);
 }
 
 void tSearchForm::ClrBtnClick()

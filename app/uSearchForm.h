@@ -10,11 +10,12 @@
 #include <vector>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRadioButton;
+class tDiaLst;
 
 // The hits kept between runs (not owning the verses); null when there is none.
 using tSearchHits = std::unique_ptr<std::vector<tVersszak *>>;
@@ -33,6 +34,8 @@ public:
 
     // The profile's store flags: which stores are searched.
     void SetLmrFlags(std::vector<int32_t> lmrFlags) { m_lmrFlags = std::move(lmrFlags); }
+    // The profile's list font, which the hits are drawn in as the song lists are.
+    void SetListFont(const QFont &font);
     void SetMode(int mode);
     void SearchBtnClick();
     void CancelBtnClick();
@@ -56,7 +59,8 @@ private:
     QPushButton *m_searchBtn, *m_clrBtn, *m_more1, *m_less1, *m_more2, *m_less2, *m_cancelBtn;
     QPushButton *m_showBtn, *m_listBtn, *m_delLstBtn;
     QLabel *m_percentLbl;
-    QListWidget *m_findLst;
+    QFrame *m_findPanel;
+    tDiaLst *m_findLst; // the hits: the stores' own verses
     QWidget *m_leftPanel;  // the terms, their options and the search buttons
     QWidget *m_rightPanel; // the hits and their buttons
     std::vector<tVersszak *> m_hits;
@@ -64,6 +68,7 @@ private:
     int m_mode = 0;
     bool m_searching = false;
     bool m_keptList = false; // a kept list was there when the dialog opened: it can be deleted
+    bool m_opened = false;   // the dialog has been shown: it keeps its size from then on
 
     QSize FirstSize() const;
     tSearchQuery ReadQuery() const;

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -128,7 +127,7 @@ TEST_F(MainAddOneTest, BrowserSearchButtonKeepsShowsAndDeletesTheHits)
         dialogs.steps.push_back([button, row](QDialog &d) {
             d.findChild<QLineEdit *>("Search1Ed")->setText("uram");
             ScriptedDialogs::Click(d, "SearchBtn");
-            d.findChild<QListWidget *>("FindPanel")->setCurrentRow(row);
+            d.findChild<QWidget *>("FindPanel")->findChild<tDiaLst *>()->Logic().SelectSingle(row);
             ScriptedDialogs::Click(d, button);
         });
         QTest::mouseClick(browser.findChild<QToolButton *>("SearchButton"), Qt::LeftButton);
@@ -144,6 +143,30 @@ TEST_F(MainAddOneTest, BrowserSearchButtonKeepsShowsAndDeletesTheHits)
     search("ListBtn", 0);
     search("DelLstBtn", 0);
     EXPECT_FALSE(browser.Browser().ShowingSearchResults()) << "the kept list is gone";
+}
+
+// The search draws its hits in the profile's list font, also after the profile's list font changed.
+TEST_F(MainAddOneTest, TheSearchHitsTakeTheProfilesListFont)
+{
+    form->LstBtnClick(); // the store browser
+    const std::pair<const char *, int> fonts[] = {{"Liberation Serif", 20}, {"Liberation Sans", 12}};
+    for (const auto &[name, size] : fonts) {
+        globals.SetListName(name);
+        globals.SetListSize(size);
+        dialogs.steps.push_back([name, size](QDialog &d) {
+            const auto *panel = d.findChild<QWidget *>("FindPanel");
+            const tDiaLst *list = panel ? panel->findChild<tDiaLst *>() : nullptr;
+            if (list) {
+                EXPECT_EQ(StdStr(list->font().family()), name);
+                EXPECT_EQ(list->font().pointSize(), size);
+            } else {
+                ADD_FAILURE() << "the hits are not in a slide list";
+            }
+            ScriptedDialogs::Click(d, "CancelBtn");
+        });
+        QTest::mouseClick(form->LmrLst().findChild<QToolButton *>("SearchButton"), Qt::LeftButton);
+    }
+    EXPECT_EQ(dialogs.seen, std::vector<std::string>(2, "SearchForm Énekek keresése"));
 }
 
 // The song-order editor's store browser searches as the window's own does: the kept hits show as the pseudo-store,

@@ -1,6 +1,10 @@
 #include "app/uSearchForm.h"
 
+#include "core/uControlBase.h"
 #include "core/uPaths.h"
+#include "core/uProfil.h"
+#include "display/uCanvas.h"
+#include "display/uDiaLst.h"
 #include "platform/uUiServices.h"
 #include "store/uTxTar.h"
 #include "store/uTxTarLib.h"
@@ -12,10 +16,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
-#include <QScrollBar>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -78,13 +80,39 @@ void Type(const QString &text)
     QTest::keyClicks(focus, text);
 }
 
+// The hit list: the slide list in its panel.
+tDiaLst *HitList(QWidget &form)
+{
+    auto *panel = Child<QWidget>(form, "FindPanel");
+    return panel ? panel->findChild<tDiaLst *>() : nullptr;
+}
+
+// The rows' texts as the hit list shows them.
 std::vector<std::string> Rows(QWidget &form)
 {
     std::vector<std::string> rows;
-    const auto *list = Child<QListWidget>(form, "FindPanel");
-    for (int i = 0; i < list->count(); ++i)
-        rows.push_back(StdStr(list->item(i)->text()));
+    tDiaLstLogic &list = HitList(form)->Logic();
+    for (int i = 0; i < list.Count(); ++i)
+        rows.push_back(list.RowText(i));
     return rows;
+}
+
+// How many pixel lines of the picture show the colour, also a little shaded: the height of a row marked in it.
+int LinesIn(const QImage &image, QColor colour)
+{
+    constexpr int kShade = 16;
+    auto near = [&](QColor c) {
+        return std::abs(c.red() - colour.red()) <= kShade && std::abs(c.green() - colour.green()) <= kShade &&
+               std::abs(c.blue() - colour.blue()) <= kShade;
+    };
+    int lines = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (near(image.pixelColor(x, y))) {
+                ++lines;
+                break;
+            }
+    return lines;
 }
 
 // The dialog as the operator sees it, drawn and saved under name in the screenshot folder.
@@ -134,6 +162,8 @@ TEST(SearchForm, StoppedMidSearchKeepsHitsAndOnlyCancelStops)
         EXPECT_TRUE(form.Searching());
         EXPECT_FALSE(Child<QPushButton>(form, "SearchBtn")->isEnabled());
         EXPECT_TRUE(Child<QPushButton>(form, "CancelBtn")->isEnabled());
+        EXPECT_FALSE(HitList(form)->isEnabled());
+        EXPECT_TRUE(HitList(form)->Logic().Updating()) << "the hit list is not drawn while the search runs";
         if (steps == 10) {
             form.reject(); // Escape / close: refused while searching
             EXPECT_TRUE(form.Searching());
@@ -149,7 +179,11 @@ TEST(SearchForm, StoppedMidSearchKeepsHitsAndOnlyCancelStops)
     EXPECT_EQ(Child<QLineEdit>(form, "Search1Ed")->text(), "szarvas");
     EXPECT_TRUE(Child<QPushButton>(form, "SearchBtn")->isEnabled());
     EXPECT_EQ(Child<QLabel>(form, "PercentLbl")->text(), "9");
-    EXPECT_EQ(Child<QListWidget>(form, "FindPanel")->count(), 9);
+    tDiaLst &list = *HitList(form);
+    EXPECT_TRUE(list.isEnabled());
+    EXPECT_FALSE(list.Logic().Updating());
+    EXPECT_EQ(list.Logic().Count(), 9);
+    EXPECT_EQ(list.Logic().ItemIndex(), 0) << "the first hit is current";
 }
 
 TEST(SearchForm, BetweenForcesWholeWordsAndNothingGivenIsAnError)
@@ -178,13 +212,22 @@ TEST(SearchForm, ExecuteHandsHitsToTheBrowserAndScreenshot)
     const tKotetList stores = Stores(3);
     tSearchForm form(stores, {3});
     tSearchHits hits;
+    // button: the button clicked with the row current; none: a double click on the row.
     auto run = [&](const char *button, int row) {
         QTimer::singleShot(0, [&, button, row] {
             QTest::mouseClick(Child<QPushButton>(form, "More1Btn"), Qt::LeftButton);
             QTest::mouseClick(Child<QPushButton>(form, "More2Btn"), Qt::LeftButton);
             Child<QLineEdit>(form, "Search1Ed")->setText("patakra");
             form.SearchBtnClick();
-            Child<QListWidget>(form, "FindPanel")->setCurrentRow(row);
+            tDiaLst &list = *HitList(form);
+            if (!button) {
+                // A double click arrives as a click and then the double click itself.
+                const QPoint at = list.Logic().RowRect(row).center();
+                QTest::mouseClick(list.Surface(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list.Surface(), Qt::LeftButton, {}, at);
+                return;
+            }
+            list.Logic().SelectSingle(row);
             if (std::string(button) == "ListBtn")
                 Photograph(form, "search.png");
             QTest::mouseClick(Child<QPushButton>(form, button), Qt::LeftButton);
@@ -197,6 +240,9 @@ TEST(SearchForm, ExecuteHandsHitsToTheBrowserAndScreenshot)
     EXPECT_EQ(run("ShowBtn", 2), tSearchForm::ShowOne);
     ASSERT_TRUE(hits);
     EXPECT_EQ(*hits, (std::vector<tVersszak *>{stores[0]->GetVers(2)->GetVersszak(0)}));
+    EXPECT_EQ(run(nullptr, 1), tSearchForm::ShowOne) << "a double click on a hit shows it";
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(*hits, (std::vector<tVersszak *>{stores[0]->GetVers(1)->GetVersszak(0)}));
     EXPECT_EQ(run("DelLstBtn", 0), tSearchForm::NoList);
     EXPECT_FALSE(hits);
 }
@@ -219,12 +265,16 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
         Child<QLineEdit>(form, "Search1Ed")->setText(QStr("tündöklő"));
         form.SearchBtnClick();
         QCoreApplication::processEvents();
-        const auto *list = Child<QListWidget>(form, "FindPanel");
-        ASSERT_EQ(list->count(), 1);
-        EXPECT_TRUE(list->item(0)->text().endsWith(QStr("tündöklő csillaga,)"))) << StdStr(list->item(0)->text());
-        EXPECT_LE(list->fontMetrics().horizontalAdvance(list->item(0)->text()), list->viewport()->width())
+        tDiaLst &list = *HitList(form);
+        ASSERT_EQ(list.Logic().Count(), 1);
+        // The hit's last piece, its first line, drawn whole inside the list.
+        tRecordingCanvas canvas(list.Surface()->size());
+        list.Logic().PaintRows(canvas);
+        const std::vector<tCanvasCall> texts = canvas.Calls(tCanvasOp::Text);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(texts.back().name.endsWith(QStr("tündöklő csillaga,)"))) << StdStr(texts.back().name);
+        EXPECT_LT(texts.back().rect.right(), list.Surface()->width())
             << "the dialog opened at " << form.width() << "x" << form.height();
-        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
         for (const char *name : {"Search1Ed", "Word1Ck", "Case1Ck", "SearchBtn", "ClrBtn", "CancelBtn"}) {
             const QWidget *w = Child<QWidget>(form, name);
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name;
@@ -233,6 +283,49 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
         form.reject();
     });
     EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
+}
+
+// The hits are drawn in the profile's list font: at the largest size the settings offer the rows stand well taller
+// than at the profile's default size, and taller than a line in the dialog's own font.
+TEST(SearchForm, HitRowsAreDrawnInTheListFont)
+{
+    const tKotetList stores = Psalms();
+    const int defaultSize = tProfil().ListSize;
+    constexpr int largeSize = 20;
+    int dialogLine = 0;
+    // The height of the current hit's marked row as drawn, with the list font at size.
+    auto markedRow = [&](int size) {
+        const QFont font(QStringLiteral("Liberation Sans"), size);
+        tSearchForm form(stores, {3});
+        form.SetListFont(font);
+        dialogLine = QFontMetrics(form.font()).height();
+        tSearchHits hits;
+        int height = 0;
+        QTimer::singleShot(0, [&] {
+            Child<QLineEdit>(form, "Search1Ed")->setText("a");
+            form.SearchBtnClick();
+            QCoreApplication::processEvents();
+            auto *panel = Child<QWidget>(form, "FindPanel");
+            const QImage shot = panel->grab().toImage();
+            EXPECT_GT(DrawnColours(shot), 8u) << "the hits are drawn";
+            height = LinesIn(shot, panel->palette().color(QPalette::Highlight));
+            Photograph(form, QString("search-list-size-%1.png").arg(size));
+            if (const tDiaLst *list = HitList(form)) {
+                EXPECT_EQ(list->font().family(), font.family());
+                EXPECT_EQ(list->font().pointSize(), size);
+            } else {
+                ADD_FAILURE() << "the hits are not in a slide list";
+            }
+            form.reject();
+        });
+        EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
+        return height;
+    };
+    const int normal = markedRow(defaultSize);
+    const int large = markedRow(largeSize);
+    EXPECT_GT(normal, 0);
+    EXPECT_GT(large, normal * 3 / 2) << "at size " << largeSize << " against " << defaultSize;
+    EXPECT_GT(large, dialogLine);
 }
 
 class SearchFormPanels : public ::testing::TestWithParam<tPanelCase>, protected tPsalmsDialog {
@@ -245,8 +338,8 @@ protected:
             if (c.terms) {
                 QTest::mouseClick(Child<QLineEdit>(form, "Search1Ed"), Qt::LeftButton);
             } else {
-                auto *list = Child<QListWidget>(form, "FindPanel");
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+                tDiaLst &list = *HitList(form);
+                QTest::mouseClick(list.Surface(), Qt::LeftButton, {}, list.Logic().RowRect(0).center());
             }
             break;
         case tEnter::Label: // "Keresési &feltételek:" and "&Találatok:"
@@ -275,7 +368,7 @@ TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
             Press(Qt::Key_Return); // the first search, which takes the focus to the hits
             ASSERT_TRUE(form.isVisible());
             EXPECT_EQ(Rows(form), std::vector<std::string>{firstPsalm->FullTitle()});
-            EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+            EXPECT_EQ(QApplication::focusWidget(), HitList(form)->Surface());
         }
         Enter(c);
         if (c.terms) {
@@ -287,7 +380,7 @@ TEST_P(SearchFormPanels, EnterSearchesInTheTermsAndKeepsTheListInTheHits)
             EXPECT_EQ(Rows(form), std::vector<std::string>{lastPsalm->FullTitle()});
             Photograph(form, "search-second-enter.png");
         } else {
-            EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+            EXPECT_EQ(QApplication::focusWidget(), HitList(form)->Surface());
         }
         if (form.isVisible())
             Press(Qt::Key_Return); // in the hits: keeps the list
@@ -362,7 +455,7 @@ TEST_P(SearchFormNoHits, TheFocusStaysInTheTermsForTheNextTry)
         Press(Qt::Key_Return);
         ASSERT_TRUE(form.isVisible());
         EXPECT_EQ(Rows(form), std::vector<std::string>{lastPsalm->FullTitle()});
-        EXPECT_EQ(QApplication::focusWidget(), Child<QListWidget>(form, "FindPanel"));
+        EXPECT_EQ(QApplication::focusWidget(), HitList(form)->Surface());
         Press(Qt::Key_Escape);
     };
     QTimer::singleShot(0, [&] {

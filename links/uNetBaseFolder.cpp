@@ -195,7 +195,7 @@ void tNetFolder::PrepareReceiving() const
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
 {
     Remove(file);
-    // A file is written under a temporary name of its own ("STATE.LNF.a1B2c3") and renamed when whole; a side
+    // A file is written under a temporary name of its own ("STATE.LNF.~lumora~a1B2c3") and renamed when whole; a side
     // killed while writing leaves that copy, which no later write replaces.
     RemoveLeftoverCopies(PathOf(file));
 }

@@ -186,6 +186,10 @@ void tNetFolder::PrepareSending() const
 
 void tNetFolder::PrepareReceiving() const
 {
+    if (!m_writers->Watching() && m_reportSkips)
+        qWarning().noquote() << "NetFolder: the folder's change notices are not available (" +
+                                    QStr(m_writers->Error()) +
+                                    "); a message another user writes in place may be taken before it is whole";
     RemoveWithLeftovers(tNetFile::ScrSize);
     // A picture before its extension file: whether it is whole depends on that file (see TakenWhole).
     RecoverTaken({tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic, tNetFile::PicExt,

@@ -19,12 +19,13 @@ constexpr uint32_t kNotices = IN_CREATE | IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE |
 tWriterWatch::tWriterWatch(const std::string &dir)
 {
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd < 0)
+    if (m_fd >= 0 &&
+        ::inotify_add_watch(m_fd, QFile::encodeName(QString::fromStdString(dir)).constData(), kNotices) >= 0)
         return;
-    if (::inotify_add_watch(m_fd, QFile::encodeName(QString::fromStdString(dir)).constData(), kNotices) < 0) {
+    m_error = std::strerror(errno);
+    if (m_fd >= 0)
         ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd = -1;
 }
 
 tWriterWatch::~tWriterWatch()

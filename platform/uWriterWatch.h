@@ -20,6 +20,8 @@ public:
 
     // False where the system gives no notices for dir (no such folder, no watches left): nothing is ever held.
     bool Watching() const { return m_fd >= 0; }
+    // The system's reason when not watching.
+    const std::string &Error() const { return m_error; }
     // Takes the notices that came since the last call; the questions below answer as of then.
     void Update();
     // Whether name's file was created or written by a writer that has not closed it since. A name follows its file
@@ -40,6 +42,7 @@ private:
     void Closed(tFile &file, bool byWriter);
 
     int m_fd = -1;
+    std::string m_error;
     std::unordered_map<std::string, tFile> m_files;
     // A file renamed within the folder: its state between the two notices of the rename, by their cookie.
     std::unordered_map<uint32_t, tFile> m_moving;

@@ -155,6 +155,7 @@ TEST(uWriterWatch, AFolderThatIsNotThereIsNotWatched)
     TempDir dir;
     tWriterWatch watch(dir.path("nincs"));
     EXPECT_FALSE(watch.Watching());
+    EXPECT_FALSE(watch.Error().empty());
     watch.Update();
     EXPECT_FALSE(watch.BeingWritten("STATE.LNF"));
 }

@@ -296,7 +296,6 @@ void TMainForm::EdBtnClick()
 {
     if (CloseBusy())
         return;
-    RefocusLater();
     // Made for this use and freed after it.
     tAddForm form(m_globals, m_sound.get(), this, [this] { return SearchHits(); });
     UseMainSearch(form.LmrLst());
@@ -323,6 +322,9 @@ void TMainForm::EdBtnClick()
         FreeEditorRows(edited);
     }
     QCoreApplication::processEvents();
+    // After the editor has closed: queued before it, the refocus ran while the editor was open and the keyboard was
+    // not handed back.
+    RefocusLater();
 }
 
 void TMainForm::LoadDiaBtnClick()

@@ -271,11 +271,27 @@ void TMainForm::RefocusLater()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (isVisible())
-                // The list's drawing surface takes its keys; the list widget itself has none.
-                (m_diaLst->isVisible() ? m_diaLst : static_cast<tDiaLst *>(m_lmrLst))->Surface()->setFocus();
+            if (!isVisible())
+                return;
+            // Without a window manager nobody hands the keyboard back when a dialog closes: X gives it to the
+            // bare screen, and keys reach only a window that happens to lie under the pointer.
+            if (!KeptBehind() && KeyboardNowhere())
+                activateWindow();
+            // The list's drawing surface takes its keys; the list widget itself has none.
+            (m_diaLst->isVisible() ? m_diaLst : static_cast<tDiaLst *>(m_lmrLst))->Surface()->setFocus();
         },
         Qt::QueuedConnection);
+}
+
+bool TMainForm::KeyboardNowhere()
+{
+    const QWidget *active = QApplication::activeWindow();
+    return (!active || !active->isVisible()) && !QApplication::activeModalWidget();
+}
+
+bool TMainForm::KeptBehind() const
+{
+    return m_globals.Profil().HideMain || MainScreenMode() || isMinimized() || m_stateGuard;
 }
 
 void TMainForm::ServicesTick()
@@ -312,7 +328,7 @@ void TMainForm::RefocusTick()
     if (--m_refocusCountdown >= 0)
         return;
     m_refocusCountdown = 20;
-    if (m_globals.Profil().HideMain || MainScreenMode() || isMinimized() || m_stateGuard)
+    if (KeptBehind())
         return;
     if (m_projForm && QApplication::activeWindow() == m_projForm)
         BringToFront();

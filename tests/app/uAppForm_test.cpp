@@ -41,7 +41,6 @@
 #include <future>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -1083,14 +1082,6 @@ void TheQuestionComesAlongWhileTheProjectorGoes(bool windowManager)
 } // namespace
 
 namespace {
-
-// Runs body on an Xorg of its own (the monitors named by start); that needs root, and the test is skipped without.
-void OnXorg(const QString &testName, const std::function<void()> &body, tXvfbRun (*start)(const QString &))
-{
-    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
-        GTEST_SKIP() << "an Xorg of its own needs root";
-    RunInXSession(testName, body, start);
-}
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,4 +98,11 @@ tXvfbRun RunTestWithTheSecondMonitorOff(const QString &testName)
 bool SwitchSecondMonitor(bool on)
 {
     return SwitchSecond(QProcessEnvironment::systemEnvironment(), on);
+}
+
+void OnXorg(const QString &testName, const std::function<void()> &body, tXvfbRun (*start)(const QString &))
+{
+    if (geteuid() != 0 && qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb")
+        GTEST_SKIP() << "an Xorg of its own needs root";
+    RunInXSession(testName, body, start);
 }

@@ -5,6 +5,8 @@
 
 #include "tests/support/XvfbRun.h"
 
+#include <functional>
+
 // testName is the full GoogleTest name ("Suite.Test"); the child runs with QT_QPA_PLATFORM=xcb on the display.
 // started is false where no Xorg could be started.
 tXvfbRun RunTestOnTwoMonitors(const QString &testName);
@@ -12,3 +14,5 @@ tXvfbRun RunTestOnTwoMonitors(const QString &testName);
 tXvfbRun RunTestWithTheSecondMonitorOff(const QString &testName);
 // Inside such a test: switches the second monitor on (800x600 right of the first) or off; false when xrandr failed.
 bool SwitchSecondMonitor(bool on);
+// Runs body on an Xorg of its own (the monitors named by start); that needs root, and the test is skipped without.
+void OnXorg(const QString &testName, const std::function<void()> &body, tXvfbRun (*start)(const QString &));

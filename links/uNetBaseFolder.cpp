@@ -66,6 +66,12 @@ qsizetype MessageSize(tNetFile file)
     return -1;
 }
 
+// The name a message is read under once it is taken, within the folder.
+std::string TakenName(tNetFile file)
+{
+    return std::string(NetFileName(file)) + kTakenSuffix;
+}
+
 std::optional<std::filesystem::file_time_type> ModifiedTime(const std::string &path)
 {
     std::error_code error;
@@ -168,7 +174,7 @@ void tNetFolder::Remove(tNetFile file) const
 
 std::string tNetFolder::TakenPath(tNetFile file) const
 {
-    return PathOf(file) + kTakenSuffix;
+    return m_dir + TakenName(file);
 }
 
 void tNetFolder::RemoveTaken(tNetFile file) const
@@ -199,8 +205,8 @@ void tNetFolder::PrepareReceiving() const
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
 {
     Remove(file);
-    // A file is written under a temporary name of its own ("STATE.LNF.~lumora~a1B2c3") and renamed when whole; a side
-    // killed while writing leaves that copy, which no later write replaces.
+    // A file is written under a temporary name of its own ("STATE.LNF.~lumora~a1B2c3") and renamed when whole; a
+    // side killed while writing leaves that copy, which no later write replaces.
     RemoveLeftoverCopies(PathOf(file));
 }
 
@@ -259,8 +265,7 @@ bool tNetFolder::Unchanged(tNetFile file, const tClaim &claim) const
 {
     if (claim.InPlace)
         return true; // its name is gone, and with it what the watch knew of the file
-    const std::string taken = std::string(NetFileName(file)) + kTakenSuffix;
-    return !HeldByWriter(taken) && m_writers->Changes(taken) == claim.Changes;
+    return !HeldByWriter(TakenName(file)) && m_writers->Changes(TakenName(file)) == claim.Changes;
 }
 
 tRegularOpen tNetFolder::Judge(tNetFile file) const
@@ -322,13 +327,12 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
     m_takenBlockedLogged[static_cast<size_t>(file)] = false;
     // What was renamed may be newer than what was judged: it is judged again under its new name.
     tRegularFile opened = OpenRegularFile(taken, m_maxBytes, tLinks::Refuse, tWriters::Refuse);
-    const std::string takenName = std::string(NetFileName(file)) + kTakenSuffix;
-    if (opened.Status == tRegularOpen::Opened && HeldByWriter(takenName))
+    if (opened.Status == tRegularOpen::Opened && HeldByWriter(TakenName(file)))
         opened.Status = tRegularOpen::BeingWritten;
     switch (opened.Status) {
     case tRegularOpen::Opened:
         claim.File = std::move(opened.File);
-        claim.Changes = m_writers->Changes(takenName);
+        claim.Changes = m_writers->Changes(TakenName(file));
         break;
     case tRegularOpen::BeingWritten:
         claim.BeingWritten = true;
@@ -352,7 +356,7 @@ tNetFolder::tClaim tNetFolder::ClaimInPlace(tNetFile file, int renameError) cons
         TakenBlocked(file, std::string(NetFileName(file)) + " cannot be taken: " + std::strerror(renameError));
         return claim;
     }
-    TakenBlocked(file, std::string(NetFileName(file)) + kTakenSuffix + " is in the way and not a regular file: " +
+    TakenBlocked(file, TakenName(file) + " is in the way and not a regular file: " +
                            NetFileName(file) + " is taken where it stands meanwhile");
     tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
     claim.BeingWritten = opened.Status == tRegularOpen::BeingWritten;

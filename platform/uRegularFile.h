@@ -43,9 +43,9 @@ std::optional<QByteArray> ReadRegularFile(const std::string &path, int64_t maxBy
 
 // A file put at path by way of a new file beside it ("path.~lumora~a1B2c3", see NewCopyPath), made for this write
 // alone and renamed over path on Commit: path holds the old or the new bytes, never a part, and whatever stood at
-// path (a link, a FIFO) is replaced, never written through. An uncommitted copy is removed. Flushed to disk only when Sync is called
-// before Commit; caches and link messages, which a crash may lose, skip it. Each failing call gives the system's
-// reason in error.
+// path (a link, a FIFO) is replaced, never written through. An uncommitted copy is removed. Flushed to disk only
+// when Sync is called before Commit; caches and link messages, which a crash may lose, skip it. Each failing call
+// gives the system's reason in error.
 class tReplacingFile {
 public:
     // mode as for open(2): the process's umask still applies.

@@ -66,11 +66,11 @@ private:
 tSaveFileOps &DefaultSaveFileOps();
 
 // Puts bytes into target by way of temp: temp written and flushed, backup made a second name of the old target
-// (an older backup replaced in one step), temp renamed over target, the folder synced. The name never goes missing: at every
-// step target holds the old or the new text. A target that is not a regular file is an error and stays untouched.
-// A missing target takes the bytes by way of a new file of its own (PutFile), so that its backup and a leftover
-// temp, the copies a recovery may need, stay as they are; a leftover temp, which a crash may have cut off, never
-// takes the name.
+// (an older backup replaced in one step), temp renamed over target, the folder synced. The name never goes
+// missing: at every step target holds the old or the new text. A target that is not a regular file is an error and
+// stays untouched. A missing target takes the bytes by way of a new file of its own (PutFile), so that its backup
+// and a leftover temp, the copies a recovery may need, stay as they are; a leftover temp, which a crash may have
+// cut off, never takes the name.
 tResult ReplaceFileSafely(const std::string &target, const std::string &temp, const std::string &backup,
                           const std::string &bytes, tSaveFileOps &ops);
 

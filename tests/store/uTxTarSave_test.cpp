@@ -265,6 +265,20 @@ TEST(TxTarSave, APutFileKilledBeforeItsRenameLeavesNothingThatPilesUp)
     EXPECT_TRUE(QFileInfo(QStr(folder)).isDir());
 }
 
+// A backup's second name that a kill left before its rename (the old file under the program's own name beside the
+// backup) is removed by the next save's backup; the backup then holds the file it replaced.
+TEST(TxTarSave, ABackupLinkKilledBeforeItsRenameLeavesNothingThatPilesUp)
+{
+    SaveScene scene;
+    const std::string leftover = NewCopyPath(scene.backup);
+    ASSERT_EQ(::link(scene.target.c_str(), leftover.c_str()), 0);
+    ASSERT_TRUE(scene.Save("new", DefaultSaveFileOps()).Ok());
+    EXPECT_EQ(TempDir::read(scene.target), "new");
+    EXPECT_EQ(TempDir::read(scene.backup), "old");
+    EXPECT_EQ(QDir(QStr(scene.dir.path())).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"rend.dia", "rend.dia.bak"}));
+}
+
 // Names people give their own copies of a file begin as the program's temporary copies do: every one beside every
 // name a save writes keeps its bytes, and nothing else is left beside them.
 struct OwnCopiesCase {

@@ -272,10 +272,14 @@ bool ApplyReceivedState(const tNetStateRec &record, tGlobals &globals, tProjekti
             return false;
     }
     ApplySettings(record, globals);
-    if (projection) {
-        projection->SetProjecting(record.Projecting);
-        projection->SetShowBlankPic(record.ShowBlankPic);
-        projection->SetHighlightPos(record.HighlightPos);
-    }
+    if (projection)
+        ShowReceivedState(record, *projection);
     return true;
+}
+
+void ShowReceivedState(const tNetStateRec &record, tProjektion &projection)
+{
+    projection.SetProjecting(record.Projecting);
+    projection.SetShowBlankPic(record.ShowBlankPic);
+    projection.SetHighlightPos(record.HighlightPos);
 }

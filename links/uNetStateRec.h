@@ -80,3 +80,5 @@ tRemoteCommand DecodeRemoteCommand(uint32_t code);
 // True when the settings were applied.
 bool ApplyReceivedState(const tNetStateRec &record, tGlobals &globals, tProjektion *projection,
                         const std::function<void(const tRemoteCommand &)> &doCommand);
+// The projection's part of an applied record: its projecting, blank-picture and highlight.
+void ShowReceivedState(const tNetStateRec &record, tProjektion &projection);

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -49,6 +50,7 @@ void tNetwork::SetProjection(tProjektion *projection)
     projection->LinkHub = this;
     projection->ReceivedPicture = m_receivedPic.isNull() ? nullptr : &m_receivedPic;
     projection->ReceivedBlank = m_receivedBlank.isNull() ? nullptr : &m_receivedBlank;
+    ShowHeld();
 }
 
 void tNetwork::FollowSettings()
@@ -257,9 +259,21 @@ void tNetwork::ApplyState(const tNetStateRec &record, bool fromLink)
     std::function<void(const tRemoteCommand &)> run;
     if (fromLink)
         run = [this](const tRemoteCommand &command) { QueueRemoteCommand(command); };
-    if (!ApplyReceivedState(record, m_globals, m_projection, run))
+    // The settings in any case; the projection's switches wait for the window when there is none yet.
+    if (!ApplyReceivedState(record, m_globals, nullptr, run))
         return;
     m_lastShowBlankPic = record.ShowBlankPic;
+    if (!m_projection) {
+        m_held.State = record;
+        m_held.StateLast = true;
+        return;
+    }
+    ShowState(record);
+}
+
+void tNetwork::ShowState(const tNetStateRec &record)
+{
+    ShowReceivedState(record, *m_projection);
     if (FollowReceivedProps())
         m_projection->SetHighlightPos(record.HighlightPos);
 }
@@ -285,15 +299,25 @@ void tNetwork::TextReceived(tNetIO &, tLiteral &&text, std::string &&nextLine)
 void tNetwork::ApplyRemoteText(tLiteral &&text, std::string &&nextLine)
 {
     m_globals.SetForcedSchola(!nextLine.empty());
-    if (!m_projection)
-        return;
-    m_projection->CurrentProps() = ProfileDisplayProperties(m_globals.Profil());
-    m_projection->SetNextLine(nextLine);
     // Member by member: a literal has no move of its own, and its lines can be megabytes long.
     auto shown = std::make_unique<tLiteral>();
     shown->Name = std::move(text.Name);
     shown->Lines = std::move(text.Lines);
-    m_projection->SetCurrentItem(std::move(shown));
+    if (!m_projection) {
+        m_held.Text = std::move(shown);
+        m_held.NextLine = std::move(nextLine);
+        m_held.Picture = false;
+        m_held.StateLast = false;
+        return;
+    }
+    ShowText(std::move(shown), nextLine);
+}
+
+void tNetwork::ShowText(std::unique_ptr<tLiteral> text, const std::string &nextLine)
+{
+    m_projection->CurrentProps() = ProfileDisplayProperties(m_globals.Profil());
+    m_projection->SetNextLine(nextLine);
+    m_projection->SetCurrentItem(std::move(text));
     m_projection->SetHighlightPos(0);
 }
 
@@ -309,8 +333,17 @@ void tNetwork::ApplyRemotePic(QIODevice &stream, const std::string &formatHint)
     if (picture.isNull())
         return; // the previous picture stays
     m_receivedPic = std::move(picture);
-    if (!m_projection)
+    if (!m_projection) {
+        m_held.Text.reset();
+        m_held.Picture = true;
+        m_held.StateLast = false;
         return;
+    }
+    ShowPicture();
+}
+
+void tNetwork::ShowPicture()
+{
     m_projection->ReceivedPicture = &m_receivedPic;
     m_projection->SetCurrentItem(nullptr);
 }
@@ -327,10 +360,29 @@ void tNetwork::ApplyRemoteBlank(QIODevice &stream, const std::string &formatHint
     if (picture.isNull())
         return;
     m_receivedBlank = std::move(picture);
-    if (!m_projection)
+    if (!m_projection) {
+        m_held.Blank = true;
         return;
+    }
     m_projection->ReceivedBlank = &m_receivedBlank;
     m_projection->SetShowBlankPic(m_lastShowBlankPic);
+}
+
+// In the order it came, as the live entries above would have shown it (SetProjection pointed the projection at
+// the received pictures).
+void tNetwork::ShowHeld()
+{
+    tHeld held = std::exchange(m_held, {});
+    if (held.Blank)
+        m_projection->SetShowBlankPic(m_lastShowBlankPic);
+    if (held.State && !held.StateLast)
+        ShowState(*held.State);
+    if (held.Text)
+        ShowText(std::move(held.Text), held.NextLine);
+    else if (held.Picture)
+        ShowPicture();
+    if (held.State && held.StateLast)
+        ShowState(*held.State);
 }
 
 // ---- remote commands: only a projector PC, only from its own link, never inside the receive handler

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class tGlobals;
@@ -48,7 +49,7 @@ public:
     ~tNetwork() override;
 
     void SetHost(tNetworkHost *host) { m_host = host; }
-    // The projection window's logic (none: received content is kept but not shown).
+    // The projection window's logic. Without one, what is received is kept, and shown when one is given.
     void SetProjection(tProjektion *projection);
     void SetShutdown(tShutdownFn shutdown) { m_shutdown = std::move(shutdown); }
     // Registers with the settings object; every change restarts the links when it touches them.
@@ -123,6 +124,11 @@ private:
     // A projector PC draws received content in its profile's display properties, which the state record set:
     // when they changed, the shown text or picture is drawn again in them. True when drawn again.
     bool FollowReceivedProps();
+    // What is received, shown on the projection.
+    void ShowState(const tNetStateRec &record);
+    void ShowText(std::unique_ptr<tLiteral> text, const std::string &nextLine);
+    void ShowPicture();
+    void ShowHeld();
     template <typename F> void ForAllLinks(F call);
 
     tGlobals &m_globals;
@@ -148,6 +154,18 @@ private:
     uint32_t m_burstStart = 0;
     QImage m_receivedPic;
     QImage m_receivedBlank;
+    // What came before there was a projection window: a projector PC's links start with the settings, before
+    // the windows, and may take the controller's messages while the splash runs events. The last state's switches
+    // and the last slide are shown, in the order they came, once the window is there.
+    struct tHeld {
+        std::optional<tNetStateRec> State;
+        std::unique_ptr<tLiteral> Text;
+        std::string NextLine;
+        bool Picture = false;   // the slide is the received picture
+        bool Blank = false;     // a blank picture came
+        bool StateLast = false; // the state came after the slide
+    };
+    tHeld m_held;
     tBrokerSink m_brokerSink{*this};
     std::array<std::unique_ptr<tNetIO>, kLinks> m_links;
 };

@@ -10,6 +10,8 @@
 #include "display/uKottazoGlyphs.h"
 #include "editors/uSymbolForm.h"
 #include "links/uHttps.h"
+#include "links/uNetBase.h"
+#include "links/uNetStateRec.h"
 #include "setup/uGetPsw.h"
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
@@ -30,11 +32,13 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTest>
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <gtest/gtest.h>
 #include <functional>
@@ -670,6 +674,143 @@ TEST(uAppFormAnchor, AtStartUpTheRightPasswordEntersTheChosenProfile)
 }
 
 } // namespace
+
+// ---- a projector PC started with the controller's messages waiting in the shared folder
+
+namespace {
+
+// The projection window's first paint: the frame it puts on the wall.
+class tFirstProjectedFrame final : public QObject {
+public:
+    QImage Frame;
+    bool Painted = false;
+    tFirstProjectedFrame() { qApp->installEventFilter(this); }
+    ~tFirstProjectedFrame() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = event->type() == QEvent::Paint ? qobject_cast<tProjektedForm *>(watched) : nullptr;
+        if (window && !Painted) {
+            Painted = true;
+            Frame = window->Logic().Frame().ComposedFrame();
+        }
+        return false;
+    }
+};
+
+// The state a controller sends while it projects a slide: yellow text on dark blue, blanked in dark red.
+tNetStateRec ProjectingState()
+{
+    tNetStateRec state;
+    state.BkColor = 0x800000;
+    state.TxtColor = 0x00FFFF;
+    state.BlankColor = 0x000080;
+    state.FontSize = 40;
+    state.FontName = "DejaVu Sans";
+    state.Spacing100 = 100;
+    state.AutoResize = true;
+    state.BgMode = 1;
+    state.Projecting = true;
+    return state;
+}
+
+size_t PixelsOf(const QImage &image, QRgb colour)
+{
+    size_t count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+struct tWaitingCase {
+    const char *name;
+    bool leftTaken; // a run killed while it took them left them under their taken names
+};
+void PrintTo(const tWaitingCase &c, std::ostream *os) { *os << c.name; }
+
+} // namespace
+
+class uAppFormProjectorStart : public ::testing::TestWithParam<tWaitingCase> {};
+
+// The links start with the settings, before the windows, and the splash runs events while the windows are made: a
+// projector PC started slowly takes the controller's state and text then. The splash is held at "Ablakok..." until
+// the link has taken both, as on such a start; the projection window's first frame shows the text, projected.
+TEST_P(uAppFormProjectorStart, WhatTheLinkTookBeforeTheWindowIsInItsFirstFrame)
+{
+    StartUpRun run;
+    const std::string folder = run.dir.path("net");
+    ASSERT_TRUE(QDir().mkpath(QStr(folder)));
+    const std::string file = run.dir.path("config/registry.reg");
+    {
+        tGlobals earlier;
+        earlier.SetRegistryFile(file);
+        earlier.SetMqttId(123456);
+        earlier.SetHasNet(true);
+        earlier.SetNetOnIP(false);
+        earlier.SetNetDir(folder);
+        ASSERT_TRUE(earlier.SaveToRegistry());
+    }
+    run.globals.SetRegistryFile(file);
+    const tNetFolder net(folder); // as the controller's sender writes
+    tLiteral slide;
+    slide.Name = "Korai üzenet";
+    slide.Lines = {"Győzelmet vett Jézus"};
+    ASSERT_EQ(net.WriteMessage(tNetKind::State, ProjectingState().Encode()), tNetWriteResult::Ok);
+    ASSERT_EQ(net.WriteMessage(tNetKind::Text, EncodeFolderText(slide, "")), tNetWriteResult::Ok);
+    if (GetParam().leftTaken) {
+        for (const tNetFile message : {tNetFile::State, tNetFile::Text})
+            ASSERT_EQ(std::rename(net.PathOf(message).c_str(), net.TakenPath(message).c_str()), 0);
+    }
+    const auto waiting = [&] {
+        for (const tNetFile message : {tNetFile::State, tNetFile::Text})
+            if (QFile::exists(QStr(net.PathOf(message))) || QFile::exists(QStr(net.TakenPath(message))))
+                return true;
+        return false;
+    };
+
+    bool takenBeforeTheWindows = false, held = false;
+    QTimer splashWatch;
+    splashWatch.setInterval(0);
+    QObject::connect(&splashWatch, &QTimer::timeout, [&] {
+        const QLabel *step = TSplashForm::Instance() ? TSplashForm::Instance()->findChild<QLabel *>("Lbl") : nullptr;
+        if (!step || step->text() != "Ablakok...")
+            return;
+        splashWatch.stop();
+        held = true;
+        takenBeforeTheWindows = QTest::qWaitFor([&] { return !waiting(); }, 10000);
+    });
+    splashWatch.start();
+    const tFirstProjectedFrame first;
+    const tCommandLine cmd({"/VETITO"});
+    tAppErrorReport errors;
+    tAppForm anchor(run.globals, cmd, errors);
+    ASSERT_TRUE(anchor.FormCreate());
+    ASSERT_TRUE(held) << "the splash ran no events at \"Ablakok...\"";
+    ASSERT_TRUE(takenBeforeTheWindows) << "the link took the messages before the windows were made";
+    ASSERT_NE(TMainForm::Instance(), nullptr);
+    tProjektedForm *projection = TMainForm::Instance()->ProjektedForm();
+    ASSERT_NE(projection, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Painted; }, 10000)) << "the projection window never painted";
+
+    const QImage &frame = first.Frame;
+    const QString folderOfShots = qEnvironmentVariable("LUMORA_SHOTS", QStr(run.dir.path()));
+    QDir().mkpath(folderOfShots);
+    EXPECT_TRUE(frame.save(folderOfShots + "/projector-first-frame-" + GetParam().name + ".png"));
+    ASSERT_FALSE(frame.isNull()) << "the first frame is empty";
+    EXPECT_GT(DrawnColours(frame), 8u) << "the first frame is drawn";
+    EXPECT_GT(PixelsOf(frame, qRgb(0, 0, 0x80)) * 2, size_t(frame.width()) * size_t(frame.height()))
+        << "projected, in the state's background";
+    EXPECT_GT(PixelsOf(frame, qRgb(255, 255, 0)), 100u) << "the text is drawn in the state's text colour";
+    EXPECT_TRUE(projection->Logic().Projecting());
+    const tTxBase *shown = projection->Logic().CurrentItem();
+    EXPECT_EQ(shown ? shown->Name : std::string(), "Korai üzenet");
+}
+
+INSTANTIATE_TEST_SUITE_P(uAppForm, uAppFormProjectorStart,
+                         ::testing::Values(tWaitingCase{"waiting", false}, tWaitingCase{"leftTaken", true}),
+                         [](const ::testing::TestParamInfo<tWaitingCase> &info) { return info.param.name; });
 
 namespace {
 

@@ -719,6 +719,77 @@ TEST(uNetworkFolder, AProjectorKilledWhileTakingASlideShowsItAtItsNextStart)
     EXPECT_FALSE(Present(folder.PathOf(tNetFile::Text)));
 }
 
+// A projector PC's links start with its settings, before its windows: what they take from the folder before the
+// projection window exists is shown once it does, the state's switches and the last slide, in the order they came.
+TEST(uNetworkFolder, WhatAProjectorTakesBeforeItsWindowExistsIsShownOnceItDoes)
+{
+    using K = tNetKind;
+    const struct {
+        const char *name;
+        std::vector<std::vector<K>> polls; // each written at once and taken before the next
+        std::string shown;                 // the title of the slide shown; none: the received picture
+        int highlight;
+    } cases[] = {
+        {"a state and a text waiting together", {{K::State, K::Text}}, "Korán", 0},
+        {"a text, then a state", {{K::Text}, {K::State}}, "Korán", 2},
+        {"a text, then a state and a picture", {{K::Text}, {K::State, K::Pic}}, "", 0},
+    };
+    ScriptedUiScope ui;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const tNetFolder folder(dir.path()); // as the controller's sender writes
+        tNetStateRec state;
+        state.BkColor = 0x800000; // dark blue
+        state.TxtColor = 0xFFFFFF;
+        state.FontSize = 40;
+        state.FontName = "DejaVu Sans";
+        state.Spacing100 = 100;
+        state.BgMode = 1;
+        state.Projecting = true;
+        state.HighlightPos = 2;
+        const auto slide = Slide("Korán", "Győzelmet vett Jézus");
+        const std::string red = Picture(dir, "red.png", Qt::red);
+
+        tGlobals globals;
+        globals.SetRole(PcRole::Projector);
+        globals.SetHasNet(true);
+        globals.SetNetOnIP(false);
+        globals.SetNetDir(dir.path());
+        tNetwork hub(globals);
+        hub.ApplyNetSettings();
+        for (const std::vector<K> &poll : c.polls) {
+            for (const K kind : poll) {
+                const tNetWriteResult written = kind == K::Pic ? folder.WritePicture(kind, red)
+                                                : kind == K::Text ? folder.WriteMessage(kind, EncodeFolderText(*slide, ""))
+                                                                  : folder.WriteMessage(kind, state.Encode());
+                ASSERT_EQ(written, tNetWriteResult::Ok);
+            }
+            ASSERT_TRUE(WaitFor([&] {
+                return !Present(folder.PathOf(tNetFile::State)) && !Present(folder.PathOf(tNetFile::Text)) &&
+                       !Present(folder.PathOf(tNetFile::PicExt));
+            })) << "taken before the window exists";
+        }
+
+        const std::unique_ptr<tProjektedForm> form = CreateProjektedForm(globals, nullptr);
+        form->resize(640, 480);
+        form->ApplySettings();
+        hub.SetProjection(&form->Logic());
+        tProjektion &projection = form->Logic();
+        const tTxBase *item = projection.CurrentItem();
+        EXPECT_EQ(item ? item->Name : std::string(), c.shown);
+        EXPECT_TRUE(projection.Projecting());
+        EXPECT_EQ(projection.GetHighlightPos(), c.highlight);
+        const auto frameHas = [&](QRgb colour) { return ImageHas(projection.Frame().ComposedFrame(), colour); };
+        if (c.shown.empty())
+            EXPECT_TRUE(WaitFor([&] { return frameHas(qRgb(255, 0, 0)); })) << "the picture is on the wall";
+        else
+            EXPECT_TRUE(WaitFor([&] { return frameHas(qRgb(0, 0, 0x80)) && frameHas(qRgb(255, 255, 255)); }))
+                << "the text is on the wall, in the state's colours";
+        hub.SetProjection(nullptr);
+    }
+}
+
 // A text in the folder one byte larger than the frame cap (NetMaxFrameMB, 1 MiB here) is deleted unread; the
 // next text within the cap shows.
 TEST(uNetworkFolder, AProjectorDropsAFileOverTheFrameCap)

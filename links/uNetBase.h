@@ -213,6 +213,9 @@ public:
     ~tNetFolder();
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
+    // Whether this process may add, rename and delete entries in the folder, as a reader takes messages out of the
+    // writer's way and deletes them once read.
+    bool Changeable() const;
     std::string PathOf(tNetFile file) const;
     // Where a message is read once it is taken out of the sender's way.
     std::string TakenPath(tNetFile file) const;

@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -120,6 +122,11 @@ tNetFolder::~tNetFolder() = default;
 bool tNetFolder::Exists() const
 {
     return QDir(QStr(m_dir)).exists();
+}
+
+bool tNetFolder::Changeable() const
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(QStr(m_dir)).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string tNetFolder::PathOf(tNetFile file) const

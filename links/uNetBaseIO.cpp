@@ -22,6 +22,8 @@ void Discard(QTcpSocket *socket, QObject *receiver)
 }
 
 constexpr char kInvalidFolder[] = "Érvénytelen hálózati könyvtár!";
+// A projector PC takes each message out of the writer's way and deletes it once read.
+constexpr char kFolderNotChangeable[] = "A vetítő gép fiókjának írási jog kell a könyvtárhoz.";
 
 bool SameHost(const QHostAddress &a, const QHostAddress &b)
 {
@@ -74,7 +76,7 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const 
     m_sending = false;
     m_parser.SetMaxPayload(config.MaxPayload);
     if (!config.OnIP) {
-        if (StartFolder(std::move(shared))) {
+        if (StartFolder(std::move(shared), true)) {
             m_folder->PrepareReceiving();
             m_timer.start(kFolderPollMs);
         }
@@ -98,7 +100,7 @@ void tNetIO::StartSending(const tNetLinkConfig &config, std::shared_ptr<const tN
     m_sending = true;
     m_parser.SetMaxPayload(config.MaxPayload);
     if (!config.OnIP) {
-        if (!StartFolder(std::move(shared)))
+        if (!StartFolder(std::move(shared), false))
             return;
         m_folder->PrepareSending();
         m_thread->SetFolder(m_folder);
@@ -118,7 +120,7 @@ void tNetIO::StartSending(const tNetLinkConfig &config, std::shared_ptr<const tN
     m_timer.start(ReconnectMs());
 }
 
-bool tNetIO::StartFolder(std::shared_ptr<const tNetFolder> shared)
+bool tNetIO::StartFolder(std::shared_ptr<const tNetFolder> shared, bool receiving)
 {
     if (m_config.Folder.empty()) {
         SetError(NetStatus::InvalidFolder, kInvalidFolder);
@@ -127,6 +129,10 @@ bool tNetIO::StartFolder(std::shared_ptr<const tNetFolder> shared)
     auto folder = shared ? std::move(shared) : std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload);
     if (!folder->Exists()) {
         SetError(NetStatus::InvalidFolder, kInvalidFolder);
+        return false;
+    }
+    if (receiving && !folder->Changeable()) {
+        SetError(NetStatus::InvalidFolder, std::string(kInvalidFolder) + " " + kFolderNotChangeable);
         return false;
     }
     m_folder = std::move(folder);

@@ -103,7 +103,8 @@ private:
     void OnText(tLiteral &&text, std::string &&nextLine) override;
     void OnAskSize() override { m_events.AskSizeReceived(*this); }
 
-    bool StartFolder(std::shared_ptr<const tNetFolder> shared);
+    // The reader renames and deletes what it takes: its folder must be one it may change.
+    bool StartFolder(std::shared_ptr<const tNetFolder> shared, bool receiving);
     void Connect();
     void ReconnectTimer();
     void Accept();

@@ -863,6 +863,30 @@ INSTANTIATE_TEST_SUITE_P(Around, uNetworkFolderWriter,
                                                       tAround::OpenedBeforeStart}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A projector PC takes each message out of the writer's way and deletes it once read: on a folder its account may
+// read but not change it could take nothing. Its link does not start, and the main window says what right the
+// account needs.
+TEST(uNetworkFolder, AProjectorThatMayNotChangeTheFolderSaysWhatRightItsAccountNeeds)
+{
+    if (::geteuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "only root can run the projector PC as another user";
+    TempDir dir;
+    const std::string folder = dir.path("lnf");
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    dir.write("lnf/TEXT.LNF", Text("Olvasható", "de nem vehető el"));
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_NO_FATAL_FAILURE(StartOtherUserProjector(dir, folder, child));
+    EXPECT_NE(child->Output().find("READY uid=" + std::to_string(kOtherUser) +
+                                   " shows=Érvénytelen hálózati könyvtár! A vetítő gép fiókjának írási jog kell a "
+                                   "könyvtárhoz.\n"),
+              std::string::npos)
+        << child->Output();
+    EXPECT_TRUE(Present(dir.path("lnf/TEXT.LNF")));
+}
+
 namespace {
 
 constexpr const char *kKilledReaderVar = "LUMORA_TEST_KILLED_READER";

@@ -3,6 +3,8 @@
 // a sync word and the stream parser that finds them again after garbage, the text, picture-extension and
 // screen-size payloads, and the shared folder that carries the same messages as one file per kind (".LNF").
 
+#include "platform/uTickClock.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -200,15 +202,20 @@ enum class tNetWriteResult { Ok, Aborted, SourceFailed, TargetFailed };
 
 // The folder of the folder transport. Files are written under a temporary name in the folder and renamed into
 // place, so a reader never sees half a message. A reader takes regular files only, never waits to open one, reads
-// none larger than maxBytes (the TCP frame cap), and leaves a file that a writer still holds open for a later poll
-// (where the system can tell, see tWriterWatch and tWriters), also one written in place by another user.
+// none larger than maxBytes (the TCP frame cap), and leaves a file that a writer may still hold open for a later
+// poll (where the system can tell, see tWriterWatch and tWriters), also one written in place by another user. The
+// six links of a PC share one tNetFolder: one watch of the folder's writers, and each entry skipped logged once.
 class tNetFolder {
 public:
-    // All links of a PC poll the same folder; only one of them (reportSkips) logs the entries it skips.
-    explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload, bool reportSkips = true);
+    // clock measures how long a file whose writer may have gone unseen has stayed the same (see tWriterWatch).
+    explicit tNetFolder(std::string dir, int64_t maxBytes = kNetDefaultMaxPayload,
+                        const tTickClock &clock = SteadyTickClock());
     ~tNetFolder();
     const std::string &Dir() const { return m_dir; }
     bool Exists() const;
+    // Whether this process may add, rename and delete entries in the folder, as a reader takes messages out of the
+    // writer's way and deletes them once read.
+    bool Changeable() const;
     std::string PathOf(tNetFile file) const;
     // Where a message is read once it is taken out of the sender's way.
     std::string TakenPath(tNetFile file) const;
@@ -225,8 +232,8 @@ public:
     void PrepareReceiving() const;
 
     // One poll of a projector PC: STATE, BLANK, then the slide's picture and text (the older first), ASKSIZE.
-    // A file is taken (renamed out of the sender's way) when it could be opened and no writer holds it, and deleted
-    // once read; only a complete one is delivered.
+    // A file is taken (renamed out of the sender's way) when it could be opened and no writer may still hold it,
+    // and deleted once read; only a complete one is delivered.
     void TakeProjectorFiles(tNetMessageSink &sink) const;
     // One poll of a controller: SCRSIZE.
     void TakeControllerFiles(tNetMessageSink &sink) const;
@@ -236,15 +243,15 @@ private:
     // name, deleted as it is taken (InPlace: it cannot go back).
     struct tClaim {
         std::unique_ptr<QFile> File; // open for reading; none when nothing was taken
-        bool BeingWritten = false;   // its writer still holds it open: it stays for a later poll
+        bool BeingWritten = false;   // its writer may still hold it open: it stays for a later poll
         bool InPlace = false;
         uint64_t Changes = 0; // the writes seen to it when it was taken (tWriterWatch::Changes)
     };
-    // Whether a process still holds the file at name (in the folder) that it created or wrote.
+    // Whether a process may still hold the file at name (in the folder) that it created or wrote.
     bool HeldByWriter(const std::string &name) const;
     // Whether the taken message is as it was taken: written by no one since, and held by no writer.
     bool Unchanged(tNetFile file, const tClaim &claim) const;
-    // Whether what stands at the name can be taken now: a regular file within the cap that no writer holds open;
+    // Whether what stands at the name can be taken now: a regular file within the cap that no writer may hold open;
     // another kind of entry is skipped (and tried again on a later tick), a larger file deleted.
     tRegularOpen Judge(tNetFile file) const;
     tClaim Claim(tNetFile file) const;
@@ -275,12 +282,11 @@ private:
 
     std::string m_dir;
     int64_t m_maxBytes;
-    bool m_reportSkips;
     // Which files were logged as skipped, and whose taken names were logged as blocked: an entry that stays is
-    // logged once, not on every tick. Only the receiving side (the GUI thread) touches them; the sender thread
-    // only writes.
+    // logged once, not on every tick. Only the polls (on the GUI thread) touch them and the watch below; the sender
+    // threads only write.
     mutable std::array<bool, 8> m_skipLogged{};
     mutable std::array<bool, 8> m_takenBlockedLogged{};
-    // The writers of the folder's files, whoever they are (only the receiving side asks).
+    // The writers of the folder's files, whoever they are.
     std::unique_ptr<tWriterWatch> m_writers;
 };

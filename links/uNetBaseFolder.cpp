@@ -12,9 +12,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -106,13 +108,13 @@ const char *NetFileName(tNetFile file)
     return "";
 }
 
-tNetFolder::tNetFolder(std::string dir, int64_t maxBytes, bool reportSkips)
-    : m_dir(std::move(dir)), m_maxBytes(maxBytes), m_reportSkips(reportSkips)
+tNetFolder::tNetFolder(std::string dir, int64_t maxBytes, const tTickClock &clock)
+    : m_dir(std::move(dir)), m_maxBytes(maxBytes)
 {
     if (m_dir.empty() || m_dir.back() != '/')
         m_dir += '/';
     // From the start, so that a writer is seen from its first open on.
-    m_writers = std::make_unique<tWriterWatch>(m_dir);
+    m_writers = std::make_unique<tWriterWatch>(m_dir, clock);
 }
 
 tNetFolder::~tNetFolder() = default;
@@ -120,6 +122,11 @@ tNetFolder::~tNetFolder() = default;
 bool tNetFolder::Exists() const
 {
     return QDir(QStr(m_dir)).exists();
+}
+
+bool tNetFolder::Changeable() const
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(QStr(m_dir)).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string tNetFolder::PathOf(tNetFile file) const
@@ -192,10 +199,6 @@ void tNetFolder::PrepareSending() const
 
 void tNetFolder::PrepareReceiving() const
 {
-    if (!m_writers->Watching() && m_reportSkips)
-        qWarning().noquote() << "NetFolder: the folder's change notices are not available (" +
-                                    QStr(m_writers->Error()) +
-                                    "); a message another user writes in place may be taken before it is whole";
     RemoveWithLeftovers(tNetFile::ScrSize);
     // A picture before its extension file: whether it is whole depends on that file (see TakenWhole).
     RecoverTaken({tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic, tNetFile::PicExt,
@@ -309,7 +312,8 @@ tRegularOpen tNetFolder::Judge(tNetFile file) const
 // is asked again of the file that is read, and that answer is kept: a file found free at its name may have been
 // opened by a writer before the rename, and one found free when it is opened could be written while it is read.
 // A read lease keeps writers out until it is closed, where it can be placed (the reader's own files); the folder's
-// change notices tell of any writer, and a message written while it was read goes back for a later poll.
+// change notices tell of any writer on this PC (one that may have gone unseen once the file has stayed the same for
+// a while, see tWriterWatch), and a message written while it was read goes back for a later poll.
 tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
 {
     tClaim claim;
@@ -320,7 +324,7 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
     const std::string taken = TakenPath(file);
     if (std::rename(PathOf(file).c_str(), taken.c_str()) != 0) {
         const int error = errno;
-        if (error == ENOENT) // another link of this PC took it
+        if (error == ENOENT) // gone meanwhile
             return claim;
         return ClaimInPlace(file, error);
     }
@@ -384,7 +388,7 @@ void tNetFolder::Release(tNetFile file, tClaim &claim) const
 void tNetFolder::Skip(tNetFile file, const std::string &why) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
-    if (!logged && m_reportSkips)
+    if (!logged)
         qWarning().noquote() << "NetFolder:" << NetFileName(file) << "skipped until it is a regular file:"
                              << QStr(why);
     logged = true;
@@ -393,7 +397,7 @@ void tNetFolder::Skip(tNetFile file, const std::string &why) const
 void tNetFolder::TakenBlocked(tNetFile file, const std::string &what) const
 {
     bool &logged = m_takenBlockedLogged[static_cast<size_t>(file)];
-    if (!logged && m_reportSkips)
+    if (!logged)
         qWarning().noquote() << "NetFolder:" << QStr(what);
     logged = true;
 }

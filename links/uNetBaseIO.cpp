@@ -21,6 +21,10 @@ void Discard(QTcpSocket *socket, QObject *receiver)
     socket->deleteLater();
 }
 
+constexpr char kInvalidFolder[] = "Érvénytelen hálózati könyvtár!";
+// A projector PC takes each message out of the writer's way and deletes it once read.
+constexpr char kFolderNotChangeable[] = "A vetítő gép fiókjának írási jog kell a könyvtárhoz.";
+
 bool SameHost(const QHostAddress &a, const QHostAddress &b)
 {
     bool aIsV4 = false, bIsV4 = false;
@@ -65,14 +69,14 @@ void tNetIO::Stop()
     m_connected = false;
 }
 
-void tNetIO::StartReceiving(const tNetLinkConfig &config)
+void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared)
 {
     Stop();
     m_config = config;
     m_sending = false;
     m_parser.SetMaxPayload(config.MaxPayload);
     if (!config.OnIP) {
-        if (StartFolder()) {
+        if (StartFolder(std::move(shared), true)) {
             m_folder->PrepareReceiving();
             m_timer.start(kFolderPollMs);
         }
@@ -89,14 +93,14 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config)
         SetError(NetStatus::TcpError, std::to_string(m_index) + ".IP hiba: " + StdStr(m_server->errorString()));
 }
 
-void tNetIO::StartSending(const tNetLinkConfig &config)
+void tNetIO::StartSending(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared)
 {
     Stop();
     m_config = config;
     m_sending = true;
     m_parser.SetMaxPayload(config.MaxPayload);
     if (!config.OnIP) {
-        if (!StartFolder())
+        if (!StartFolder(std::move(shared), false))
             return;
         m_folder->PrepareSending();
         m_thread->SetFolder(m_folder);
@@ -116,12 +120,19 @@ void tNetIO::StartSending(const tNetLinkConfig &config)
     m_timer.start(ReconnectMs());
 }
 
-bool tNetIO::StartFolder()
+bool tNetIO::StartFolder(std::shared_ptr<const tNetFolder> shared, bool receiving)
 {
-    // The six links poll one folder, as over TCP only the first link listens: the first one speaks for them.
-    auto folder = std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload, m_index == 1);
-    if (m_config.Folder.empty() || !folder->Exists()) {
-        SetError(NetStatus::InvalidFolder, "Érvénytelen hálózati könyvtár!");
+    if (m_config.Folder.empty()) {
+        SetError(NetStatus::InvalidFolder, kInvalidFolder);
+        return false;
+    }
+    auto folder = shared ? std::move(shared) : std::make_shared<const tNetFolder>(m_config.Folder, m_config.MaxPayload);
+    if (!folder->Exists()) {
+        SetError(NetStatus::InvalidFolder, kInvalidFolder);
+        return false;
+    }
+    if (receiving && !folder->Changeable()) {
+        SetError(NetStatus::InvalidFolder, std::string(kInvalidFolder) + " " + kFolderNotChangeable);
         return false;
     }
     m_folder = std::move(folder);

@@ -65,10 +65,14 @@ public:
     ~tNetIO() override;
 
     int Index() const { return m_index; }
-    // Each stops the link first. A projector PC listens over TCP on link 1 only.
-    void StartReceiving(const tNetLinkConfig &config);
-    void StartSending(const tNetLinkConfig &config);
+    // Each stops the link first. A projector PC listens over TCP on link 1 only. The links of a PC poll one folder
+    // through one view of it: shared, when given, is the one another link started with the same settings (see
+    // Folder); else the link makes its own.
+    void StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared = {});
+    void StartSending(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared = {});
     void Stop();
+    // The folder this link polls and writes; none unless it runs the folder transport.
+    const std::shared_ptr<const tNetFolder> &Folder() const { return m_folder; }
 
     bool Active() const { return m_active; }
     bool Connected() const { return m_connected; }
@@ -99,7 +103,8 @@ private:
     void OnText(tLiteral &&text, std::string &&nextLine) override;
     void OnAskSize() override { m_events.AskSizeReceived(*this); }
 
-    bool StartFolder();
+    // The reader renames and deletes what it takes: its folder must be one it may change.
+    bool StartFolder(std::shared_ptr<const tNetFolder> shared, bool receiving);
     void Connect();
     void ReconnectTimer();
     void Accept();

@@ -97,10 +97,11 @@ void tNetwork::ApplyNetSettings()
         return;
     for (int i = 1; i <= kLinks; ++i) {
         const tNetLinkConfig &config = m_configs[static_cast<size_t>(i - 1)];
+        // The links poll one folder through the first one's view of it: one watch of its writers, one log.
         if (IsProjectorPc())
-            GetLink(i).StartReceiving(config);
+            GetLink(i).StartReceiving(config, GetLink(1).Folder());
         else
-            GetLink(i).StartSending(config);
+            GetLink(i).StartSending(config, GetLink(1).Folder());
     }
 }
 

@@ -59,6 +59,8 @@ public:
     ChildProcess &operator=(const ChildProcess &) = delete;
 
     bool Started() const { return m_pid > 0; }
+    // For signals to the child (stopping and continuing it); 0 once it has ended.
+    pid_t Pid() const { return m_pid; }
     const std::string &Output() const { return m_output; }
 
     // Reads output until done says so or the time is up.

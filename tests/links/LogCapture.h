@@ -1,6 +1,7 @@
 #pragma once
 // The debug log lines written while it lives, from any thread.
 
+#include <QString>
 #include <QtGlobal>
 #include <algorithm>
 #include <mutex>

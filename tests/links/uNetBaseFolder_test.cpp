@@ -1,7 +1,9 @@
 #include "links/uNetBase.h"
 
 #include "links/uNetStateRec.h"
+#include "platform/uWriterWatch.h"
 #include "platform/uRegularFile.h"
+#include "platform/uTickClock.h"
 #include "store/uTxTar.h"
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LogCapture.h"
@@ -12,9 +14,9 @@
 #include <QDir>
 #include <QImage>
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -26,6 +28,15 @@
 #include <unistd.h>
 
 namespace {
+
+// Dates a file back, both its times at once as a copy that keeps them does: a file's time set alone comes as a
+// write by no one, after which the reader waits for the file to stay the same.
+void Age(const std::string &path, int secondsAgo)
+{
+    const struct timespec now = {::time(nullptr) - secondsAgo, 0};
+    const struct timespec times[2] = {now, now};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
 
 class uNetBaseFolder : public ::testing::Test {
 protected:
@@ -39,12 +50,6 @@ protected:
         for (const QString &name : QDir(QString::fromStdString(dir.path())).entryList(QDir::Files, QDir::Name))
             names.push_back(name.toStdString());
         return names;
-    }
-    void Age(tNetFile file, int secondsAgo)
-    {
-        const std::filesystem::path path(folder.PathOf(file));
-        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
-                                                   std::chrono::seconds(secondsAgo));
     }
     std::string Picture(const std::string &name, int width)
     {
@@ -181,8 +186,8 @@ TEST_F(uNetBaseFolder, PictureAndTextWaitingTogetherAreDeliveredOldestFirst)
     for (const Case &c : cases) {
         ASSERT_EQ(folder.WritePicture(tNetKind::Pic, source), tNetWriteResult::Ok);
         ASSERT_EQ(folder.WriteMessage(tNetKind::Text, Slide("szöveg", "")), tNetWriteResult::Ok);
-        Age(tNetFile::PicExt, c.pictureAge);
-        Age(tNetFile::Text, c.textAge);
+        Age(folder.PathOf(tNetFile::PicExt), c.pictureAge);
+        Age(folder.PathOf(tNetFile::Text), c.textAge);
         RecordingNetSink order;
         folder.TakeProjectorFiles(order);
         auto got = order.Messages();
@@ -481,9 +486,8 @@ TEST_F(uNetBaseFolder, AMessageAKilledRunWasTakingIsDeliveredAtTheNextStart)
              f.WriteMessage(tNetKind::Text, Slide("első", ""));
              f.WritePicture(tNetKind::Pic, p);
              f.WriteMessage(tNetKind::State, record.Encode());
-             const auto now = std::filesystem::file_time_type::clock::now();
-             std::filesystem::last_write_time(f.PathOf(tNetFile::PicExt), now - std::chrono::seconds(10));
-             std::filesystem::last_write_time(f.PathOf(tNetFile::Text), now - std::chrono::seconds(5));
+             Age(f.PathOf(tNetFile::PicExt), 10);
+             Age(f.PathOf(tNetFile::Text), 5);
              LeaveTaken(f, {tNetFile::State, tNetFile::PicExt, tNetFile::Pic, tNetFile::Text});
          },
          {"state Arial", "pic png " + size, text}},
@@ -662,4 +666,32 @@ TEST_F(uNetBaseFolder, NoWriterOpensAFileWhileItIsRead)
     folder.TakeProjectorFiles(reader);
     EXPECT_EQ(reader.Messages().size(), 1u);
     EXPECT_EQ(reader.error, EWOULDBLOCK);
+}
+
+// A message that stood in the folder before the reader began may have a writer that opened it before and was never
+// seen: it is taken once it has stayed the same for a second. One put by rename meanwhile, as Lumora's sender
+// writes, is taken at the first poll.
+TEST(uNetBaseFolderStart, AMessageFoundAtTheStartIsTakenOnceItHasStayedTheSameForASecond)
+{
+    struct StepClock final : tTickClock {
+        uint64_t now = 1000;
+        uint64_t NowMs() const override { return now; }
+    } clock;
+    TempDir dir;
+    tNetStateRec record;
+    record.FontName = "Arial";
+    dir.write(NetFileName(tNetFile::State), record.Encode().toStdString());
+    dir.write(NetFileName(tNetFile::Text), "\rCím\rsor");
+    const tNetFolder folder(dir.path(), kNetDefaultMaxPayload, clock);
+    ASSERT_EQ(folder.WriteMessage(tNetKind::AskSize, {}), tNetWriteResult::Ok);
+    RecordingNetSink sink;
+    folder.PrepareReceiving();
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"asksize"});
+    clock.now += tWriterWatch::kSettleMs - 1;
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"asksize"}) << "not yet a second";
+    clock.now += 1;
+    folder.TakeProjectorFiles(sink);
+    EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"asksize", "state Arial", "text [] [Cím] [sor]"}));
 }

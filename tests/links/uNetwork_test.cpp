@@ -12,6 +12,7 @@
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LinkedPc.h"
 #include "tests/support/HugeWord.h"
+#include "tests/support/NoticeFlood.h"
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -34,7 +36,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -535,9 +540,10 @@ namespace {
 
 constexpr const char *kOtherUserVar = "LUMORA_TEST_OTHER_USER_PROJECTOR";
 constexpr uid_t kOtherUser = 65534; // nobody
+constexpr const char *kNothingShown = "projecting=0 shown=|";
 
-// The projector PC of the test below, in a process of its own run as another user than the writer's: every ten
-// polls of its link it says what it shows.
+// The projector PC of the tests below, in a process of its own run as another user than the writer's: once started,
+// it says what the main window shows of its links, and then every ten polls of its link what it shows.
 class tOtherUserProjector : public ::testing::Test {
     void TestBody() override
     {
@@ -548,7 +554,7 @@ class tOtherUserProjector : public ::testing::Test {
             g.SetNetDir(folder);
         });
         auto *timer = projector.hub->GetLink(1).findChild<QTimer *>("LinkTimer");
-        ASSERT_TRUE(timer && timer->isActive());
+        ASSERT_NE(timer, nullptr);
         int polls = 0;
         QObject::connect(timer, &QTimer::timeout, [&] {
             if (++polls % 10 != 0)
@@ -559,9 +565,12 @@ class tOtherUserProjector : public ::testing::Test {
                         projector.ShownTitle().c_str(), line.c_str());
             std::fflush(stdout);
         });
-        std::printf("READY uid=%u\n", unsigned(::geteuid()));
+        QCoreApplication::processEvents(); // a link's status reaches the main window through a queued call
+        const std::string shows = projector.host.errors.empty() ? "" : projector.host.errors.back();
+        std::printf("READY uid=%u shows=%s\n", unsigned(::geteuid()), shows.c_str());
         std::fflush(stdout);
-        QTest::qWait(90000);
+        if (timer->isActive())
+            QTest::qWait(90000);
     }
 };
 
@@ -580,6 +589,14 @@ std::vector<std::string> Ticks(const std::string &out)
     return ticks;
 }
 
+size_t Count(const std::string &out, const std::string &text)
+{
+    size_t count = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 // This test binary where another user may run it: a second name for it (or a copy) in a folder of the test's.
 std::string RunnableByAll(const TempDir &dir)
 {
@@ -594,65 +611,280 @@ std::string RunnableByAll(const TempDir &dir)
     return bin;
 }
 
-} // namespace
-
-// The same writer as another user than the projector PC's: a controller of another make writing in place into a
-// folder that the projector PC shares through Samba under another account. No read lease tells of such a writer;
-// still over many polls neither the state nor the text is taken half written, and both show whole once closed.
-TEST(uNetworkFolder, AProjectorRunAsAnotherUserShowsWhatAWriterWritesInPlaceOnlyOnceItIsClosed)
+// A folder in dir that every user may change, as a projector PC needs its shared folder.
+void MakeSharedFolder(const std::string &folder)
 {
-    if (::geteuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv"))
-        GTEST_SKIP() << "only root can run the projector PC as another user";
-    TempDir dir;
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+}
+
+// Starts the projector PC of tOtherUserProjector on folder, from a test run as root, and waits until it is ready.
+void StartOtherUserProjector(const TempDir &dir, const std::string &folder, std::unique_ptr<ChildProcess> &child)
+{
     namespace fs = std::filesystem;
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
-    const std::string folder = dir.path("lnf"), home = dir.path("home");
-    ASSERT_TRUE(QDir().mkdir(QStr(folder)) && QDir().mkdir(QStr(home)));
-    fs::permissions(folder, fs::perms::all); // the projector PC renames and deletes what the writer put there
+    const std::string home = dir.path("home");
+    ASSERT_TRUE(QDir().mkdir(QStr(home)));
     ASSERT_EQ(::chown(home.c_str(), kOtherUser, kOtherUser), 0);
-    ChildProcess child("/usr/bin/setpriv",
-                       {"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser),
-                        "--clear-groups", RunnableByAll(dir), "--gtest_filter=uNetworkOtherUserProjector.*"},
-                       {std::string(kOtherUserVar) + "=" + folder, "HOME=" + home, "XDG_RUNTIME_DIR=" + home});
-    ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(child.WaitForOutput([](const std::string &out) { return out.find("READY") != std::string::npos; },
-                                    60000))
-        << child.Output();
-    ASSERT_NE(child.Output().find("READY uid=" + std::to_string(kOtherUser)), std::string::npos) << child.Output();
+    child = std::make_unique<ChildProcess>(
+        "/usr/bin/setpriv",
+        std::vector<std::string>{"--reuid=" + std::to_string(kOtherUser), "--regid=" + std::to_string(kOtherUser),
+                                 "--clear-groups", RunnableByAll(dir), "--gtest_filter=uNetworkOtherUserProjector.*"},
+        std::vector<std::string>{std::string(kOtherUserVar) + "=" + folder, "HOME=" + home,
+                                 "XDG_RUNTIME_DIR=" + home});
+    ASSERT_TRUE(child->Started());
+    ASSERT_TRUE(child->WaitForOutput(
+        [](const std::string &out) {
+            const size_t at = out.find("READY");
+            return at != std::string::npos && out.find('\n', at) != std::string::npos;
+        },
+        60000))
+        << child->Output();
+    ASSERT_NE(child->Output().find("READY uid=" + std::to_string(kOtherUser)), std::string::npos)
+        << child->Output();
+}
 
+char ProcessState(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t at = line.rfind(") ");
+    return at == std::string::npos || at + 2 >= line.size() ? '?' : line[at + 2];
+}
+
+// Does what with the projector PC stopped, so that it takes the notices of it only afterwards, all at once.
+void WhileStopped(ChildProcess &child, const std::function<void()> &what)
+{
+    ASSERT_EQ(::kill(child.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ProcessState(child.Pid()) == 'T'; }, 10000));
+    what();
+    ASSERT_EQ(::kill(child.Pid(), SIGCONT), 0);
+}
+
+// The state and the text of a slide that a writer of another make writes in place, each made at its name and
+// written in two parts. While it keeps writing, it writes a byte of each again every 20 ms (the same byte), so
+// that neither file stays the same for long.
+class SlowWriter {
+public:
+    SlowWriter(const std::string &folder, const std::string &state, const std::string &text)
+        : m_parts{{{folder + "/" + NetFileName(tNetFile::State), state, 100, {}},
+                   {folder + "/" + NetFileName(tNetFile::Text), text, 14, {}}}}
+    {
+    }
+    ~SlowWriter() { StopWriting(); }
+
+    // Makes both files and writes their first parts; a second process opens each right after its writer made it.
+    void Begin(bool secondOpener)
+    {
+        for (tPart &part : m_parts) {
+            part.file = std::make_unique<InPlaceWriter>(part.path);
+            ASSERT_TRUE(part.file->Open());
+            if (secondOpener) {
+                HeldFile second(part.path, O_RDONLY);
+                ASSERT_TRUE(second.Open());
+            }
+            ASSERT_TRUE(part.file->Write(part.bytes.substr(0, part.first)));
+        }
+    }
+    void KeepWriting()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                for (tPart &part : m_parts)
+                    part.file->WriteAt(part.bytes.substr(part.first - 1, 1), off_t(part.first - 1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    // The rest of both, and the writer closes them.
+    void Finish()
+    {
+        StopWriting();
+        for (tPart &part : m_parts) {
+            ASSERT_TRUE(part.file->Write(part.bytes.substr(part.first)));
+            part.file.reset();
+        }
+    }
+    // Whether both files stand at their names; whether neither does.
+    bool BothThere() const
+    {
+        return std::all_of(m_parts.begin(), m_parts.end(), [](const tPart &p) { return Present(p.path); });
+    }
+    bool BothGone() const
+    {
+        return std::none_of(m_parts.begin(), m_parts.end(), [](const tPart &p) { return Present(p.path); });
+    }
+
+private:
+    void StopWriting()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    struct tPart {
+        std::string path, bytes;
+        size_t first;
+        std::unique_ptr<InPlaceWriter> file;
+    };
+    std::array<tPart, 2> m_parts;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+// Waits for more ticks of the projector PC, all showing nothing; false at once when one shows something.
+bool NothingShownOver(ChildProcess &child, size_t more)
+{
+    const size_t seen = Ticks(child.Output()).size();
+    const auto nothing = [](const std::string &out) {
+        const auto ticks = Ticks(out);
+        return std::all_of(ticks.begin(), ticks.end(), [](const std::string &t) { return t == kNothingShown; });
+    };
+    child.WaitForOutput([&](const std::string &out) { return !nothing(out) || Ticks(out).size() >= seen + more; },
+                        60000);
+    return nothing(child.Output()) && Ticks(child.Output()).size() >= seen + more;
+}
+
+// Waits until the projector PC shows whole; false at once when it shows anything else than nothing or whole.
+bool ShownWhole(ChildProcess &child, const std::string &whole)
+{
+    const auto other = [&](const std::string &out) {
+        const auto ticks = Ticks(out);
+        return std::any_of(ticks.begin(), ticks.end(),
+                           [&](const std::string &t) { return t != kNothingShown && t != whole; });
+    };
+    child.WaitForOutput(
+        [&](const std::string &out) {
+            const auto ticks = Ticks(out);
+            return other(out) || (!ticks.empty() && ticks.back() == whole);
+        },
+        60000);
+    const auto ticks = Ticks(child.Output());
+    return !other(child.Output()) && !ticks.empty() && ticks.back() == whole;
+}
+
+// What happens around a writer of another make that writes the shared folder's messages in place.
+enum class tAround { Nothing, SecondOpener, FolderDeleted, FolderRenamed, NoticesLost, OpenedBeforeStart };
+
+struct tWriterRow {
+    const char *name;
+    tAround around;
+};
+
+void PrintTo(const tWriterRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class uNetworkFolderWriter : public ::testing::TestWithParam<tWriterRow> {};
+
+} // namespace
+
+// A controller of another make writes the state and the text in place, as another user than the projector PC's
+// (a folder that the projector PC shares through Samba under another account): no read lease tells of such a
+// writer. Over many polls neither is taken half written, and both show whole once the writer closes them; each row
+// is what else happens meanwhile.
+TEST_P(uNetworkFolderWriter, AProjectorRunAsAnotherUserShowsWhatAWriterWritesInPlaceOnlyOnceItIsClosed)
+{
+    if (::geteuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "only root can run the projector PC as another user";
+    const tAround around = GetParam().around;
+    TempDir dir;
+    const std::string folder = dir.path("lnf");
+    ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(folder));
     tNetStateRec record;
     record.FontName = "Arial";
     record.FontSize = 40;
     record.Projecting = true;
-    const std::string state = record.Encode().toStdString();
     const std::string line = "Lassan írt sor, és a vége";
-    const tNetFolder paths(folder);
-    const auto ticksAfter = [&](size_t seen, size_t more) {
-        return child.WaitForOutput([&](const std::string &out) { return Ticks(out).size() >= seen + more; }, 30000);
-    };
-    {
-        InPlaceWriter stateWriter(paths.PathOf(tNetFile::State));
-        InPlaceWriter textWriter(paths.PathOf(tNetFile::Text));
-        ASSERT_TRUE(stateWriter.Write(state.substr(0, 100)));
-        ASSERT_TRUE(textWriter.Write(Text("Lassan", line.substr(0, 10))));
-        const size_t seen = Ticks(child.Output()).size();
-        ASSERT_TRUE(ticksAfter(seen, 3)) << child.Output(); // twenty polls and more
-        for (const std::string &tick : Ticks(child.Output()))
-            EXPECT_EQ(tick, "projecting=0 shown=|") << "taken half written";
-        EXPECT_TRUE(Present(paths.PathOf(tNetFile::State)) && Present(paths.PathOf(tNetFile::Text)));
-        ASSERT_TRUE(stateWriter.Write(state.substr(100)));
-        ASSERT_TRUE(textWriter.Write(line.substr(10)));
+    SlowWriter writer(folder, record.Encode().toStdString(), Text("Lassan", line));
+    if (around == tAround::OpenedBeforeStart) {
+        ASSERT_NO_FATAL_FAILURE(writer.Begin(false));
+        writer.KeepWriting();
     }
-    const std::string whole = "projecting=1 shown=Lassan|" + line;
-    ASSERT_TRUE(child.WaitForOutput(
-        [&](const std::string &out) {
-            const auto ticks = Ticks(out);
-            return !ticks.empty() && ticks.back() == whole;
-        },
-        30000))
-        << child.Output();
-    EXPECT_FALSE(Present(paths.PathOf(tNetFile::State)) || Present(paths.PathOf(tNetFile::Text)));
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_NO_FATAL_FAILURE(StartOtherUserProjector(dir, folder, child));
+    const auto logged = [&](const std::string &text) {
+        return child->WaitForOutput([&](const std::string &out) { return Count(out, text) > 0; }, 30000);
+    };
+
+    switch (around) {
+    case tAround::FolderDeleted:
+        ASSERT_EQ(::rmdir(folder.c_str()), 0);
+        ASSERT_TRUE(logged("no folder stands at")) << child->Output();
+        ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(folder));
+        ASSERT_TRUE(logged("was made anew")) << child->Output();
+        break;
+    case tAround::FolderRenamed:
+        ASSERT_EQ(::rename(folder.c_str(), dir.path("regi").c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(folder));
+        ASSERT_TRUE(logged("was made anew")) << child->Output();
+        break;
+    default:
+        break;
+    }
+    if (around == tAround::SecondOpener) {
+        // The two opens of each file reach the projector PC unread, together.
+        ASSERT_NO_FATAL_FAILURE(WhileStopped(*child, [&] { ASSERT_NO_FATAL_FAILURE(writer.Begin(true)); }));
+    } else if (around != tAround::OpenedBeforeStart) {
+        ASSERT_NO_FATAL_FAILURE(writer.Begin(false));
+    }
+    if (around == tAround::NoticesLost) {
+        writer.KeepWriting();
+        ASSERT_TRUE(NothingShownOver(*child, 1)) << child->Output();
+        ASSERT_NO_FATAL_FAILURE(WhileStopped(*child, [&] { FloodWithNotices(folder); }));
+        ASSERT_TRUE(logged("dropped change notices")) << child->Output();
+    }
+    // Sixty polls and more: longer than a file that may have a writer unseen must stay the same.
+    ASSERT_TRUE(NothingShownOver(*child, 6)) << "taken half written\n" << child->Output();
+    ASSERT_TRUE(writer.BothThere()) << child->Output();
+
+    writer.Finish();
+    ASSERT_TRUE(ShownWhole(*child, "projecting=1 shown=Lassan|" + line)) << child->Output();
+    EXPECT_TRUE(writer.BothGone());
+    const std::string out = child->Output();
+    const bool remade = around == tAround::FolderDeleted || around == tAround::FolderRenamed;
+    EXPECT_EQ(Count(out, "was made anew"), remade ? 1u : 0u) << out;
+    if (around == tAround::FolderRenamed) // made again right away, it may have been seen gone meanwhile
+        EXPECT_LE(Count(out, "no folder stands at"), 1u) << out;
+    else
+        EXPECT_EQ(Count(out, "no folder stands at"), around == tAround::FolderDeleted ? 1u : 0u) << out;
+    EXPECT_EQ(Count(out, "dropped change notices"), around == tAround::NoticesLost ? 1u : 0u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Around, uNetworkFolderWriter,
+                         ::testing::Values(tWriterRow{"Alone", tAround::Nothing},
+                                           tWriterRow{"SecondOpenerAfterEachCreate", tAround::SecondOpener},
+                                           tWriterRow{"FolderDeletedAndMadeAgain", tAround::FolderDeleted},
+                                           tWriterRow{"FolderRenamedAwayAndMadeAgain", tAround::FolderRenamed},
+                                           tWriterRow{"NoticesLostWhileAWriterHoldsItsFiles", tAround::NoticesLost},
+                                           tWriterRow{"WriterOpenedBeforeTheLinkStarted",
+                                                      tAround::OpenedBeforeStart}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A projector PC takes each message out of the writer's way and deletes it once read: on a folder its account may
+// read but not change it could take nothing. Its link does not start, and the main window says what right the
+// account needs.
+TEST(uNetworkFolder, AProjectorThatMayNotChangeTheFolderSaysWhatRightItsAccountNeeds)
+{
+    if (::geteuid() != 0 || !QFileInfo::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "only root can run the projector PC as another user";
+    TempDir dir;
+    const std::string folder = dir.path("lnf");
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    dir.write("lnf/TEXT.LNF", Text("Olvasható", "de nem vehető el"));
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_NO_FATAL_FAILURE(StartOtherUserProjector(dir, folder, child));
+    EXPECT_NE(child->Output().find("READY uid=" + std::to_string(kOtherUser) +
+                                   " shows=Érvénytelen hálózati könyvtár! A vetítő gép fiókjának írási jog kell a "
+                                   "könyvtárhoz.\n"),
+              std::string::npos)
+        << child->Output();
+    EXPECT_TRUE(Present(dir.path("lnf/TEXT.LNF")));
 }
 
 namespace {
@@ -714,7 +946,8 @@ TEST(uNetworkFolder, AProjectorKilledWhileTakingASlideShowsItAtItsNextStart)
         g.SetNetOnIP(false);
         g.SetNetDir(dir.path());
     });
-    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Megszakítva"; }, 50 * tNetIO::kFolderPollMs));
+    // Found at the start, it may have a writer not seen: it is taken once it has stayed the same for a second.
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Megszakítva"; }, 20000));
     EXPECT_FALSE(Present(folder.TakenPath(tNetFile::Text)));
     EXPECT_FALSE(Present(folder.PathOf(tNetFile::Text)));
 }

@@ -18,6 +18,11 @@ public:
     {
         return m_fd >= 0 && ::write(m_fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
     }
+    // Writes bytes over the file's bytes from offset at, as a writer that rewrites a part in place.
+    bool WriteAt(const std::string &bytes, off_t at)
+    {
+        return m_fd >= 0 && ::pwrite(m_fd, bytes.data(), bytes.size(), at) == ssize_t(bytes.size());
+    }
     void Close()
     {
         if (m_fd >= 0)

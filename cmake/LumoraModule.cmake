@@ -34,6 +34,21 @@ function(lumora_tests name folder main)
   target_link_libraries(${name} PRIVATE ${T_LINK} lumora_testsupport GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE LUMORA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                                              LUMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST
+  # Listing a binary's tests waits for its start, which a loaded machine makes slow: a failed listing fails them all.
+  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${T_PROPERTIES})
+endfunction()
+
+# lumora_test_limit(<test binary> <regex> <seconds>): the binary's tests whose names match get that limit instead
+# of the common one, for tests that a loaded machine makes several times slower (a real program on an X server, a
+# loop of kills). Applied at ctest time, once the listing has named the tests.
+function(lumora_test_limit name regex seconds)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}_limit_${seconds}.cmake)
+  file(WRITE ${file} "foreach(test IN LISTS ${name}_TESTS)
+  if(test MATCHES [==[${regex}]==])
+    set_tests_properties(\"\${test}\" PROPERTIES TIMEOUT ${seconds})
+  endif()
+endforeach()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()

@@ -17,6 +17,15 @@ namespace {
 
 const QString kProjection = "^Lumora vetítés$";
 const QString kQuestion = "^Kérdés$";
+const QString kMain = "^Lumora –";
+
+// The projector PC's start is over: its projection is shown, and its main window, shown with it at the end of the
+// start, is hidden again at its first activation. A click or a key meets the projection only from then on.
+bool StartedAsProjectorPc(const std::string &log)
+{
+    return WaitForWindow(kProjection) && LogSays(log, "MainForm.OnActivate") &&
+           QTest::qWaitFor([] { return !WindowShown(kMain); }, kLoadedWaitMs);
+}
 
 // A click into the middle of the first mapped window of that title of the process pid.
 bool ClickIn(const QString &title, qint64 pid)
@@ -56,17 +65,20 @@ TEST(ProjectorPcX11, NoToTheEndQuestionKeepsItRunningAndYesEndsIt)
             TempDir dir;
             const PrivateRuntimeFolder runtime(dir);
             RunningLumora projector(QuietSettingsFolder(dir, "settings"), dir.path("projector.log"), {"/VETITO"});
-            ASSERT_TRUE(WaitForWindow(kProjection)) << projector.Process().readAll().toStdString();
+            ASSERT_TRUE(StartedAsProjectorPc(dir.path("projector.log"))) << projector.Process().readAll().toStdString();
 
             ASSERT_TRUE(answer.ask(projector.Pid()));
             ASSERT_TRUE(WaitForWindow(kQuestion)) << "Program vége?";
             EXPECT_TRUE(Screenshot(QString("projector-end-question-%1.png").arg(++shot)));
             ASSERT_TRUE(answer.no(projector.Pid()));
-            EXPECT_TRUE(QTest::qWaitFor([] { return !WindowShown(kQuestion); }, 10000)) << "the box took the answer";
+            EXPECT_TRUE(QTest::qWaitFor([] { return !WindowShown(kQuestion); }, kLoadedWaitMs))
+                << "the box took the answer";
+            // The program does not end over a while: a wait of a fixed length.
             QTest::qWait(4000);
             EXPECT_EQ(projector.Process().state(), QProcess::Running) << TempDir::read(dir.path("projector.log"));
             EXPECT_TRUE(WindowShown(kProjection)) << "the projection stays on the wall";
-            const QImage after = ShootScreen(QString("projector-after-no-%1.png").arg(shot));
+            const QImage after = ShootScreenShowing(QString("projector-after-no-%1.png").arg(shot),
+                                                    [](const QImage &image) { return DrawnColours(image) == 1u; });
             ASSERT_FALSE(after.isNull());
             EXPECT_EQ(DrawnColours(after), 1u) << "the box is gone, the black wall stays";
             if (projector.Process().state() != QProcess::Running)
@@ -76,7 +88,7 @@ TEST(ProjectorPcX11, NoToTheEndQuestionKeepsItRunningAndYesEndsIt)
             ASSERT_TRUE(PressIn(kProjection, "Escape", projector.Pid()));
             ASSERT_TRUE(WaitForWindow(kQuestion));
             ASSERT_TRUE(AnswerBox(kQuestion, projector.Pid(), "alt+i"));
-            ASSERT_TRUE(projector.Process().waitForFinished(30000)) << TempDir::read(dir.path("projector.log"));
+            ASSERT_TRUE(projector.Process().waitForFinished(kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
             EXPECT_EQ(projector.Process().exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(projector.Process().exitCode(), 0);
         }

@@ -938,25 +938,30 @@ void MinimiseAndRestore()
     tProjektedForm *projection = program.projection;
     tAppForm &anchor = *program.anchor;
     EXPECT_EQ(projection->geometry(), second);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kLoadedWaitMs)) << "the start leaves the main window active";
 
     main->showMinimized();
-    QTest::qWait(200);
-    EXPECT_TRUE(anchor.AppMinimized());
-    EXPECT_TRUE(projection->windowState() & Qt::WindowMinimized) << "the projection goes down with the main window";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return anchor.AppMinimized(); }, kLoadedWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowState() & Qt::WindowMinimized; }, kLoadedWaitMs))
+        << "the projection goes down with the main window";
     // A window manager unmaps the windows it minimises; there is none here, so the test does it.
     QProcess::execute("xdotool", {"windowunmap", "--sync", QString::number(projection->winId())});
-    QTest::qWait(200);
-    EXPECT_FALSE(Holds(Desktop(), second, kSlideBlue)) << "the wall is dark while minimised";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Holds(Desktop(), second, kSlideBlue); }, kLoadedWaitMs))
+        << "the wall is dark while minimised";
 
     main->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, 5000));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, kLoadedWaitMs));
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(shot = Desktop(), second, kSlideBlue); }, kLoadedWaitMs))
+        << "the slide is on the second monitor again";
+    const auto activated = [] {
+        return std::find(LogLines().begin(), LogLines().end(), "AppForm.OnActivate") != LogLines().end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(activated, kLoadedWaitMs)) << "the restore activates the application";
     EXPECT_FALSE(anchor.AppMinimized());
     EXPECT_FALSE(projection->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(projection->isVisible());
     EXPECT_EQ(projection->geometry(), second);
-    const QImage shot = Desktop();
-    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the slide is on the second monitor again";
     SaveShot(shot, program, "restore-projection-on-monitor-2.png");
     qInstallMessageHandler(previous);
 
@@ -981,28 +986,28 @@ void ActivatedWhileMinimised()
     ASSERT_NO_FATAL_FAILURE(program.Start(1));
     TMainForm *main = program.main;
     tProjektedForm *projection = program.projection;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, kLoadedWaitMs)) << "the start leaves the main window active";
     main->showMinimized();
-    QTest::qWait(200);
-    ASSERT_TRUE(program.anchor->AppMinimized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.anchor->AppMinimized(); }, kLoadedWaitMs));
     projection->showNormal(); // shown again by something else while the application is down
-    QTest::qWait(100);
-    ASSERT_FALSE(projection->windowState() & Qt::WindowMinimized);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(projection->windowState() & Qt::WindowMinimized); }, kLoadedWaitMs));
 
     projection->activateWindow();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowState() & Qt::WindowMinimized; }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowState() & Qt::WindowMinimized; }, kLoadedWaitMs))
         << "the projection minimises itself";
+    // What must not happen over a while: a wait of a fixed length.
     QTest::qWait(300);
     EXPECT_TRUE(main->isMinimized());
     EXPECT_NE(QApplication::activeWindow(), main) << "the minimised main window is not brought to the front";
 
     QProcess::execute("xdotool", {"windowunmap", "--sync", QString::number(projection->winId())});
     main->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, 5000));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return projection->windowHandle()->isExposed(); }, kLoadedWaitMs));
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(shot = Desktop(), second, kSlideBlue); }, kLoadedWaitMs))
+        << "the restore brings the wall back";
     EXPECT_FALSE(projection->windowState() & Qt::WindowMinimized);
     EXPECT_EQ(projection->geometry(), second);
-    const QImage shot = Desktop();
-    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the restore brings the wall back";
     SaveShot(shot, program, "activated-while-minimised-then-restored.png");
 }
 
@@ -1014,7 +1019,13 @@ bool SettlesOn(tProjektedForm &projection, int monitors, const QRect &place)
             return QGuiApplication::screens().size() == monitors && projection.geometry() == place &&
                    projection.windowHandle()->isExposed();
         },
-        8000);
+        kLoadedWaitMs);
+}
+
+// The projection's slide is composed for a monitor of that size.
+bool DrawnFor(tProjektedForm &projection, const QSize &size)
+{
+    return QTest::qWaitFor([&] { return projection.Logic().Frame().ComposedSize() == size; }, kLoadedWaitMs);
 }
 
 // "Vetítő képernyő" #2 while the projector is still off at the start: the projection waits on the first monitor
@@ -1032,10 +1043,10 @@ void FollowTheMonitors()
 
     ASSERT_TRUE(SwitchSecondMonitor(true));
     EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
-    QTest::qWait(300);
-    EXPECT_EQ(projection.Logic().Frame().ComposedSize(), second.size());
-    QImage shot = Desktop();
-    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the projector shows the slide once it is switched on";
+    EXPECT_TRUE(DrawnFor(projection, second.size()));
+    QImage shot;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(shot = Desktop(), second, kSlideBlue); }, kLoadedWaitMs))
+        << "the projector shows the slide once it is switched on";
     SaveShot(shot, program, "projection-to-monitor-2-when-it-comes.png");
 
     ASSERT_TRUE(SwitchSecondMonitor(false));
@@ -1043,10 +1054,9 @@ void FollowTheMonitors()
 
     ASSERT_TRUE(SwitchSecondMonitor(true));
     EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
-    QTest::qWait(300);
-    EXPECT_EQ(projection.Logic().Frame().ComposedSize(), second.size()) << "drawn for the projector, not cut";
-    shot = Desktop();
-    EXPECT_TRUE(Holds(shot, second, kSlideBlue)) << "the slide is back on the projector";
+    EXPECT_TRUE(DrawnFor(projection, second.size())) << "drawn for the projector, not cut";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(shot = Desktop(), second, kSlideBlue); }, kLoadedWaitMs))
+        << "the slide is back on the projector";
     EXPECT_TRUE(Holds(shot, QRect(second.center(), second.bottomRight()), kSlideBlue)) << "and covers it whole";
     EXPECT_FALSE(Holds(shot, QRect(first.right() - 127, 0, 128, first.height()), kSlideBlue))
         << "nothing of it over the control screen";
@@ -1062,17 +1072,19 @@ void PhotoWindowFollowsTheMonitors()
     ASSERT_NO_FATAL_FAILURE(program.Start(0, 1, 2));
     QWidget *photo = program.main->FotoForm();
     ASSERT_NE(photo, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photo->isVisible(); }, kLoadedWaitMs));
     EXPECT_TRUE(Monitor(1).contains(photo->geometry())) << RectText(photo->geometry());
 
     ASSERT_TRUE(SwitchSecondMonitor(false));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QGuiApplication::screens().size() == 1 && Monitor(0).contains(photo->geometry()); }, 8000))
+        [&] { return QGuiApplication::screens().size() == 1 && Monitor(0).contains(photo->geometry()); },
+        kLoadedWaitMs))
         << RectText(photo->geometry());
 
     ASSERT_TRUE(SwitchSecondMonitor(true));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return QGuiApplication::screens().size() == 2 && Monitor(1).contains(photo->geometry()); }, 8000))
+        [&] { return QGuiApplication::screens().size() == 2 && Monitor(1).contains(photo->geometry()); },
+        kLoadedWaitMs))
         << RectText(photo->geometry());
 }
 
@@ -1092,7 +1104,7 @@ bool StandsAbove(const QWidget &top, const QWidget &bottom)
             const int t = StackPlace(top), b = StackPlace(bottom);
             return t >= 0 && b >= 0 && t > b;
         },
-        5000);
+        kLoadedWaitMs);
 }
 
 // The projector goes away (its cable, its standby) and comes back, under a window manager: while the projection
@@ -1119,7 +1131,7 @@ void StandAsAtAStartWhileTheProjectorIsAway()
         if (c.mainScreenMode)
             main.SetMainScreenMode(true);
         projection.Logic().SetProjecting(false); // between two songs: the wall is blank
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Holds(Desktop(), second, kSlideBlue); }, kLoadedWaitMs));
 
         ASSERT_TRUE(SwitchSecondMonitor(false));
         EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
@@ -1127,9 +1139,10 @@ void StandAsAtAStartWhileTheProjectorIsAway()
             EXPECT_TRUE(StandsAbove(projection, main)) << "the main-screen mode keeps the main window behind";
         } else {
             EXPECT_TRUE(StandsAbove(main, projection)) << "the main window stands in front, as at a start";
-            QTest::qWait(300);
-            const QImage shot = Desktop();
-            EXPECT_GT(DrawnColours(shot.copy(main.frameGeometry() & first)), 8u)
+            QImage shot;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return DrawnColours((shot = Desktop()).copy(main.frameGeometry() & first)) > 8u; },
+                kLoadedWaitMs))
                 << "the control screen shows the main window, not the blank projection";
             SaveShot(shot, program, "projector-gone-main-window-in-front.png");
         }
@@ -1137,8 +1150,8 @@ void StandAsAtAStartWhileTheProjectorIsAway()
         ASSERT_TRUE(SwitchSecondMonitor(true));
         EXPECT_TRUE(SettlesOn(projection, 2, second)) << RectText(projection.geometry());
         projection.Logic().SetProjecting(true);
-        QTest::qWait(300);
-        const QImage shot = Desktop();
+        QImage shot;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Holds(shot = Desktop(), second, kSlideBlue); }, kLoadedWaitMs));
         EXPECT_TRUE(Holds(shot, QRect(second.topLeft(), second.center()), kSlideBlue)) << "the slide is back";
         EXPECT_TRUE(Holds(shot, QRect(second.center(), second.bottomRight()), kSlideBlue)) << "covering it whole";
         if (!c.mainScreenMode) {
@@ -1153,7 +1166,7 @@ void StandAsAtAStartWhileTheProjectorIsAway()
 bool EnterInto(QMessageBox &box)
 {
     QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(box.winId()), "key", "Return"});
-    return QTest::qWaitFor([&] { return !box.isVisible(); }, 5000);
+    return QTest::qWaitFor([&] { return !box.isVisible(); }, kLoadedWaitMs);
 }
 
 // A click on the X server into the middle of window, as the operator clicks.
@@ -1196,14 +1209,15 @@ void TheQuestionComesAlongWhileTheProjectorGoes(bool windowManager)
             << "asked over the projection: " << RectText(box->frameGeometry());
         EXPECT_TRUE(SwitchSecondMonitor(false));
         EXPECT_TRUE(SettlesOn(projection, 1, first)) << RectText(projection.geometry());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return first.contains(box->frameGeometry()); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.contains(box->frameGeometry()); }, kLoadedWaitMs))
             << "the question is on the monitor left: " << RectText(box->frameGeometry());
         const QPoint offCentre = box->frameGeometry().center() - first.center();
         EXPECT_LE(offCentre.manhattanLength(), 2) << "centred over the projection: " << RectText(box->frameGeometry());
         EXPECT_TRUE(StandsAbove(*box, projection)) << "the question stays in front of the projection";
-        QTest::qWait(300);
-        const QImage shot = Desktop();
-        EXPECT_GT(DrawnColours(shot.copy(box->frameGeometry())), 8u) << "the question is seen";
+        QImage shot;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return DrawnColours((shot = Desktop()).copy(box->frameGeometry())) > 8u; }, kLoadedWaitMs))
+            << "the question is seen";
         SaveShot(shot, program, windowManager ? "projector-gone-question-along-openbox.png"
                                               : "projector-gone-question-along.png");
         EXPECT_EQ(QApplication::activeModalWidget(), box) << "the same box asks";
@@ -1215,7 +1229,7 @@ void TheQuestionComesAlongWhileTheProjectorGoes(bool windowManager)
     });
     asking.start();
     ASSERT_TRUE(ClickInto(projection));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 60000)) << "no question";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kLoadedWaitMs)) << "no question";
     asking.stop();
     EXPECT_TRUE(program.main->IsClosing()) << "Enter answered Igen: the program ends";
 }

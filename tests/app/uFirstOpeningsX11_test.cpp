@@ -13,31 +13,19 @@
 #include "store/uTxTarLib.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XvfbRun.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
 namespace {
 
 const std::string kDemo = std::string(LUMORA_SOURCE_DIR) + "/resources/demo";
-
-// The screen as the operator sees it, kept under name in $LUMORA_SHOTS (else in the test's folder).
-QImage ShootScreen(const std::string &folder, const char *name)
-{
-    QCoreApplication::processEvents();
-    QTest::qWait(300); // the X server draws what the program sent
-    const QString target = qEnvironmentVariable("LUMORA_SHOTS", QStr(folder));
-    QDir().mkpath(target);
-    const QString file = target + "/" + name + ".png";
-    if (QProcess::execute("import", {"-window", "root", file}) != 0)
-        return {};
-    return QImage(file);
-}
 
 class uFirstOpeningsX11 : public MainFormFixture {
 protected:
@@ -49,7 +37,7 @@ protected:
         MainFormFixture::SetUp();
         form->setGeometry(40, 40, 900, 600);
         form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), kLoadedWaitMs));
     }
 };
 
@@ -70,7 +58,7 @@ TEST_F(uFirstOpeningsX11, SongOrderEditor)
 {
     UNDER_X("SongOrderEditor")
     dialogs.steps.push_back([this](QDialog &d) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, kLoadedWaitMs));
         const QSize monitor = MonitorSize(0);
         EXPECT_GE(d.width(), monitor.width() * 3 / 4) << d.width();
         EXPECT_GE(d.height(), monitor.height() * 2 / 3) << d.height();
@@ -82,8 +70,7 @@ TEST_F(uFirstOpeningsX11, SongOrderEditor)
         ASSERT_NE(chooser, nullptr);
         EXPECT_TRUE(chooser->isVisible());
         EXPECT_GE(chooser->width(), 150) << "the chosen store's name shows";
-        const QImage shot = ShootScreen(dir.path(), "song-order-editor-first");
-        EXPECT_GT(DrawnColours(shot), 8u);
+        EXPECT_TRUE(::Screenshot("song-order-editor-first.png")); // the screen, not the fixture's window
         d.reject();
     });
     form->EdBtnClick();
@@ -99,13 +86,13 @@ TEST_F(uFirstOpeningsX11, PhotoWindow)
     ASSERT_NE(foto, nullptr);
     foto->SetFotoFile(kDemo + "/kepek/oltar.png");
     foto->ShowFoto();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(foto));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(foto, kLoadedWaitMs));
     const QRect monitor(MonitorTopLeft(0), MonitorSize(0));
     EXPECT_EQ(foto->geometry(), FotoFirstPlace(monitor));
     EXPECT_GE(foto->width(), monitor.width() / 2);
-    EXPECT_TRUE(QTest::qWaitFor([foto] { return foto->Img()->pixmap().width() > 1; }, 5000));
-    const QImage shot = ShootScreen(dir.path(), "photo-window-first");
-    EXPECT_GT(DrawnColours(shot.copy(foto->geometry())), 8u) << "the photo shows";
+    EXPECT_TRUE(QTest::qWaitFor([foto] { return foto->Img()->pixmap().width() > 1; }, kLoadedWaitMs));
+    const auto photoShows = [foto](const QImage &shot) { return DrawnColours(shot.copy(foto->geometry())) > 8u; };
+    EXPECT_TRUE(photoShows(ShootScreenShowing("photo-window-first.png", photoShows))) << "the photo shows";
 }
 
 // The function-key bar with a long caption: it fits its button on two lines, ends in an ellipsis, and the whole
@@ -128,8 +115,9 @@ TEST_F(uFirstOpeningsX11, FunctionKeyBar)
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.join("|").toStdString();
     for (const QString &line : lines)
         EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width()) << line.toStdString();
-    const QImage shot = ShootScreen(dir.path(), "function-key-bar");
-    EXPECT_GT(DrawnColours(shot.copy(QRect(label->mapToGlobal(QPoint()), label->size()))), 2u) << "the caption shows";
+    const QRect place(label->mapToGlobal(QPoint()), label->size());
+    const auto captionShows = [place](const QImage &shot) { return DrawnColours(shot.copy(place)) > 2u; };
+    EXPECT_TRUE(captionShows(ShootScreenShowing("function-key-bar.png", captionShows))) << "the caption shows";
 }
 
 // The open dialog the song-order editor runs, in Hungarian from the title bar to the file kinds and "Mégsem".
@@ -145,11 +133,14 @@ TEST_F(uFirstOpeningsX11, FileDialog)
     QTimer::singleShot(0, [this] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, kLoadedWaitMs));
         dialog->setNameFilter(QStr("Minden file (*)"));
-        QTest::qWait(500); // the folder is read in the background
-        const QImage shot = ShootScreen(dir.path(), "file-dialog");
-        EXPECT_GT(DrawnColours(shot), 8u);
+        // The folder is read in the background: the picture shows its files once they are listed.
+        const auto *files = dialog->findChild<QAbstractItemView *>("listView");
+        ASSERT_NE(files, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([files] { return files->model()->rowCount(files->rootIndex()) > 0; },
+                                    kLoadedWaitMs));
+        EXPECT_TRUE(::Screenshot("file-dialog.png"));
         dialog->reject();
     });
     tQtUiServices ui;

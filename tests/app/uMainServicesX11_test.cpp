@@ -80,18 +80,18 @@ void KeyboardBackAfterTheDialog(const tDialog &dialog, const tDesktop &desktop)
     // The bottom right corner of the first monitor: the main window stands clear of it.
     ASSERT_TRUE(PointerRestsOnBareScreen(1020, 764));
     const unsigned long opened = WindowOf(lumora.Pid(), dialog.title);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != 0 && FocusedWindow() == opened; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened != 0 && FocusedWindow() == opened; }, kLoadedWaitMs))
         << "the dialog has the keys";
     ASSERT_EQ(QProcess::execute("xdotool", {"key", dialog.closeKey}), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowShown(dialog.title); }, 10000)) << "the dialog closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowShown(dialog.title); }, kLoadedWaitMs)) << "the dialog closed";
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == main; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FocusedWindow() == main; }, kLoadedWaitMs))
         << "the X focus is on " << FocusedWindow() << ", not on the main window " << main;
     EXPECT_TRUE(Screenshot(QString("keyboard-after-%1-%2.png").arg(dialog.name, desktop.name)));
 
     // Alt+V, "Vége", pressed where the keyboard is, with the pointer still on the bare screen.
     ASSERT_EQ(QProcess::execute("xdotool", {"key", "alt+v"}), 0);
-    EXPECT_TRUE(lumora.Process().waitForFinished(15000)) << "Alt+V did not reach the main window";
+    EXPECT_TRUE(lumora.Process().waitForFinished(kLoadedWaitMs)) << "Alt+V did not reach the main window";
     EXPECT_EQ(lumora.Process().exitCode(), 0) << TempDir::read(dir.path("lumora.log"));
 }
 

@@ -50,10 +50,10 @@ void SetUpTheWallPc(const std::string &settingsFolder, uint16_t port, const tWay
     tSetupForm form(wall);
     QImage page;
     dialogs.steps.push_back([&](QDialog &d) {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, kLoadedWaitMs));
         SetUpProjectorPc(d, port, way.chooseVetito);
-        QTest::qWait(200);
-        page = d.grab().toImage();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return DrawnColours(page = d.grab().toImage()) > 8u; }, kLoadedWaitMs))
+            << "the page is drawn";
         ScriptedDialogs::Click(d, "OkBtn");
     });
     ASSERT_TRUE(form.Execute());
@@ -61,7 +61,6 @@ void SetUpTheWallPc(const std::string &settingsFolder, uint16_t port, const tWay
     const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-shots");
     QDir().mkpath(folder);
     ASSERT_FALSE(page.isNull());
-    EXPECT_GT(DrawnColours(page), 8u);
     page.save(folder + QString("/projector-pc-setup-%1.png").arg(way.name));
 }
 
@@ -92,7 +91,7 @@ TEST_P(ProjectorPcSetupX11, TheWallPcListensAndShowsTheSlideOnceStartedWithVetit
             g.SetIPport(1, port);
         });
         // A refused connection is tried again on the link's own timer, a little over five seconds later.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hub->GetLink(1).Connected(); }, 20000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.hub->GetLink(1).Connected(); }, kLoadedWaitMs))
             << "the projector PC accepts no connection on port " << port << "\n"
             << TempDir::read(dir.path("projector.log"));
 
@@ -104,7 +103,7 @@ TEST_P(ProjectorPcSetupX11, TheWallPcListensAndShowsTheSlideOnceStartedWithVetit
         EXPECT_TRUE(QTest::qWaitFor([&] {
             wall = ShootScreen(shot);
             return ImageHas(wall, qRgb(0, 0, 0x80)) && ImageHas(wall, qRgb(255, 255, 255));
-        }, 20000)) << "the wall shows the controller's slide, white on blue";
+        }, kLoadedWaitMs)) << "the wall shows the controller's slide, white on blue";
         EXPECT_EQ(projector.Process().state(), QProcess::Running);
     }, [](const QString &testName) { return RunTestUnderXvfb(testName, "1024x768x24"); });
 }

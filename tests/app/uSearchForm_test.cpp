@@ -261,7 +261,7 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
     tSearchForm form(stores, {});
     tSearchHits hits;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLoadedWaitMs));
         Child<QLineEdit>(form, "Search1Ed")->setText(QStr("tündöklő"));
         form.SearchBtnClick();
         QCoreApplication::processEvents();

@@ -9,7 +9,6 @@
 #include "core/uRoutines.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uRegistry.h"
-#include "tests/support/DrawnColours.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -19,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <csignal>
@@ -203,25 +201,13 @@ TEST(SecondStartX11, TheRefusalOnTheScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         said += second.Process().readAll();
         return said.contains("A Lumora m");
-    }, 30000)) << said.toStdString();
+    }, kLoadedWaitMs)) << said.toStdString();
     // The box is up once the program waits in it: its window is mapped.
-    const auto boxShown = [] {
-        return QProcess::execute("xdotool", {"search", "--onlyvisible", "--name", "Stop!"}) == 0;
-    };
-    ASSERT_TRUE(QTest::qWaitFor(boxShown, 10000));
-    QTest::qWait(500);
-    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-shots");
-    QDir().mkpath(folder);
-    const QString shot = folder + "/second-start-refused.png";
-    ASSERT_EQ(QProcess::execute("import", {"-window", "root", shot}), 0);
-    const QImage image(shot);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_GT(DrawnColours(image), 8u) << "the screenshot is not empty";
+    ASSERT_TRUE(WaitForWindow("^Stop!$"));
+    EXPECT_TRUE(Screenshot("second-start-refused.png"));
 
-    ASSERT_EQ(QProcess::execute("sh", {"-c", "xdotool search --onlyvisible --name 'Stop!' | head -1 | "
-                                             "xargs -I{} xdotool windowfocus --sync {} key Return"}),
-              0);
-    ASSERT_TRUE(second.Process().waitForFinished(15000));
+    ASSERT_TRUE(AnswerBox("^Stop!$", second.Pid()));
+    ASSERT_TRUE(second.Process().waitForFinished(kLoadedWaitMs));
     EXPECT_EQ(second.Process().exitCode(), 1);
     EXPECT_EQ(first.Process().state(), QProcess::Running);
     EXPECT_TRUE(LockNames(LockFileOf(settings), first.Pid()));
@@ -253,7 +239,8 @@ TEST(SecondStartX11, AProjectorCopyBesideTheControllerLeavesItsSavesWhole)
 
         // The controller closes ("Program vége", Alt+V) and saves its settings.
         ASSERT_TRUE(PressIn("^Lumora –", "alt+v", controller.Pid()));
-        ASSERT_TRUE(controller.Process().waitForFinished(30000)) << controller.Process().readAll().toStdString();
+        ASSERT_TRUE(controller.Process().waitForFinished(kLoadedWaitMs))
+            << controller.Process().readAll().toStdString();
         EXPECT_EQ(controller.Process().exitCode(), 0);
         const std::string saved = TempDir::read(file);
         ASSERT_NE(saved, started) << "the controller saved at its close";
@@ -263,7 +250,7 @@ TEST(SecondStartX11, AProjectorCopyBesideTheControllerLeavesItsSavesWhole)
         ASSERT_TRUE(PressIn("^Lumora vetítés$", "Escape", projector.Pid()));
         ASSERT_TRUE(WaitForWindow("^Kérdés$"));
         ASSERT_TRUE(AnswerBox("^Kérdés$", projector.Pid())) << TempDir::read(dir.path("projector.log"));
-        ASSERT_TRUE(projector.Process().waitForFinished(30000)) << TempDir::read(dir.path("projector.log"));
+        ASSERT_TRUE(projector.Process().waitForFinished(kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
         EXPECT_EQ(projector.Process().exitCode(), 0);
         EXPECT_EQ(TempDir::read(file), saved) << "the projector copy wrote nothing over the controller's save";
         EXPECT_FALSE(TempDir::exists(LockFileOf(settings))) << "nor left a lock file behind";

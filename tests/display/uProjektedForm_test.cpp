@@ -815,15 +815,14 @@ void RestoredItStaysWhereItStands(const std::function<void(tProjektedForm &)> &m
     tShownProjection shown;
     tProjektedForm &form = shown.form;
     RecordingPublisher &hub = shown.hub;
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLoadedWaitMs));
     const auto text = Text("első sor");
     form.Logic().SetProjecting(true);
     form.Logic().SetCurrentItem(text.get());
     QCoreApplication::processEvents();
     const QPoint placed = form.pos() + QPoint(40, 30); // the operator moved it
     form.move(placed);
-    QTest::qWait(200);
-    EXPECT_EQ(form.pos(), placed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.pos() == placed; }, kLoadedWaitMs));
     hub.log.clear();
     ShowCounter counter;
     form.installEventFilter(&counter);
@@ -858,10 +857,10 @@ TEST(uProjektedFormWindowX11, RestoredByTheWindowManagerItStaysWhereItStandsAndS
             RestoredItStaysWhereItStands([](tProjektedForm &form) {
                 const QString window = QString::number(form.winId());
                 QProcess::execute("xdotool", {"windowminimize", "--sync", window});
-                EXPECT_TRUE(QTest::qWaitFor([&] { return form.isMinimized(); }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return form.isMinimized(); }, kLoadedWaitMs));
                 QProcess::execute("xdotool", {"windowactivate", "--sync", window});
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, 5000));
-                QTest::qWait(200);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isMinimized(); }, kLoadedWaitMs));
+                QTest::qWait(200); // a while for a move or a send that must not come
             });
         },
         [](const QString &testName) { return RunTestUnderXvfb(testName, "1024x768x24"); });

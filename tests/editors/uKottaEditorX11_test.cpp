@@ -29,10 +29,10 @@ void TypeUnder(tKottaForm &form, const char *layout, const std::string &expected
     ASSERT_TRUE(Run("setxkbmap", {"-layout", layout}));
     const QString window = QString::number(form.winId());
     ASSERT_TRUE(Run("xdotool", {"windowfocus", "--sync", window}));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, kLoadedWaitMs));
     for (const char *key : kKeys)
         ASSERT_TRUE(Run("xdotool", {"key", key}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Line() == expected; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Line() == expected; }, kLoadedWaitMs))
         << layout << ": " << form.Line();
 }
 
@@ -43,7 +43,7 @@ void TypeInTheWindow()
     tKottaForm form;
     form.Load("", QFont("DejaVu Sans", 14));
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLoadedWaitMs));
     TypeUnder(form, "us", std::string("\t-5") + kTokens);
     TypeUnder(form, "hu", std::string("\t-5") + kTokens + kTokens);
     QDir().mkpath(QDir::temp().filePath("lumora-kotta"));

@@ -188,7 +188,7 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
     // One start not killed gives the spans the kills are spread over.
     qint64 runUs = 0;
     qint64 writeUs = 0;
-    {
+    const auto measure = [&] {
         const LostStore scene(songs, qsizetype(StoreText(songs).size() / 3));
         QElapsedTimer timer;
         timer.start();
@@ -203,10 +203,11 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
         writeUs = runUs - begun;
         ASSERT_EQ(process.exitCode(), 0);
         scene.ExpectWhole(scene.Start());
-    }
+    };
+    ASSERT_NO_FATAL_FAILURE(measure());
 
     const LostStore scene(songs, qsizetype(StoreText(songs).size() / 3));
-    const int kills = 60;
+    const int kills = 64; // two rounds of each kind
     int written = 0;
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
@@ -214,11 +215,15 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
             ASSERT_TRUE(QFile::remove(QStr(scene.store)));
             ++written;
         }
-        const int slot = k / 2 % 15 + 1;
-        if (k % 2 == 0)
-            run(scene, runUs * slot / 15, false);
-        else
-            run(scene, writeUs * slot / 15, true);
+        // Each round goes from a little past the end of the spans down to their first fifteenth.
+        const int slot = 16 - k / 2 % 16;
+        const bool fromWriteBack = k % 2 == 1;
+        const bool ended = run(scene, (fromWriteBack ? writeUs : runUs) * slot / 15, fromWriteBack);
+        // A machine grown busier since the measured start runs the starts slower: one killed before its end even
+        // past the end of its span has the spans measured again, so that the kills still reach past the end.
+        if (slot == 16 && !ended) {
+            ASSERT_NO_FATAL_FAILURE(measure());
+        }
         EXPECT_EQ(TempDir::read(scene.backup), scene.whole) << "the whole backup is never lost";
         if (TempDir::exists(scene.store)) {
             tKotet kotet;

@@ -1,17 +1,17 @@
 #pragma once
 // The real program started as an operator starts it, on a settings folder of the test's, and the means to work
-// it from outside on an X server: find its windows by title, press keys in them, answer its boxes and photograph
-// the screen (xdotool, import). Each copy is stopped by its own process id.
+// it from outside on an X server (tests/support/XScreen.h): find its windows by title, press keys in them, answer
+// its boxes and photograph the screen. Each copy is stopped by its own process id.
 
 #include "core/uRoutines.h"
 #include "platform/uInstanceLock.h"
-#include "tests/support/DrawnColours.h"
+#include "tests/support/LoadedMachine.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XScreen.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTest>
 #include <string>
@@ -65,7 +65,7 @@ public:
     // The program runs and holds its settings folder's lock.
     bool Holds(const std::string &settingsFolder)
     {
-        return QTest::qWaitFor([&] { return LockNames(LockFileOf(settingsFolder), Pid()); }, 30000) &&
+        return QTest::qWaitFor([&] { return LockNames(LockFileOf(settingsFolder), Pid()); }, kLoadedWaitMs) &&
                m_process.state() == QProcess::Running;
     }
 
@@ -101,72 +101,5 @@ private:
 inline bool LogSays(const std::string &log, const std::string &text)
 {
     return QTest::qWaitFor(
-        [&] { return TempDir::exists(log) && TempDir::read(log).find(text) != std::string::npos; }, 30000);
-}
-
-// ---- on an X server (xdotool, import)
-
-// A window of that title (a regular expression) is mapped.
-inline bool WindowShown(const QString &title)
-{
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
-    return search.waitForFinished(10000) && search.exitCode() == 0;
-}
-
-// The window is mapped and has had a moment to take keys.
-inline bool WaitForWindow(const QString &title)
-{
-    if (!QTest::qWaitFor([&] { return WindowShown(title); }, 30000))
-        return false;
-    QTest::qWait(500);
-    return true;
-}
-
-// Runs an xdotool command on the first mapped window of that title, of the process pid when given ("$w" in
-// command is the window).
-inline bool InWindow(const QString &title, const QString &command, qint64 pid = 0)
-{
-    const QString search = pid > 0
-                               ? QString("xdotool search --all --onlyvisible --pid %1 --name '%2'").arg(pid).arg(title)
-                               : QString("xdotool search --onlyvisible --name '%1'").arg(title);
-    return QProcess::execute("sh", {"-c", "w=$(" + search + " | head -1) && [ -n \"$w\" ] && " + command}) == 0;
-}
-
-// Presses keys in the first mapped window of that title, of the process pid when given.
-inline bool PressIn(const QString &title, const QString &keys, qint64 pid = 0)
-{
-    return InWindow(title, "xdotool windowfocus --sync \"$w\" key " + keys, pid);
-}
-
-// Answers the box of that title in the process pid with keys (Return: its default button), pressing again while
-// a busy machine has not yet taken them; false when the box stays.
-inline bool AnswerBox(const QString &title, qint64 pid, const QString &keys = "Return")
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (!PressIn(title, keys, pid))
-            return !WindowShown(title);
-        if (QTest::qWaitFor([&] { return !WindowShown(title); }, 3000))
-            return true;
-    }
-    return false;
-}
-
-// The whole screen as the operator sees it, kept under name in the screenshot folder; a null image when it could
-// not be taken.
-inline QImage ShootScreen(const QString &name)
-{
-    const QString folder = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-shots");
-    QDir().mkpath(folder);
-    const QString shot = folder + "/" + name;
-    if (QProcess::execute("import", {"-window", "root", shot}) != 0)
-        return {};
-    return QImage(shot);
-}
-
-// The same; false when nothing was drawn.
-inline bool Screenshot(const QString &name)
-{
-    const QImage image = ShootScreen(name);
-    return !image.isNull() && DrawnColours(image) > 8u;
+        [&] { return TempDir::exists(log) && TempDir::read(log).find(text) != std::string::npos; }, kLoadedWaitMs);
 }

@@ -1,5 +1,7 @@
 #include "tests/support/WindowManager.h"
 
+#include "tests/support/XvfbRun.h"
+
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtCore/qtestsupport_core.h>
@@ -39,14 +41,14 @@ tWindowManager::tWindowManager()
     m_process.setStandardOutputFile(QProcess::nullDevice());
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start("openbox", {"--sm-disable", "--startup", "touch " + started});
-    if (!dir.isValid() || !m_process.waitForStarted(5000))
+    if (!dir.isValid() || !m_process.waitForStarted(kLoadedWaitMs))
         return;
     m_running = QTest::qWaitFor(
         [&] {
             return m_process.state() != QProcess::Running ||
                    (QFileInfo::exists(started) && !RootWindowIds("_NET_SUPPORTING_WM_CHECK").empty());
         },
-        15000) && m_process.state() == QProcess::Running;
+        kLoadedWaitMs) && m_process.state() == QProcess::Running;
 }
 
 tWindowManager::~tWindowManager()

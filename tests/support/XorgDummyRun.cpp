@@ -43,7 +43,8 @@ bool Xrandr(const QProcessEnvironment &env, const QStringList &args)
     QProcess xrandr;
     xrandr.setProcessEnvironment(env);
     xrandr.start("xrandr", args);
-    return xrandr.waitForFinished(10000) && xrandr.exitStatus() == QProcess::NormalExit && xrandr.exitCode() == 0;
+    return xrandr.waitForFinished(kLoadedWaitMs) && xrandr.exitStatus() == QProcess::NormalExit &&
+           xrandr.exitCode() == 0;
 }
 
 // The second output starts disconnected: it gets a mode made here, to be switched on with.

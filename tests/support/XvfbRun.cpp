@@ -11,13 +11,13 @@ int StartXServer(QProcess &server, const QString &program, const QStringList &ar
     // never race for one display.
     server.setStandardErrorFile(QProcess::nullDevice());
     server.start(program, args);
-    if (!server.waitForStarted(5000))
+    if (!server.waitForStarted(kLoadedWaitMs))
         return -1;
     QByteArray number;
     const bool answered = QTest::qWaitFor([&] {
         number += server.readAllStandardOutput();
         return number.contains('\n') || server.state() == QProcess::NotRunning;
-    }, 15000);
+    }, kLoadedWaitMs);
     bool ok = false;
     const int display = number.trimmed().toInt(&ok);
     if (answered && ok && server.state() == QProcess::Running)
@@ -36,7 +36,7 @@ void RunTestOnDisplay(const QString &testName, int display, tXvfbRun &run)
     self.setProcessEnvironment(env);
     self.setProcessChannelMode(QProcess::MergedChannels);
     self.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=%1").arg(testName)});
-    run.finished = self.waitForFinished(120000);
+    run.finished = self.waitForFinished(kXTestRunMs);
     if (!run.finished)
         self.kill();
     run.exitCode = self.exitCode();

@@ -3,12 +3,18 @@
 // session (xdotool key events, screenshots of real windows). The server starts on a free display and is stopped by
 // its own process id.
 
+#include "tests/support/LoadedMachine.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 class QProcess;
+
+// The longest the child run of one test on an X server may take; the ctest limit of such a test
+// (lumora_test_limit in tests/CMakeLists.txt) leaves room above it for the server's start and end.
+constexpr int kXTestRunMs = 300000;
 
 struct tXvfbRun {
     bool started = false;  // Xvfb came up

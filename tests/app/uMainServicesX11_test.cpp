@@ -3,8 +3,11 @@
 // is opened from the main window (its hot key, the song-store browser's search button, the settings' folder
 // chooser) and closed with keys while the pointer rests on the bare screen, where a moved projection leaves it; the
 // window it was opened from then holds the X focus, and the main window's Alt+V ends the program without a click.
-// The screen after the dialog is photographed.
+// On a projector PC the main window is hidden: the projection holds the keys from its start, so Esc asks
+// "Program vége?" wherever the pointer is, and holds them again after "Nem". The screen after the dialog is
+// photographed.
 #include "display/uDiaLstImages.h"
+#include "tests/support/DrawnColours.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowManager.h"
@@ -23,6 +26,7 @@ namespace {
 const QString kMain = "^Lumora –";
 const QString kProjection = "^Lumora vetítés$";
 const QString kSettings = "^Beállítások";
+const QString kQuestion = "^Kérdés$";
 
 // Keys pressed where the keyboard is: no window is focused for them.
 bool Keys(const QString &keys)
@@ -185,7 +189,13 @@ void KeyboardBackAfterTheDialog(const tDialog &dialog, const tDesktop &desktop)
 
     const QString back = dialog.from.isEmpty() ? dialog.keeper : dialog.from;
     EXPECT_TRUE(HoldsTheKeys(lumora.Pid(), back)) << "after the dialog";
-    EXPECT_TRUE(Screenshot(QString("keyboard-after-%1-%2.png").arg(dialog.name, desktop.name)));
+    // What stays drawn: the main window beside the projection, or a projector PC's black wall alone.
+    const QImage after = ShootScreen(QString("keyboard-after-%1-%2.png").arg(dialog.name, desktop.name));
+    ASSERT_FALSE(after.isNull());
+    if (dialog.keeper == kMain)
+        EXPECT_GT(DrawnColours(after), 8u);
+    else
+        EXPECT_EQ(DrawnColours(after), 1u) << "the box is gone, the wall stays";
     if (!dialog.from.isEmpty()) {
         ASSERT_TRUE(Keys("Escape"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !WindowShown(dialog.from); }, 10000));
@@ -201,6 +211,13 @@ void KeyboardBackAfterTheDialog(const tDialog &dialog, const tDesktop &desktop)
 bool EndByAltV(RunningLumora &lumora)
 {
     return Keys("alt+v") && lumora.Process().waitForFinished(15000);
+}
+
+// Esc on the wall, "Igen" to "Program vége?".
+bool EndByEscYes(RunningLumora &lumora)
+{
+    return Keys("Escape") && WaitForWindow(kQuestion) && AnswerBox(kQuestion, lumora.Pid(), "alt+i") &&
+           lumora.Process().waitForFinished(15000);
 }
 
 std::function<bool(qint64)> HotKey(const char *keys)
@@ -221,8 +238,9 @@ TEST_P(uMainServicesX11, AfterADialogTheWindowItWasOpenedFromHasTheKeys)
 }
 
 // The settings dialog closed with OK (Enter: its default button); the song-order editor, made for each use,
-// closed with Esc; the song search closed each of its three ways, with a hit found for the two that take it; and a
-// folder chosen in the settings' folder chooser, then the settings cancelled.
+// closed with Esc; the song search closed each of its three ways, with a hit found for the two that take it; a
+// folder chosen in the settings' folder chooser, then the settings cancelled; and the end question of a projector
+// PC, "Nem" to it.
 INSTANTIATE_TEST_SUITE_P(
     uMainServicesX11, uMainServicesX11,
     ::testing::Combine(
@@ -236,7 +254,9 @@ INSTANTIATE_TEST_SUITE_P(
             tDialog{"searchMegjelenites", {}, kMain, ClickSearchButton, "^Énekek keresése$", SearchATerm, "alt+m",
                     {}, EndByAltV},
             tDialog{"folderChosen", {}, kMain, OpenFolderChooser, "^Válassza ki a hálózati könyvtárat:$",
-                    TypeAFolder, "Return", kSettings, EndByAltV}),
+                    TypeAFolder, "Return", kSettings, EndByAltV},
+            tDialog{"projectorPcEndQuestionNem", {"/VETITO"}, kProjection, [](qint64) { return Keys("Escape"); },
+                    kQuestion, nullptr, "alt+n", {}, EndByEscYes}),
         ::testing::Values(tDesktop{"noWindowManager", false}, tDesktop{"openbox", true})),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;

@@ -399,8 +399,12 @@ void TMainForm::FormActivate()
     qDebug() << "MainForm.OnActivate";
     if (!m_activatedOnce) {
         m_activatedOnce = true;
-        if (m_settings.Role == PcRole::Projector)
+        if (m_settings.Role == PcRole::Projector) {
             hide();
+            // It had the keyboard, which X now gives to the bare screen: the wall takes it.
+            if (m_projForm)
+                m_projForm->TakeKeyboard();
+        }
     }
 }
 

@@ -303,8 +303,6 @@ private:
     void RefocusTick();
     // Kept out of the front: a menu in its place, the main-screen mode, minimised or changing its state.
     bool KeptBehind() const;
-    // No window of the program has the keyboard, and no dialog waits for it.
-    static bool KeyboardNowhere();
     void HideBehindProjection() override;
     void ShowMain() override;
     // uMainSwitches.cpp

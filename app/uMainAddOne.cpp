@@ -49,7 +49,11 @@ tSearchOutcome TMainForm::RunSearch(tVersszak *&goTo)
         m_searchForm = std::make_unique<tSearchForm>(stores ? *stores : noStores, m_settings.LmrFlags, this);
     m_searchForm->SetLmrFlags(m_settings.LmrFlags);
     m_searchForm->SetListFont(m_diaLst->font());
-    switch (m_searchForm->Execute(m_searchHits)) {
+    const int result = m_searchForm->Execute(m_searchHits);
+    // The keys go back to the main window's list, as after its own buttons; a dialog the search was opened from
+    // keeps them.
+    RefocusLater();
+    switch (result) {
     case tSearchForm::ShowOne:
         // The browser shows the one verse; the list is not kept.
         goTo = m_searchHits->front();

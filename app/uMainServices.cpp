@@ -4,6 +4,7 @@
 
 #include "app/uAppIcon.h"
 #include "app/uFxxLabel.h"
+#include "platform/gui/uDialogRunner.h"
 #include "platform/gui/uScrollLockX11.h"
 
 #include "core/uControlBase.h"
@@ -281,12 +282,6 @@ void TMainForm::RefocusLater()
             (m_diaLst->isVisible() ? m_diaLst : static_cast<tDiaLst *>(m_lmrLst))->Surface()->setFocus();
         },
         Qt::QueuedConnection);
-}
-
-bool TMainForm::KeyboardNowhere()
-{
-    const QWidget *active = QApplication::activeWindow();
-    return (!active || !active->isVisible()) && !QApplication::activeModalWidget();
 }
 
 bool TMainForm::KeptBehind() const

@@ -102,6 +102,8 @@ tSearchForm::tSearchForm(const tKotetList &stores, std::vector<int32_t> lmrFlags
     // never shown in pairs.
     hitList.SetTitleFormat(tTitleFormat::tfIndentFullTitle);
     hitList.SetDoubleSlides(false);
+    // A title wider than the monitor allows is scrolled to, not cut.
+    hitList.SetSideScroll(true);
 
     auto addTerm = [&](int i) {
         left->addWidget(m_search[i]);
@@ -185,15 +187,20 @@ QSize tSearchForm::FirstSize() const
                             frame,
                         metrics.lineSpacing() * kHitRows + frame);
     QSize first = sizeHint() + (hitRoom - m_findPanel->sizeHint()).expandedTo(QSize(0, 0));
+    // The frame a window manager puts around the dialog is known once it has been shown.
+    const QSize decoration = frameGeometry().size() - size();
     if (const QScreen *monitor = screen())
-        first = first.boundedTo(monitor->availableGeometry().size());
+        first = first.boundedTo(monitor->availableGeometry().size() - decoration);
     return first;
 }
 
 void tSearchForm::SetListFont(const QFont &font)
 {
+    const bool changed = font != m_findLst->font();
     m_findLst->setFont(font);
-    if (!m_opened)
+    // The dialog keeps a size the operator gave it while the font stays; another font wants the room of a first
+    // opening in it (without a window manager nobody could make the dialog larger).
+    if (!m_opened || changed)
         resize(FirstSize());
 }
 

@@ -34,7 +34,8 @@ public:
 
     // The profile's store flags: which stores are searched.
     void SetLmrFlags(std::vector<int32_t> lmrFlags) { m_lmrFlags = std::move(lmrFlags); }
-    // The profile's list font, which the hits are drawn in as the song lists are.
+    // The profile's list font, which the hits are drawn in as the song lists are. Until the first opening, and
+    // whenever the font changes after it, the dialog takes the size of a first opening in that font.
     void SetListFont(const QFont &font);
     void SetMode(int mode);
     void SearchBtnClick();
@@ -68,7 +69,7 @@ private:
     int m_mode = 0;
     bool m_searching = false;
     bool m_keptList = false; // a kept list was there when the dialog opened: it can be deleted
-    bool m_opened = false;   // the dialog has been shown: it keeps its size from then on
+    bool m_opened = false;   // the dialog has been shown: it keeps its size from then on, until the font changes
 
     QSize FirstSize() const;
     tSearchQuery ReadQuery() const;

@@ -80,7 +80,15 @@ void tDiaLst::CreateControls()
     m_scrollBar = new QScrollBar(Qt::Vertical, this);
     m_scrollBar->setObjectName(QStringLiteral("ScrollBar"));
     m_scrollBar->setPageStep(10);
-    body->addWidget(m_surface, 1);
+    // Under the rows, shown while a row is wider than the view and sideways scrolling is on.
+    m_sideBar = new QScrollBar(Qt::Horizontal, this);
+    m_sideBar->setObjectName(QStringLiteral("SideScrollBar"));
+    m_sideBar->hide();
+    auto *rows = new QVBoxLayout;
+    rows->setSpacing(0);
+    rows->addWidget(m_surface, 1);
+    rows->addWidget(m_sideBar);
+    body->addLayout(rows, 1);
     body->addWidget(m_scrollBar);
     outer->addLayout(body, 1);
 
@@ -124,6 +132,10 @@ void tDiaLst::WireLogic()
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int v) {
         if (!m_syncing)
             m_logic->SetTopIndex(v);
+    });
+    connect(m_sideBar, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!m_syncing)
+            m_logic->SetLeftOffset(v);
     });
 }
 
@@ -264,11 +276,25 @@ void tDiaLst::SyncScrollBar()
     m_syncing = false;
 }
 
+// The side bar comes and goes with what the rows need, which changes with them, never in a paint.
+void tDiaLst::SyncSideBar()
+{
+    const int beyond = m_logic->ContentWidth() - m_logic->ViewSize().width();
+    m_syncing = true;
+    m_sideBar->setRange(0, std::max(0, beyond));
+    m_sideBar->setPageStep(std::max(1, m_logic->ViewSize().width()));
+    m_sideBar->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
+    m_sideBar->setValue(m_logic->LeftOffset());
+    m_syncing = false;
+    m_sideBar->setVisible(beyond > 0);
+}
+
 void tDiaLst::Repaint(int row)
 {
     if (!m_surface)
         return;
     SyncScrollBar();
+    SyncSideBar();
     const QRect r = row < 0 ? QRect() : m_logic->RowRect(row);
     if (row < 0 || r.isEmpty()) {
         m_surface->update();
@@ -292,6 +318,8 @@ bool tDiaLst::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_surface && event->type() == QEvent::Resize) {
         m_logic->SetViewSize(m_surface->size());
         m_logic->SetSearchBarWidth(SearchCaptionWidth());
+        m_logic->SetLeftOffset(m_logic->LeftOffset()); // a wider view needs less
+        SyncSideBar();
     }
     return QWidget::eventFilter(watched, event);
 }

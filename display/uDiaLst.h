@@ -63,6 +63,7 @@ private:
     void PaintSearchCaption();
     void SearchBarChanged();
     void SyncScrollBar();
+    void SyncSideBar();
     int SearchCaptionWidth() const;
     void Repaint(int row);
     bool SurfaceKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -72,6 +73,7 @@ private:
     QWidget *m_searchPanel = nullptr;
     QWidget *m_searchCaption = nullptr;
     QScrollBar *m_scrollBar = nullptr;
+    QScrollBar *m_sideBar = nullptr;
     tControlBase *m_surface = nullptr;
     std::unique_ptr<tCaret> m_caret;
     QTimer m_searchTimer;

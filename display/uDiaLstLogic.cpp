@@ -137,6 +137,7 @@ void tDiaLstLogic::Later(std::function<void()> fn)
 void tDiaLstLogic::SetFont(const QFont &font)
 {
     m_font = font;
+    RowsResized();
     for (int i = 0; i < m_items.GetCount(); ++i)
         m_items.SetRowHeight(i, 0);
     Repaint();
@@ -220,6 +221,7 @@ void tDiaLstLogic::SetSwitch(bool &field, bool on)
     if (on == field)
         return;
     field = on;
+    RowsResized(); // the mark columns come or go
     Repaint();
 }
 
@@ -230,6 +232,12 @@ void tDiaLstLogic::SetSoundColumns(bool on) { SetSwitch(m_soundColumns, on); }
 void tDiaLstLogic::SetShowSkip(bool on) { SetSwitch(m_showSkip, on); }
 
 void tDiaLstLogic::SetShowLimits(bool on) { SetSwitch(m_showLimits, on); }
+
+void tDiaLstLogic::SetSideScroll(bool on)
+{
+    m_leftOffset = 0;
+    SetSwitch(m_sideScroll, on);
+}
 
 void tDiaLstLogic::SetTitleFormat(tTitleFormat f)
 {
@@ -412,6 +420,7 @@ void tDiaLstLogic::ToggleSkipped(int i)
 void tDiaLstLogic::Clear()
 {
     m_items.Clear();
+    RowsResized();
     m_topIndex = 0;
     m_itemIndex = -1;
     m_count = 0;
@@ -428,6 +437,7 @@ void tDiaLstLogic::EndUpdate()
 
 void tDiaLstLogic::Recount()
 {
+    RowsResized();
     m_count = m_items.GetCount();
     for (int i = 0; i < m_count; ++i)
         m_items.SetRowHeight(i, 0);
@@ -448,6 +458,7 @@ void tDiaLstLogic::ItemAdded(int i)
         return;
     }
     ++m_count;
+    RowsResized();
     m_items.SetRowHeight(i, 0);
     m_items.SetFlags(i, 0);
     if (m_itemIndex >= i)
@@ -468,6 +479,7 @@ void tDiaLstLogic::ItemDeleted(int i)
         return;
     }
     --m_count;
+    RowsResized();
     m_itemIndex = std::min(m_itemIndex, m_count - 1);
     if (m_itemIndex < m_topIndex)
         m_topIndex = std::max(0, m_itemIndex);
@@ -479,6 +491,7 @@ void tDiaLstLogic::ItemReplaced(int i)
 {
     if (m_updating)
         return;
+    RowsResized();
     m_items.SetRowHeight(i, 0);
     if (IsDoubleSlide(i))
         m_items.SetRowHeight(i + 1, 0);
@@ -631,6 +644,7 @@ void tDiaLstLogic::SetSearchText(const std::string &s)
     }
     m_searchCaret = std::min(m_searchCaret, CharCount(m_searchText));
     RestartTimeout();
+    RowsResized(); // the matches are drawn in bold
     if (OnSearchBarChanged)
         OnSearchBarChanged();
     Repaint();
@@ -903,7 +917,7 @@ void tDiaLstLogic::SoundForwardClick(int row)
 void tDiaLstLogic::MouseDown(int x, int y, Qt::KeyboardModifiers modifiers)
 {
     const int row = RowAt(y, true);
-    const tDiaLstColumn column = ColumnAt(x);
+    const tDiaLstColumn column = ColumnAt(x + m_leftOffset);
     if (column != tDiaLstColumn::None && row >= 0) {
         ColumnClick(column, row);
         return;
@@ -942,7 +956,7 @@ tDiaLstColumn tDiaLstLogic::MouseMove(int x, int y)
         Repaint();
         return tDiaLstColumn::None;
     }
-    return RowAt(y, true) >= 0 ? ColumnAt(x) : tDiaLstColumn::None;
+    return RowAt(y, true) >= 0 ? ColumnAt(x + m_leftOffset) : tDiaLstColumn::None;
 }
 
 void tDiaLstLogic::MouseWheel(int delta) { SetTopIndex(m_topIndex - delta / 120); }

@@ -163,6 +163,15 @@ public:
     int MarkColumnsWidth() const;
     tDiaLstColumn ColumnAt(int x) const;
 
+    // ---- sideways scrolling, for rows wider than the view; off unless switched on, as it measures every row
+    bool SideScroll() const { return m_sideScroll; }
+    void SetSideScroll(bool on);
+    // How far the widest row reaches; 0 while sideways scrolling is off.
+    int ContentWidth();
+    // How many pixels the rows are moved to the left: 0 up to what the widest row needs.
+    int LeftOffset() const { return m_leftOffset; }
+    void SetLeftOffset(int x);
+
     // ---- type-ahead search
     const std::string &SearchText() const { return m_searchText; }
     void SetSearchText(const std::string &s);
@@ -231,6 +240,10 @@ private:
     void DrawTitle(tCanvas &canvas, int i, const QRect &r, int x);
     void PaintLimitMarkers(tCanvas &canvas);
     void SpreadLimitMarkers();
+    // The rows are measured again for their width when next asked for (uDiaLstPaint.cpp).
+    void RowsResized() { m_contentWidth = -1; }
+    int MeasureContentWidth();
+    int MaxLeftOffset();
 
     tTxList m_items;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -259,4 +272,7 @@ private:
     tTitleFormat m_titleFormat = tTitleFormat::tfFullTitle;
     int m_scrollMax = 0;
     int m_scrollPage = 0;
+    bool m_sideScroll = false;
+    int m_contentWidth = -1; // -1: to be measured
+    int m_leftOffset = 0;
 };

@@ -106,11 +106,13 @@ std::string tDiaLstLogic::RowText(int i)
 void tDiaLstLogic::PaintRows(tCanvas &canvas)
 {
     UpdateScrollRange();
+    m_leftOffset = std::min(m_leftOffset, MaxLeftOffset()); // within what the rows need now
     canvas.SetBrushColor(SurfaceColor);
     canvas.FillRect(QRect(QPoint(0, 0), m_view));
     int top = 0;
     for (int i = m_topIndex; i < m_count && top < m_view.height(); ++i) {
-        const QRect r(0, top, m_view.width(), RowHeight(i));
+        // Moved sideways, a row starts left of the view and still ends at its right edge.
+        const QRect r(-m_leftOffset, top, m_view.width() + m_leftOffset, RowHeight(i));
         int state = IsSelected(i) ? rsSelected : 0;
         const bool focused = i == m_itemIndex || (IsSecondHalf(i) && i - 1 == m_itemIndex) ||
                              (IsDoubleSlide(i) && i + 1 == m_itemIndex);
@@ -123,6 +125,44 @@ void tDiaLstLogic::PaintRows(tCanvas &canvas)
     }
     if (m_showLimits)
         PaintLimitMarkers(canvas);
+}
+
+int tDiaLstLogic::ContentWidth()
+{
+    if (!m_sideScroll)
+        return 0;
+    if (m_contentWidth < 0)
+        m_contentWidth = MeasureContentWidth();
+    return m_contentWidth;
+}
+
+// Each row drawn unbounded on a canvas that only records: its texts show how far it reaches.
+int tDiaLstLogic::MeasureContentWidth()
+{
+    constexpr int kUnbounded = 1 << 20;
+    constexpr int kMargin = 2; // as left of the text
+    int width = 0;
+    for (int i = 0; i < m_count; ++i) {
+        tRecordingCanvas canvas;
+        DrawItem(canvas, i, QRect(0, 0, kUnbounded, RowHeight(i)), 0);
+        for (const tCanvasCall &call : canvas.Calls(tCanvasOp::Text))
+            width = std::max(width, call.rect.right() + 1 + kMargin);
+    }
+    return width;
+}
+
+int tDiaLstLogic::MaxLeftOffset()
+{
+    return std::max(0, ContentWidth() - m_view.width());
+}
+
+void tDiaLstLogic::SetLeftOffset(int x)
+{
+    x = std::clamp(x, 0, MaxLeftOffset());
+    if (x == m_leftOffset)
+        return;
+    m_leftOffset = x;
+    Repaint();
 }
 
 QFont tDiaLstLogic::SmallFont(int below, int large) const
@@ -181,7 +221,7 @@ void tDiaLstLogic::DrawItem(tCanvas &canvas, int i, const QRect &r, int state)
     canvas.SetFontColor(text);
     DrawMarks(canvas, i, r, selected, pairPos);
 
-    int x = MarkColumnsWidth() + 2;
+    int x = r.left() + MarkColumnsWidth() + 2;
     canvas.SetFont(m_font);
     if (m_titleFormat == tTitleFormat::tfFxx) {
         const QString f = QStringLiteral("F%1 ").arg(i + 1);

@@ -6,6 +6,7 @@
 #include "core/uRoutines.h"
 #include "display/uFotoForm.h"
 #include "display/uMonitors.h"
+#include "platform/gui/uDialogRunner.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -385,10 +386,12 @@ void tProjektedForm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// Only logged: a show by the program has applied the settings already (setVisible), before the window mapped.
+// Only logged: a show by the program has applied the settings already (setVisible), before the window mapped. On a
+// projector PC the window shown takes the keyboard: without a window manager nobody gives it one.
 void tProjektedForm::showEvent(QShowEvent *)
 {
     qInfo().noquote() << "ProjektedForm.OnShow";
+    TakeKeyboard();
 }
 
 // Every show by the program of the hidden window comes through here (show, setVisible, showNormal...); the window
@@ -404,6 +407,17 @@ void tProjektedForm::setVisible(bool visible)
         return;
     }
     QWidget::setVisible(visible);
+}
+
+void tProjektedForm::TakeKeyboard()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_logic.IsProjectorPc() && isVisible() && !isMinimized() && KeyboardNowhere())
+                activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void tProjektedForm::resizeEvent(QResizeEvent *)

@@ -310,6 +310,10 @@ public:
     bool PlaceOnMonitor();
     // The application's restore: the projection back in view on its monitor.
     void AppRestore();
+    // On a projector PC the wall is the program's only window and holds the keyboard, so that Esc asks about
+    // ending wherever the pointer is: it takes the keyboard (later, from the event loop) when no window of the
+    // program has it. Elsewhere it leaves the keyboard to the main window.
+    void TakeKeyboard();
     // Whether the application is minimised (the anchor form knows); none: never.
     std::function<bool()> AppMinimized;
     // A show by the program of the hidden window applies the settings in force (which also decide whether it is

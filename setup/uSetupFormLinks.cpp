@@ -66,11 +66,6 @@ void StorePort(const QLineEdit *edit, const std::function<void(int32_t)> &set)
         set(port);
 }
 
-std::string ChooseFolder(const std::string &caption, const std::string &start)
-{
-    return StdStr(ChooseDirectory(nullptr, QStr(caption), QStr(start)));
-}
-
 } // namespace
 
 // ---- tSetupPgMode
@@ -146,7 +141,12 @@ void tSetupPgMode::StoreSettings(tGlobals &globals) const
 
 // ---- tSetupPgNet
 
-tSetupPgNet::tSetupPgNet(QWidget *parent) : tSetupPage(parent), m_chooseFolder(ChooseFolder)
+tSetupPgNet::tSetupPgNet(QWidget *parent)
+    : tSetupPage(parent)
+    , m_chooseFolder([this](const std::string &caption, const std::string &start) {
+        // The dialog's own: it stands over it, and the dialog has the keyboard again after it.
+        return StdStr(ChooseDirectory(this, QStr(caption), QStr(start)));
+    })
 {
     auto *top = new QVBoxLayout(this);
     m_netNoBtn = Radio("NetNoBtn", "Nincs helyi hálón vetítés", this);

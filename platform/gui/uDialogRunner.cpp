@@ -2,6 +2,7 @@
 
 #include "platform/gui/uFileDialogModel.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -16,7 +17,32 @@ tDialogRunner g_runner; // empty: QDialog::exec
 
 int RunDialog(QDialog &dialog)
 {
+    const tKeyboardReturn keyboard(dialog);
     return g_runner ? g_runner(dialog) : dialog.exec();
+}
+
+bool KeyboardInNoWindow()
+{
+    // A closed dialog stays the active window until the window system says where the keyboard went.
+    const QWidget *active = QApplication::activeWindow();
+    return !active || !active->isVisible();
+}
+
+bool KeyboardNowhere()
+{
+    return KeyboardInNoWindow() && !QApplication::activeModalWidget();
+}
+
+tKeyboardReturn::tKeyboardReturn(const QWidget &dialog)
+{
+    if (QWidget *active = QApplication::activeWindow(); active != dialog.window())
+        m_opener = active;
+}
+
+tKeyboardReturn::~tKeyboardReturn()
+{
+    if (m_opener && m_opener->isVisible() && !m_opener->isMinimized() && KeyboardInNoWindow())
+        m_opener->activateWindow();
 }
 
 tDialogRunnerScope::tDialogRunnerScope(tDialogRunner runner)

@@ -1,5 +1,6 @@
 #include "platform/gui/uQtUiServices.h"
 
+#include "platform/gui/uDialogRunner.h"
 #include "platform/gui/uFileDialogModel.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ QStringList RunFileDialog(QFileDialog &dialog, const tFileDialogSpec &spec)
         dialog.selectFile(QString::fromStdString(spec.FileName));
     if (const QWidget *owner = QApplication::activeWindow())
         dialog.move(owner->geometry().topLeft());
+    const tKeyboardReturn keyboard(dialog);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 
@@ -106,6 +108,7 @@ std::optional<QString> RunInputBox(const std::string &caption, const std::string
     box.setCancelButtonText(QString::fromUtf8("Mégsem"));
     box.setTextEchoMode(echo);
     box.setTextValue(value);
+    const tKeyboardReturn keyboard(box);
     if (box.exec() != QDialog::Accepted)
         return std::nullopt;
     return box.textValue();
@@ -155,6 +158,7 @@ int tQtUiServices::MessageBox(const std::string &text, const std::string &captio
     const size_t def = (flags & MsgButtons::DefButton3) ? 2 : (flags & MsgButtons::DefButton2) ? 1 : 0;
     if (def < specs.size())
         box.setDefaultButton(specs[def].button);
+    const tKeyboardReturn keyboard(box);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto &s : specs)
         if (s.button == pressed)

@@ -1,5 +1,6 @@
 #pragma once
-// The program's user-interface services: real modal Qt dialogs, owned by the window active at the moment.
+// The program's user-interface services: real modal Qt dialogs, owned by the window active at the moment, which
+// has the keyboard again after them.
 
 #include "platform/uUiServices.h"
 

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -480,3 +482,98 @@ INSTANTIATE_TEST_SUITE_P(SearchForm, SearchFormNoHits,
                                            tNoHitCase{"StoppedBeforeAHit", false, true},
                                            tNoHitCase{"StoppedBeforeAHitWithAKeptList", true, true}),
                          [](const ::testing::TestParamInfo<tNoHitCase> &info) { return std::string(info.param.name); });
+
+struct tScreenCase {
+    const char *name;
+    const char *screen; // the Xvfb screen
+    bool narrow;        // too narrow for the longest hit at the larger font
+};
+
+void PrintTo(const tScreenCase &c, std::ostream *os) { *os << c.name; }
+
+class SearchFormListFont : public ::testing::TestWithParam<tScreenCase> {};
+
+static void PrintTo(const QSize &size, std::ostream *os) { *os << size.width() << "x" << size.height(); }
+
+// The hit of "tündöklő" found in the open dialog, the right edge of its end as drawn, the hit list scrolled
+// sideways to its end first when its side bar is shown.
+struct tLongHit {
+    QSize dialog;
+    bool inTheMonitor = false;
+    bool sideBar = false;
+    int end = 0;
+    int room = 0; // the hit list's width
+};
+
+tLongHit OpenWithTheLongHit(tSearchForm &form, const QString &shot)
+{
+    tLongHit seen;
+    tSearchHits hits;
+    auto look = [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        seen.dialog = form.size();
+        seen.inTheMonitor = form.screen()->availableGeometry().contains(form.frameGeometry());
+        Child<QLineEdit>(form, "Search1Ed")->setText(QStr("tündöklő"));
+        form.SearchBtnClick();
+        QCoreApplication::processEvents();
+        tDiaLst &list = *HitList(form);
+        auto *bar = list.findChild<QScrollBar *>("SideScrollBar");
+        ASSERT_NE(bar, nullptr) << "the hit list cannot scroll sideways";
+        seen.sideBar = bar->isVisible();
+        bar->setValue(bar->maximum());
+        tRecordingCanvas canvas(list.Surface()->size());
+        list.Logic().PaintRows(canvas);
+        const std::vector<tCanvasCall> texts = canvas.Calls(tCanvasOp::Text);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_TRUE(texts.back().name.endsWith(QStr("tündöklő csillaga,)"))) << StdStr(texts.back().name);
+        seen.end = texts.back().rect.right();
+        seen.room = list.Surface()->width();
+        Photograph(form, shot);
+    };
+    QTimer::singleShot(0, [&] {
+        look();
+        form.reject();
+    });
+    EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
+    return seen;
+}
+
+// Opened once with the list font at 10 points, then at 20, the dialog takes the room its first opening at 20
+// takes, within the monitor (without a window manager nobody could make it larger). On a monitor too narrow for
+// the longest hit the hit list scrolls sideways to its end.
+TEST_P(SearchFormListFont, ALaterFontGetsTheRoomOfAFirstOpeningInIt)
+{
+    const tScreenCase &c = GetParam();
+    const ::testing::TestInfo &test = *::testing::UnitTest::GetInstance()->current_test_info();
+    RunInXSession(
+        QString("%1.%2").arg(test.test_suite_name(), test.name()),
+        [&c] {
+            const tKotetList stores = LoadAllStores({std::string(LUMORA_SOURCE_DIR) + "/resources/demo"}).List;
+            const QFont small(QStringLiteral("Liberation Sans"), 10), large(QStringLiteral("Liberation Sans"), 20);
+            tSearchForm first(stores, {});
+            first.SetListFont(large);
+            const tLongHit firstAtLarge = OpenWithTheLongHit(first, QString("search-first-at-20-%1.png").arg(c.name));
+
+            tSearchForm form(stores, {});
+            form.SetListFont(small);
+            const tLongHit atSmall = OpenWithTheLongHit(form, QString("search-at-10-%1.png").arg(c.name));
+            form.SetListFont(large);
+            const tLongHit later = OpenWithTheLongHit(form, QString("search-then-at-20-%1.png").arg(c.name));
+
+            EXPECT_EQ(later.dialog, firstAtLarge.dialog);
+            EXPECT_TRUE(later.inTheMonitor) << ::testing::PrintToString(later.dialog);
+            EXPECT_TRUE(atSmall.inTheMonitor);
+            EXPECT_EQ(later.sideBar, c.narrow);
+            EXPECT_LE(later.end, later.room) << "the hit's end in view";
+            if (!c.narrow) {
+                EXPECT_FALSE(atSmall.sideBar) << "at 10 points the hit shows whole";
+                EXPECT_GT(later.dialog.width(), atSmall.dialog.width()) << "it grew with the font";
+            }
+        },
+        [&c](const QString &testName) { return RunTestUnderXvfb(testName, c.screen); });
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchForm, SearchFormListFont,
+                         ::testing::Values(tScreenCase{"WideMonitor", "2560x1600x24", false},
+                                           tScreenCase{"NarrowMonitor", "800x600x24", true}),
+                         [](const ::testing::TestParamInfo<tScreenCase> &info) { return std::string(info.param.name); });

@@ -2,6 +2,8 @@
 
 #include "DiaLstFixture.h"
 #include "core/uControlBase.h"
+#include "display/uCanvas.h"
+#include "tests/support/DrawnColours.h"
 
 #include <QApplication>
 #include <QDir>
@@ -179,6 +181,54 @@ TEST_F(uDiaLstTest, TheSearchTimerClearsTheTextAfterFiveSeconds)
     for (int i = 0; i < 50; ++i)
         list.Logic().TimerTick(100);
     EXPECT_FALSE(SearchPanel()->isVisible());
+}
+
+// The right edge of the drawn text that ends with tail; 0 when none is drawn.
+int RightOfText(tDiaLst &list, const QString &tail)
+{
+    tRecordingCanvas canvas(list.Surface()->size());
+    list.Logic().PaintRows(canvas);
+    for (const tCanvasCall &call : canvas.Calls(tCanvasOp::Text))
+        if (call.name.endsWith(tail))
+            return call.rect.right();
+    return 0;
+}
+
+// A row wider than the view: with sideways scrolling on, a bar under the rows moves them left as far as the widest
+// row needs, so that its end comes into view; without it (the song lists) there is no bar and the row is cut.
+TEST_F(uDiaLstTest, SideScrollBringsTheEndOfAWideRowIntoView)
+{
+    list.Items().Insert(0, f.FreeText("Hirdetés: Vasárnap/délelőtt",
+                                      {"Ma este hét órakor szentmise a plébániatemplomban, utána szentségimádás a "
+                                       "kápolnában, a nap végén"}));
+    QApplication::processEvents();
+    auto *bar = list.findChild<QScrollBar *>(QStringLiteral("SideScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    const int view = Surface()->width();
+    const QString tail = QStringLiteral("a nap végén)");
+    EXPECT_FALSE(bar->isVisible()) << "off";
+    EXPECT_GT(RightOfText(list, tail), view) << "cut";
+
+    list.Logic().SetSideScroll(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->maximum(), list.Logic().ContentWidth() - Surface()->width());
+    EXPECT_LT(Surface()->height(), 220) << "the bar takes its room under the rows";
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(list.Logic().LeftOffset(), bar->maximum());
+    const int right = RightOfText(list, tail);
+    EXPECT_GT(right, view - 20) << "scrolled no further than the row needs";
+    EXPECT_LE(right, view) << "the row's end in view";
+    const QImage shot = list.grab().toImage();
+    EXPECT_GT(DrawnColours(shot), 8u);
+    shot.save(QDir::temp().filePath(QStringLiteral("lumora-dialst/widget-side-scroll.png")));
+
+    list.Logic().SetLeftOffset(100000);
+    EXPECT_EQ(list.Logic().LeftOffset(), bar->maximum()) << "never beyond the widest row";
+    list.resize(2000, 220);
+    QApplication::processEvents();
+    EXPECT_FALSE(bar->isVisible()) << "every row fits";
+    EXPECT_EQ(list.Logic().LeftOffset(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/uPaths.h"
 #include "core/uRoutines.h"
 #include "links/uHttps.h"
+#include "platform/gui/uDialogRunner.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -86,6 +87,7 @@ bool tZsolozsmaForm::Execute(const tGlobals &globals, QWidget *parent, tLiterals
     tHttpsClient *https = g_run ? g_run->Https : &ownClient;
     const QDate today = g_run && g_run->Today.isValid() ? g_run->Today : QDate::currentDate();
     tZsolozsmaForm form(globals, https, today, parent);
+    const tKeyboardReturn keyboard(form);
     const int result = g_run && g_run->Show ? g_run->Show(form) : form.exec();
     if (result != QDialog::Accepted)
         return false;

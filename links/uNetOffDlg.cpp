@@ -1,6 +1,7 @@
 #include "links/uNetOffDlg.h"
 
 #include "core/uRemoteCmds.h"
+#include "platform/gui/uDialogRunner.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -91,6 +92,7 @@ tNetOffChoice tNetOffDlg::Choice() const
 std::optional<tNetOffChoice> tNetOffDlg::Ask(const tNetOffChoice &presets, QWidget *parent)
 {
     tNetOffDlg dialog(presets, parent);
+    const tKeyboardReturn keyboard(dialog); // "Mégsem" keeps the program running
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();

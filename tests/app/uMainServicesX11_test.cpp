@@ -82,9 +82,10 @@ bool ClickSearchButton(qint64 pid)
     if (!PressIn(kMain, "alt+l", pid))
         return false;
     const QImage picture = DiaLstImage("dialstsearch").toImage();
+    // A shot of this test's own: the rows run side by side, each on its own X server.
+    const QString shot = QString("search-button-%1.png").arg(pid);
     QPoint at;
-    if (!QTest::qWaitFor([&] { return !(at = FindOnScreen(ShootScreen("search-button.png"), picture)).isNull(); },
-                         kLoadedWaitMs))
+    if (!QTest::qWaitFor([&] { return !(at = FindOnScreen(ShootScreen(shot), picture)).isNull(); }, kLoadedWaitMs))
         return false;
     at += QPoint(picture.width() / 2, picture.height() / 2);
     return QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()),

@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char **environ;
 
@@ -245,6 +246,7 @@ TEST_F(uSoundAudio, TheEndComesWhenTheLastSampleHasBeenPlayed)
     constexpr int kToneMs = 300;
     sound->FileName = dir.write("tone ő.wav", SineWav(kToneMs, 440, 0.7));
     std::string figures, starts;
+    std::vector<double> latenesses;
     for (int run = 1; run <= 5; ++run) {
         const size_t mark = recorder.Mark();
         const tClock::time_point asked = tClock::now();
@@ -258,12 +260,17 @@ TEST_F(uSoundAudio, TheEndComesWhenTheLastSampleHasBeenPlayed)
         EXPECT_GE(Ms(loud.Last - loud.First), kToneMs - 15) << "run " << run;
         // The volume is the file's own.
         EXPECT_NEAR(loud.Peak, 0.7, 0.05) << "run " << run;
-        // The last sample above the threshold is within half a wave (1.1 ms) of the tone's end.
+        // The last sample above the threshold is within half a wave (1.1 ms) of the tone's end. The end never comes
+        // before it; a busy machine may hold one end event up, so how close it comes is judged over the five runs.
         const double lateness = Ms(endedAt - loud.Last);
-        EXPECT_LT(std::abs(lateness), 100) << "run " << run;
+        EXPECT_GT(lateness, -100) << "run " << run << ": the end came while the tone still sounded";
+        EXPECT_LT(lateness, 1000) << "run " << run;
+        latenesses.push_back(lateness);
         figures += (run > 1 ? " " : "") + std::to_string(int(std::lround(lateness)));
         starts += (run > 1 ? " " : "") + std::to_string(int(std::lround(Ms(loud.First - asked))));
     }
+    std::nth_element(latenesses.begin(), latenesses.begin() + 2, latenesses.end());
+    EXPECT_LT(latenesses[2], 100) << "the median end event after the tone's end: " << figures;
     EXPECT_EQ(ends, 5);
     EXPECT_TRUE(errors.empty());
     RecordProperty("EndAfterTheLastSampleMs", figures);

@@ -207,18 +207,24 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
     ASSERT_NO_FATAL_FAILURE(measure());
 
     const LostStore scene(songs, qsizetype(StoreText(songs).size() / 3));
-    const int kills = 64; // two rounds of each kind
+    // Two rounds of each kind at least. Whether a kill lands before or after the write-back's end depends on the
+    // machine's pace, and a busy disk makes each sync take from a millisecond to a second: the rounds go on, each
+    // with the spans measured again, until some starts got through and some were killed before, within a bound.
+    const int round = 32;
+    const int minKills = 2 * round;
+    const int maxKills = 10 * round;
+    int kills = 0;
     int written = 0;
-    for (int k = 0; k < kills; ++k) {
-        SCOPED_TRACE("kill " + std::to_string(k));
-        if (TempDir::exists(scene.store)) { // an earlier start wrote it back: lose it again, as at first
-            ASSERT_TRUE(QFile::remove(QStr(scene.store)));
-            ++written;
+    while (kills < minKills || ((written == 0 || written == kills) && kills < maxKills)) {
+        SCOPED_TRACE("kill " + std::to_string(kills));
+        if (kills > 0 && kills % round == 0) {
+            ASSERT_NO_FATAL_FAILURE(measure());
         }
         // Each round goes from a little past the end of the spans down to their first fifteenth.
-        const int slot = 16 - k / 2 % 16;
-        const bool fromWriteBack = k % 2 == 1;
+        const int slot = 16 - kills / 2 % 16;
+        const bool fromWriteBack = kills % 2 == 1;
         const bool ended = run(scene, (fromWriteBack ? writeUs : runUs) * slot / 15, fromWriteBack);
+        ++kills;
         // A machine grown busier since the measured start runs the starts slower: one killed before its end even
         // past the end of its span has the spans measured again, so that the kills still reach past the end.
         if (slot == 16 && !ended) {
@@ -226,14 +232,18 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
         }
         EXPECT_EQ(TempDir::read(scene.backup), scene.whole) << "the whole backup is never lost";
         if (TempDir::exists(scene.store)) {
+            ++written;
             tKotet kotet;
             ASSERT_TRUE(kotet.Load(scene.store).Ok());
             ASSERT_EQ(kotet.VersCount(), songs) << "a store at its name is whole";
             EXPECT_EQ(kotet.GetVers(songs - 1)->GetVersszak(0)->Lines.back(), LastLine(songs));
+            ASSERT_TRUE(QFile::remove(QStr(scene.store))); // lost again, as at first
         }
     }
     std::vector<ShownMessage> asked;
     scene.ExpectWhole(scene.Start(&asked));
-    EXPECT_GT(written, 0) << "some starts got through the write-back";
-    EXPECT_LT(written, kills) << "some starts were killed before their write-back ended";
+    const std::string spans = std::to_string(kills) + " kills, last spans " + std::to_string(runUs) + " us (start), " +
+                              std::to_string(writeUs) + " us (write-back)";
+    EXPECT_GT(written, 0) << "some starts got through the write-back; " << spans;
+    EXPECT_LT(written, kills) << "some starts were killed before their write-back ended; " << spans;
 }

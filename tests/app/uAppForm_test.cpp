@@ -715,11 +715,12 @@ tNetStateRec ProjectingState()
     return state;
 }
 
-size_t PixelsOf(const QImage &image, QRgb colour)
+// How many pixels of area show colour, looking at every step-th pixel each way.
+size_t PixelsOf(const QImage &image, const QRect &area, QRgb colour, int step = 1)
 {
     size_t count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
+    for (int y = area.top(); y <= area.bottom(); y += step)
+        for (int x = area.left(); x <= area.right(); x += step)
             count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
     return count;
 }
@@ -800,9 +801,9 @@ TEST_P(uAppFormProjectorStart, WhatTheLinkTookBeforeTheWindowIsInItsFirstFrame)
     EXPECT_TRUE(frame.save(folderOfShots + "/projector-first-frame-" + GetParam().name + ".png"));
     ASSERT_FALSE(frame.isNull()) << "the first frame is empty";
     EXPECT_GT(DrawnColours(frame), 8u) << "the first frame is drawn";
-    EXPECT_GT(PixelsOf(frame, qRgb(0, 0, 0x80)) * 2, size_t(frame.width()) * size_t(frame.height()))
+    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(0, 0, 0x80)) * 2, size_t(frame.width()) * size_t(frame.height()))
         << "projected, in the state's background";
-    EXPECT_GT(PixelsOf(frame, qRgb(255, 255, 0)), 100u) << "the text is drawn in the state's text colour";
+    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(255, 255, 0)), 100u) << "the text is drawn in the state's text colour";
     EXPECT_TRUE(projection->Logic().Projecting());
     const tTxBase *shown = projection->Logic().CurrentItem();
     EXPECT_EQ(shown ? shown->Name : std::string(), "Korai üzenet");
@@ -842,11 +843,7 @@ QImage Desktop()
 
 bool Holds(const QImage &image, const QRect &area, QRgb colour)
 {
-    int hits = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 4)
-        for (int x = area.left(); x <= area.right(); x += 4)
-            hits += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
-    return hits * 16 > area.width() * area.height() / 2; // most of the area
+    return PixelsOf(image, area, colour, 4) * 16 > size_t(area.width() * area.height() / 2); // most of the area
 }
 
 // Two monitors as the settings file of an earlier run saw them, whatever is plugged in now.

@@ -126,7 +126,7 @@ bool tNetFolder::Exists() const
 
 bool tNetFolder::Changeable() const
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(QStr(m_dir)).constData(), W_OK | X_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, NativePath(m_dir).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 std::string tNetFolder::PathOf(tNetFile file) const

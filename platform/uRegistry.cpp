@@ -365,7 +365,7 @@ bool tRegistry::Save()
         return false;
     }
     // Make the rename itself durable.
-    const int dirFd = ::open(QFile::encodeName(QString::fromStdString(folder)).constData(), O_RDONLY | O_DIRECTORY);
+    const int dirFd = ::open(NativePath(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);

@@ -16,12 +16,12 @@
 #include <sys/vfs.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray Native(const std::string &path)
+QByteArray NativePath(const std::string &path)
 {
     return QFile::encodeName(QString::fromStdString(path));
 }
+
+namespace {
 
 // Writes all of bytes to fd; the errno of a failed write, else 0.
 int WriteAll(int fd, const QByteArray &bytes)
@@ -113,7 +113,7 @@ tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks l
     tRegularFile result;
     // Opening never waits (a FIFO would hold the caller for good) and follows no link. What the descriptor is,
     // fstat tells, not the name, which may be replaced meanwhile.
-    const int fd = ::open(Native(path).constData(),
+    const int fd = ::open(NativePath(path).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == tLinks::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         result.Status = errno == ENOENT ? tRegularOpen::Missing : errno == ELOOP ? tRegularOpen::Link
@@ -178,7 +178,7 @@ void tReplacingFile::Drop()
         ::close(m_fd);
     m_fd = -1;
     if (!m_temp.empty())
-        ::unlink(Native(m_temp).constData());
+        ::unlink(NativePath(m_temp).constData());
     m_temp.clear();
 }
 
@@ -189,7 +189,7 @@ bool tReplacingFile::Open(std::string &error)
     // leftovers of a killed writer are found by (RemoveLeftoverCopies).
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temp = NewCopyPath(m_path);
-        const int fd = ::open(Native(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
+        const int fd = ::open(NativePath(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, m_mode);
         if (fd >= 0) {
             m_fd = fd;
             m_temp = std::move(temp);
@@ -233,7 +233,7 @@ bool tReplacingFile::Commit(std::string &error)
     }
     int failed = ::close(m_fd) != 0 ? errno : 0;
     m_fd = -1;
-    if (failed == 0 && ::rename(Native(m_temp).constData(), Native(m_path).constData()) != 0)
+    if (failed == 0 && ::rename(NativePath(m_temp).constData(), NativePath(m_path).constData()) != 0)
         failed = errno;
     if (failed != 0) {
         error = std::strerror(failed);
@@ -254,7 +254,7 @@ std::string NewCopyPath(const std::string &path)
 
 void RemoveLeftoverCopies(const std::string &path)
 {
-    const QByteArray native = Native(path);
+    const QByteArray native = NativePath(path);
     const qsizetype slash = native.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : native.left(slash);
     const std::string prefix = native.mid(slash + 1).toStdString() + kCopyMark;
@@ -287,9 +287,9 @@ bool PutFileByRename(const std::string &path, const QByteArray &bytes, std::stri
 bool PutLinkByRename(const std::string &from, const std::string &to, std::string &error)
 {
     RemoveLeftoverCopies(to); // of links made by a killed call before their rename
-    const QByteArray source = Native(from), target = Native(to);
+    const QByteArray source = NativePath(from), target = NativePath(to);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray copy = Native(NewCopyPath(to));
+        const QByteArray copy = NativePath(NewCopyPath(to));
         if (::link(source.constData(), copy.constData()) != 0) {
             if (errno == EEXIST)
                 continue;
@@ -309,7 +309,7 @@ bool PutLinkByRename(const std::string &from, const std::string &to, std::string
 
 tMove MoveWithoutReplacing(const std::string &from, const std::string &to, std::string &error)
 {
-    const QByteArray source = Native(from), target = Native(to);
+    const QByteArray source = NativePath(from), target = NativePath(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return tMove::Moved;
     if (errno == EINVAL || errno == ENOSYS) {
@@ -327,7 +327,7 @@ tMove MoveWithoutReplacing(const std::string &from, const std::string &to, std::
 
 bool RemoveIfSame(const std::string &path, const QFile &file)
 {
-    const QByteArray native = Native(path);
+    const QByteArray native = NativePath(path);
     struct stat opened {}, named {};
     return ::fstat(file.handle(), &opened) == 0 && ::lstat(native.constData(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && ::unlink(native.constData()) == 0;

@@ -13,6 +13,9 @@
 
 class QFile;
 
+// path as the system calls take it: in the file name encoding of the locale.
+QByteArray NativePath(const std::string &path);
+
 enum class tRegularOpen { Opened, Missing, Link, NotRegular, TooLarge, Failed, BeingWritten };
 
 struct tRegularFile {

@@ -1,9 +1,9 @@
 #include "platform/uWriterWatch.h"
 
+#include "platform/uRegularFile.h"
 #include "platform/uTickClock.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QString>
 
 #include <cerrno>
@@ -18,11 +18,6 @@ namespace {
 constexpr uint32_t kNotices = IN_CREATE | IN_OPEN | IN_MODIFY | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE | IN_DELETE |
                               IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
                               IN_EXCL_UNLINK;
-
-QByteArray Native(const std::string &path)
-{
-    return QFile::encodeName(QString::fromStdString(path));
-}
 
 bool SameTime(const timespec &a, const timespec &b)
 {
@@ -75,7 +70,7 @@ void tWriterWatch::Update()
 void tWriterWatch::Follow()
 {
     struct stat before {};
-    const bool there = ::stat(Native(m_dir).constData(), &before) == 0;
+    const bool there = ::stat(NativePath(m_dir).constData(), &before) == 0;
     if (!there || !S_ISDIR(before.st_mode)) {
         m_error = std::strerror(there ? ENOTDIR : errno);
         Unwatch();
@@ -89,13 +84,13 @@ void tWriterWatch::Follow()
         return;
     // Another folder stands at the name: the one watched went (its notices still to come are not this one's).
     Unwatch();
-    const int wd = ::inotify_add_watch(m_fd, Native(m_dir).constData(), kNotices);
+    const int wd = ::inotify_add_watch(m_fd, NativePath(m_dir).constData(), kNotices);
     if (wd < 0) {
         NoNotices(errno);
         return;
     }
     struct stat after {};
-    if (::stat(Native(m_dir).constData(), &after) != 0 || after.st_dev != before.st_dev ||
+    if (::stat(NativePath(m_dir).constData(), &after) != 0 || after.st_dev != before.st_dev ||
         after.st_ino != before.st_ino) {
         ::inotify_rm_watch(m_fd, wd); // replaced again meanwhile: which one is watched is not known
         return;
@@ -254,7 +249,7 @@ bool tWriterWatch::BeingWritten(const std::string &name)
 bool tWriterWatch::Settled(const std::string &name, tFile &file)
 {
     struct stat status {};
-    if (::lstat(Native(PathOf(name)).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::lstat(NativePath(PathOf(name)).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return true; // no file there that a writer could hold
     const uint64_t now = m_clock.NowMs();
     if (!file.Look || file.Look->Size != status.st_size || !SameTime(file.Look->Changed, status.st_ctim)) {

@@ -14,15 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-QByteArray Native(const std::string &path)
-{
-    return QFile::encodeName(QStr(path));
-}
-
-} // namespace
-
 void tSaveFileOps::NoteError()
 {
     m_lastError = std::strerror(errno);
@@ -55,7 +46,7 @@ bool tSaveFileOps::IsRegularFile(const std::string &path)
 
 bool tSaveFileOps::Remove(const std::string &path)
 {
-    if (::unlink(Native(path).constData()) == 0)
+    if (::unlink(NativePath(path).constData()) == 0)
         return true;
     NoteError();
     return false;
@@ -63,7 +54,7 @@ bool tSaveFileOps::Remove(const std::string &path)
 
 bool tSaveFileOps::Rename(const std::string &from, const std::string &to)
 {
-    if (::rename(Native(from).constData(), Native(to).constData()) == 0)
+    if (::rename(NativePath(from).constData(), NativePath(to).constData()) == 0)
         return true;
     NoteError();
     return false;
@@ -112,7 +103,7 @@ bool tSaveFileOps::Copy(const std::string &from, const std::string &to)
 
 void tSaveFileOps::SyncFolder(const std::string &folder)
 {
-    const int fd = ::open(Native(folder.empty() ? "." : folder).constData(), O_RDONLY | O_DIRECTORY);
+    const int fd = ::open(NativePath(folder.empty() ? "." : folder).constData(), O_RDONLY | O_DIRECTORY);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -224,7 +215,7 @@ tFileStamp FileStampOf(const std::string &path)
     tFileStamp stamp;
     stamp.Known = true;
     struct stat st {};
-    if (::stat(Native(path).constData(), &st) != 0)
+    if (::stat(NativePath(path).constData(), &st) != 0)
         return stamp;
     stamp.Exists = true;
     stamp.Device = uint64_t(st.st_dev);

@@ -49,14 +49,12 @@ bool IsCopyChar(char c)
     return c != '\0' && std::strchr(kCopyChars, c) != nullptr;
 }
 
-// The local file systems, where a lease is refused for a writer and for nothing else. A network share's client
-// refuses one also while the server has promised it nothing (no read oplock or delegation), which would look like
-// a writer for good.
-bool LeasesTellWriters(int fd)
+// The local file systems, where a lease is refused for a writer and for nothing else, and every writer's opens
+// and writes come as change notices. A network share's client refuses a lease also while the server has promised it
+// nothing (no read oplock or delegation), which would look like a writer for good; neither it nor a FUSE mount
+// tells of the other side's writers.
+bool TellsWriters(const struct statfs &fs)
 {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
     switch (static_cast<uint32_t>(fs.f_type)) {
     case EXT4_SUPER_MAGIC: // also ext2 and ext3
     case XFS_SUPER_MAGIC:
@@ -70,6 +68,12 @@ bool LeasesTellWriters(int fd)
     default:
         return false;
     }
+}
+
+bool LeasesTellWriters(int fd)
+{
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && TellsWriters(fs);
 }
 
 enum class tLease { Held, WriterOpen, CannotTell };
@@ -107,6 +111,12 @@ public:
 };
 
 } // namespace
+
+bool FileSystemTellsWriters(const std::string &path)
+{
+    struct statfs fs {};
+    return ::statfs(NativePath(path).constData(), &fs) == 0 && TellsWriters(fs);
+}
 
 tRegularFile OpenRegularFile(const std::string &path, int64_t maxBytes, tLinks links, tWriters writers)
 {

@@ -16,6 +16,10 @@ class QFile;
 // path as the system calls take it: in the file name encoding of the locale.
 QByteArray NativePath(const std::string &path);
 
+// Whether the file system that holds path tells of the writers of its files: a local disk does, on this PC; a folder
+// mounted from another PC or a file server, or through FUSE, does not see the other side's writes.
+bool FileSystemTellsWriters(const std::string &path);
+
 enum class tRegularOpen { Opened, Missing, Link, NotRegular, TooLarge, Failed, BeingWritten };
 
 struct tRegularFile {

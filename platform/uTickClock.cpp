@@ -1,6 +1,7 @@
 #include "platform/uTickClock.h"
 
 #include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -14,6 +15,14 @@ public:
 };
 
 } // namespace
+
+// The coarse clock, as the system stamps files with it: a file just written is never older by it than it is.
+int64_t tTickClock::WallMs() const
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 const tTickClock &SteadyTickClock()
 {

@@ -8,6 +8,8 @@ class tTickClock {
 public:
     virtual ~tTickClock() = default;
     virtual uint64_t NowMs() const = 0;
+    // Milliseconds since 1970 on the system's clock, which stamps a file's times: how long ago a file changed.
+    virtual int64_t WallMs() const;
 };
 
 // The program's clock (steady_clock).

@@ -61,6 +61,11 @@ void tWriterWatch::Update()
             at += ssize_t(sizeof(inotify_event)) + event->len;
         }
     }
+    // The open that creates or truncates a file comes with its other notice, in one call of the writer's: a file
+    // made without one (a second name given to a file written elsewhere) may still be written there, unseen. Nor
+    // may a later open be taken for its writer's: it is this reader's own, once it finds the file free.
+    if (!m_madeBy.empty())
+        Entry(std::exchange(m_madeBy, {})).Uncertain = true;
     // A rename's second notice comes right after its first; one still without it after another read left the
     // folder.
     std::erase_if(m_moving, [this](const auto &moving) { return moving.second.Update < m_updates; });
@@ -84,6 +89,15 @@ void tWriterWatch::Follow()
         return;
     // Another folder stands at the name: the one watched went (its notices still to come are not this one's).
     Unwatch();
+    if (!FileSystemTellsWriters(m_dir)) {
+        m_error = "the file system does not tell of other computers' writes";
+        if (m_told != tTold::Mounted)
+            qWarning().noquote() << "WriterWatch:" << QString::fromStdString(m_dir)
+                                 << "is on a file system that does not tell of other computers' writes (a mount);"
+                                    " each message is taken as soon as it can be read";
+        m_told = tTold::Mounted;
+        return;
+    }
     const int wd = ::inotify_add_watch(m_fd, NativePath(m_dir).constData(), kNotices);
     if (wd < 0) {
         NoNotices(errno);
@@ -193,8 +207,8 @@ void tWriterWatch::Take(const inotify_event &event)
     }
     if (mask & IN_MOVED_TO) {
         const auto moved = m_moving.find(event.cookie);
-        // From elsewhere, its writer was not seen.
-        tFile file = moved != m_moving.end() ? moved->second.File : Unseen();
+        // Moved in from another folder: written there and moved in whole, as a rename is made for.
+        tFile file = moved != m_moving.end() ? moved->second.File : tFile{};
         if (moved != m_moving.end())
             m_moving.erase(moved);
         file.Changes = ++m_changes;
@@ -245,18 +259,20 @@ bool tWriterWatch::BeingWritten(const std::string &name)
     return file.Written || (file.Uncertain && !Settled(name, file));
 }
 
-// The pause starts at the first look, and again whenever the file looks otherwise or is written.
+// Settled once the file's own time says it last changed a whole pause ago, or, where that time lies ahead of this
+// PC's clock, once it has looked the same for a whole pause since it was first looked at: so a file that waited in
+// the folder is taken at once, and one written just before is taken a pause after its last write.
 bool tWriterWatch::Settled(const std::string &name, tFile &file)
 {
     struct stat status {};
     if (::lstat(NativePath(PathOf(name)).constData(), &status) != 0 || !S_ISREG(status.st_mode))
         return true; // no file there that a writer could hold
     const uint64_t now = m_clock.NowMs();
-    if (!file.Look || file.Look->Size != status.st_size || !SameTime(file.Look->Changed, status.st_ctim)) {
+    if (!file.Look || file.Look->Size != status.st_size || !SameTime(file.Look->Changed, status.st_ctim))
         file.Look = tLook{status.st_size, status.st_ctim, now};
-        return false;
-    }
-    if (now - file.Look->Since < kSettleMs)
+    const int64_t changedMs = int64_t(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    const int64_t sinceWritten = m_clock.WallMs() - changedMs;
+    if (sinceWritten < int64_t(kSettleMs) && now - file.Look->Since < kSettleMs)
         return false;
     file.Uncertain = false;
     file.Look.reset();

@@ -2,15 +2,16 @@
 // Which files of a folder some process may still be writing, whoever owns it, told by the system's change notices
 // for the folder. A read lease tells this only of the reader's own files, while a controller of another make may
 // write its messages in place as another user (a folder that the projector PC shares through Samba). Only what
-// happens on this PC is seen: the writers of a folder mounted from another PC are not.
+// happens on this PC is seen: on a file system that does not tell of other computers' writes (a folder mounted
+// from another PC or a file server, or through FUSE) nothing is watched and nothing held.
 //
 // The notices can be merged (an open identical to one still unread comes once), lost (the queue overflowed) or
 // missing (a writer opened the file before the watch began), so none of them ends a hold by its absence: a file
 // created, or written after an open was seen, is held until a writer's close is seen (the system sends one also for
 // a writer that is killed), never ended by a reader's close; a file whose writer may have gone unseen (there when
-// the watch began or since notices were lost, or written with no open seen) is held until a writer's close is seen
-// or it stays the same (size and change time) for kSettleMs. The folder is followed at its name: when it is deleted
-// or renamed away and made again, the new one is watched.
+// the watch began or since notices were lost, given a second name, or written with no open seen) is held until a
+// writer's close is seen or it last changed kSettleMs ago. A file moved in whole from another folder is free. The
+// folder is followed at its name: when it is deleted or renamed away and made again, the new one is watched.
 
 #include <cstdint>
 #include <ctime>
@@ -24,17 +25,18 @@ class tTickClock;
 
 class tWriterWatch {
 public:
-    // How long a file whose writer may have gone unseen must stay the same before it counts as closed.
+    // How long ago a file whose writer may have gone unseen must have last changed before it counts as closed.
     static constexpr uint64_t kSettleMs = 1000;
 
-    // Starts watching dir; the pause above is measured on clock.
+    // Starts watching dir; the pause above is measured on clock (see Settled).
     tWriterWatch(const std::string &dir, const tTickClock &clock);
     ~tWriterWatch();
     tWriterWatch(const tWriterWatch &) = delete;
     tWriterWatch &operator=(const tWriterWatch &) = delete;
 
-    // False while the system gives no notices for the folder at dir (none stands there, no watches left): then
-    // nothing is held, and only a read lease tells of a writer.
+    // False while the system gives no notices for the folder at dir (none stands there, no watches left, or its file
+    // system does not tell of other computers' writes): then nothing is held, and only a read lease tells of a
+    // writer.
     bool Watching() const { return m_wd >= 0; }
     // The system's reason when the folder could not be watched.
     const std::string &Error() const { return m_error; }
@@ -60,7 +62,7 @@ private:
         // merged into it, so a count would reach 0 at a reader's close while the writer still holds the file.
         bool Opened = false;
         bool Written = false;   // created or written after an open seen: held until a writer's close
-        bool Uncertain = false; // a writer may have gone unseen: held until a writer's close or it stays the same
+        bool Uncertain = false; // a writer may have gone unseen: held until a writer's close or it has settled
         uint64_t Changes = 0;
         std::optional<tLook> Look;
     };
@@ -95,12 +97,12 @@ private:
     std::unordered_map<uint32_t, tMoving> m_moving;
     uint64_t m_updates = 0;
     // The file whose creation, or change by no one seen opening it, was the last notice: an open that comes right
-    // after it is the open that created or truncated it.
+    // after it, in the same reading of the notices, is the open that created or truncated it.
     std::string m_madeBy;
     uint64_t m_changes = 0;
     uint64_t m_unseenChanges = 0; // what Changes gives for a file the watch has seen nothing of
     // What the log was last told, so that each state is told once.
-    enum class tTold { Nothing, Watching, NoNotices, Gone };
+    enum class tTold { Nothing, Watching, NoNotices, Gone, Mounted };
     tTold m_told = tTold::Nothing;
     bool m_lossTold = false;
 };

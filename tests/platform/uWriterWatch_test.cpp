@@ -2,8 +2,11 @@
 
 #include "platform/uTickClock.h"
 #include "tests/links/LogCapture.h"
+#include "tests/support/AgedFile.h"
+#include "tests/support/BindMount.h"
 #include "tests/support/HeldFile.h"
 #include "tests/support/NoticeFlood.h"
+#include "tests/support/SteppedTickClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -20,10 +23,21 @@
 
 namespace {
 
-class StepClock final : public tTickClock {
-public:
-    uint64_t now = 1000;
-    uint64_t NowMs() const override { return now; }
+using StepClock = SteppedTickClock;
+
+// A watch that a row starts when it says, before or after it makes the file.
+struct LateScene {
+    TempDir dir;
+    std::string path = dir.path("STATE.LNF");
+    StepClock clock;
+    std::optional<tWriterWatch> watch;
+
+    void Start() { watch.emplace(dir.path(), clock); }
+    bool Written()
+    {
+        watch->Update();
+        return watch->BeingWritten("STATE.LNF");
+    }
 };
 
 struct Scene {
@@ -122,73 +136,72 @@ TEST(uWriterWatch, AReadersCloseRightAfterTheWritersOpenLeavesTheFileHeld)
     }
 }
 
-// A file whose writer may have gone unseen is held until it has stayed the same (size and change time) for the
-// settling pause, or its writer's close is seen; a write starts the pause again. Each row makes such a file, and
-// starts the watch when the row says.
+// A file whose writer may have gone unseen is held until it last changed the settling pause ago, or its writer's
+// close is seen; a write starts the pause again. Each row makes such a file just now, and starts the watch when the
+// row says.
 TEST(uWriterWatch, AFileWhoseWriterMayHaveGoneUnseenIsHeldUntilItStaysTheSameOrItsWriterCloses)
 {
-    using tStart = std::function<void()>;
     const auto writeWhole = [](const std::string &path) {
         HeldFile writer(path, O_WRONLY | O_CREAT | O_TRUNC);
         ASSERT_TRUE(writer.Write("egész"));
     };
     const struct {
         const char *name;
-        std::function<void(const std::string &path, const tStart &start, std::unique_ptr<HeldFile> &writer)> make;
+        std::function<void(LateScene &scene, std::unique_ptr<HeldFile> &writer)> make;
     } rows[] = {
         {"a writer that opened it before the watch began",
-         [](const std::string &path, const tStart &start, std::unique_ptr<HeldFile> &writer) {
-             writer = std::make_unique<HeldFile>(path, O_WRONLY | O_CREAT | O_TRUNC);
+         [](LateScene &scene, std::unique_ptr<HeldFile> &writer) {
+             writer = std::make_unique<HeldFile>(scene.path, O_WRONLY | O_CREAT | O_TRUNC);
              ASSERT_TRUE(writer->Write("félig"));
-             start();
+             scene.Start();
          }},
         {"a file there before the watch began",
-         [&](const std::string &path, const tStart &start, std::unique_ptr<HeldFile> &) {
-             writeWhole(path);
-             start();
+         [&](LateScene &scene, std::unique_ptr<HeldFile> &) {
+             writeWhole(scene.path);
+             scene.Start();
          }},
         {"its time set by no one who holds it",
-         [&](const std::string &path, const tStart &start, std::unique_ptr<HeldFile> &) {
-             start();
-             writeWhole(path);
-             const struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
-             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         [&](LateScene &scene, std::unique_ptr<HeldFile> &) {
+             scene.Start();
+             writeWhole(scene.path);
+             const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, scene.path.c_str(), times, 0), 0);
+         }},
+        {"given a second name",
+         [&](LateScene &scene, std::unique_ptr<HeldFile> &) {
+             scene.Start();
+             const std::string elsewhere = scene.path + ".masik";
+             writeWhole(elsewhere);
+             ASSERT_EQ(::link(elsewhere.c_str(), scene.path.c_str()), 0);
          }},
         {"cut through its name",
-         [&](const std::string &path, const tStart &start, std::unique_ptr<HeldFile> &) {
-             start();
-             writeWhole(path);
-             ASSERT_EQ(::truncate(path.c_str(), 2), 0);
+         [&](LateScene &scene, std::unique_ptr<HeldFile> &) {
+             scene.Start();
+             writeWhole(scene.path);
+             ASSERT_EQ(::truncate(scene.path.c_str(), 2), 0);
          }},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        TempDir dir;
-        const std::string path = dir.path("STATE.LNF");
-        StepClock clock;
-        std::optional<tWriterWatch> watch;
+        LateScene scene;
         std::unique_ptr<HeldFile> writer;
-        row.make(path, [&] { watch.emplace(dir.path(), clock); }, writer);
-        ASSERT_TRUE(watch && watch->Watching());
-        const auto written = [&] {
-            watch->Update();
-            return watch->BeingWritten("STATE.LNF");
-        };
+        row.make(scene, writer);
+        ASSERT_TRUE(scene.watch && scene.watch->Watching());
 
-        EXPECT_TRUE(written());
-        clock.now += tWriterWatch::kSettleMs - 1;
-        EXPECT_TRUE(written()) << "not yet the whole pause";
+        EXPECT_TRUE(scene.Written());
+        scene.clock.now += tWriterWatch::kSettleMs - 1;
+        EXPECT_TRUE(scene.Written()) << "not yet the whole pause";
         if (writer) {
             ASSERT_TRUE(writer->Write(" még"));
-            clock.now += 1;
-            EXPECT_TRUE(written()) << "written: the pause starts again";
-            clock.now += tWriterWatch::kSettleMs - 1;
-            EXPECT_TRUE(written());
+            scene.clock.now += 1;
+            EXPECT_TRUE(scene.Written()) << "written: the pause starts again";
+            scene.clock.now += tWriterWatch::kSettleMs - 1;
+            EXPECT_TRUE(scene.Written());
             writer->Close();
-            EXPECT_FALSE(written()) << "its writer's close";
+            EXPECT_FALSE(scene.Written()) << "its writer's close";
         } else {
-            clock.now += 1;
-            EXPECT_FALSE(written()) << "the same for the whole pause";
+            scene.clock.now += 1;
+            EXPECT_FALSE(scene.Written()) << "the same for the whole pause";
         }
     }
 }
@@ -281,18 +294,68 @@ TEST(uWriterWatch, TheWatchFollowsTheFolderMadeAgainAtItsName)
     }
 }
 
-// A file written whole under another name and renamed into place was closed before: it is free at once. One
+// A file that a writer of this PC may hold, and that it has not written for the settling pause by its own time, is
+// free at the first look: a message that waited in the folder is taken at once. Nor is a reader's later open taken
+// for the open of its writer. Each row makes such a file and starts the watch when the row says.
+TEST(uWriterWatch, AFileThatLastChangedAPauseAgoIsFreeAtTheFirstLook)
+{
+    const struct {
+        const char *name;
+        std::function<void(LateScene &scene)> make;
+    } rows[] = {
+        {"there before the watch began",
+         [](LateScene &scene) {
+             scene.dir.write("STATE.LNF", "régi");
+             Age(scene.path, 2);
+             scene.Start();
+         }},
+        {"given a second name",
+         [](LateScene &scene) {
+             scene.Start();
+             const std::string elsewhere = scene.dir.write("forras", "régi");
+             Age(elsewhere, 2);
+             ASSERT_EQ(::link(elsewhere.c_str(), scene.path.c_str()), 0);
+         }},
+        {"after lost notices",
+         [](LateScene &scene) {
+             scene.Start();
+             scene.dir.write("STATE.LNF", "régi");
+             Age(scene.path, 2);
+             FloodWithNotices(scene.dir.path());
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        LateScene scene;
+        row.make(scene);
+        ASSERT_TRUE(scene.watch && scene.watch->Watching());
+        EXPECT_FALSE(scene.Written());
+        {
+            HeldFile reader(scene.path, O_RDONLY);
+            ASSERT_TRUE(reader.Open());
+            EXPECT_FALSE(scene.Written()) << "a reader's open";
+        }
+        scene.clock.now += 10 * tWriterWatch::kSettleMs;
+        EXPECT_FALSE(scene.Written());
+    }
+}
+
+// A file written whole and moved in by a rename, from another folder as well as from within, is free at once; one
 // renamed while its writer still holds it is held under its new name.
 TEST(uWriterWatch, ANameFollowsItsFileWhenItIsRenamed)
 {
     Scene scene;
-    const std::string other = scene.dir.path("STATE.LNF.~lumora~a1B2c3");
-    {
-        HeldFile writer(other, O_WRONLY | O_CREAT | O_EXCL);
-        ASSERT_TRUE(writer.Write("egész"));
+    TempDir elsewhere;
+    const std::string other = scene.dir.path("STATE.LNF.~lumora~a1B2c3"), outside = elsewhere.path("STATE.LNF");
+    for (const std::string &from : {other, outside}) {
+        SCOPED_TRACE(from);
+        {
+            HeldFile writer(from, O_WRONLY | O_CREAT | O_TRUNC);
+            ASSERT_TRUE(writer.Write("egész"));
+        }
+        ASSERT_EQ(::rename(from.c_str(), scene.path.c_str()), 0);
+        EXPECT_FALSE(scene.Written());
     }
-    ASSERT_EQ(::rename(other.c_str(), scene.path.c_str()), 0);
-    EXPECT_FALSE(scene.Written());
 
     HeldFile writer(scene.path, O_WRONLY | O_APPEND);
     ASSERT_TRUE(writer.Write(" és még"));
@@ -305,23 +368,16 @@ TEST(uWriterWatch, ANameFollowsItsFileWhenItIsRenamed)
     EXPECT_FALSE(scene.watch.BeingWritten("STATE.LNF.taken"));
 }
 
-// A second name made for a file opens nothing; a file deleted while it was held leaves nothing held behind.
-TEST(uWriterWatch, ALinkOrADeletedFileHoldsNothing)
+// A file deleted while it was held leaves nothing held behind.
+TEST(uWriterWatch, ADeletedFileHoldsNothing)
 {
     Scene scene;
-    const std::string source = scene.dir.write("forras", "egész");
-    ASSERT_EQ(::link(source.c_str(), scene.path.c_str()), 0);
-    EXPECT_FALSE(scene.Written());
-
-    HeldFile writer(scene.path, O_WRONLY | O_APPEND);
+    HeldFile writer(scene.path, O_WRONLY | O_CREAT | O_TRUNC);
     ASSERT_TRUE(writer.Write("x"));
     EXPECT_TRUE(scene.Written());
     ASSERT_EQ(::unlink(scene.path.c_str()), 0);
     EXPECT_FALSE(scene.Written());
     writer.Close();
-    {
-        HeldFile reader(source, O_RDONLY);
-    }
     scene.dir.write("STATE.LNF", "új");
     EXPECT_FALSE(scene.Written()) << "written whole by one who closed it";
 }
@@ -361,4 +417,28 @@ TEST(uWriterWatch, AFolderThatIsNotThereIsNotWatched)
     EXPECT_FALSE(watch.Error().empty());
     watch.Update();
     EXPECT_FALSE(watch.BeingWritten("STATE.LNF"));
+}
+
+// Through a mount the writers behind it are not seen (a folder mounted from another PC): nothing is watched and
+// nothing held, not even a file just written or one its writer still holds, and the log says so once.
+TEST(uWriterWatch, AFolderThroughAMountIsNotWatchedAndHoldsNothing)
+{
+    if (const std::string why = BindMount::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    LogCapture log;
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir.path("behind"))));
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(dir.path("mount"))));
+    const BindMount mount(dir.path("behind"), dir.path("mount"));
+    ASSERT_TRUE(mount.Mounted()) << mount.Output();
+    StepClock clock;
+    tWriterWatch watch(dir.path("mount"), clock);
+    EXPECT_FALSE(watch.Watching());
+    HeldFile writer(dir.path("behind/STATE.LNF"), O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_TRUE(writer.Write("félig"));
+    for (int poll = 0; poll < 3; ++poll) {
+        watch.Update();
+        EXPECT_FALSE(watch.BeingWritten("STATE.LNF"));
+    }
+    EXPECT_EQ(LogCapture::Count("does not tell of other computers' writes"), 1u) << LogCapture::All();
 }

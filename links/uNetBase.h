@@ -10,11 +10,13 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class QFile;
@@ -24,6 +26,7 @@ class tLiteral;
 class tLiteralBase;
 struct tNetStateRec;
 class tWriterWatch;
+struct tRegularFile;
 
 // The message kinds, numbered as in the frame headers.
 enum class tNetKind : int32_t { State = 0, ScrSize = 1, Pic = 2, Blank = 3, Text = 4, AskSize = 5 };
@@ -238,6 +241,19 @@ public:
     // One poll of a controller: SCRSIZE.
     void TakeControllerFiles(tNetMessageSink &sink) const;
 
+    // How long a writer holds a message before the log says which message waits for it.
+    static constexpr uint64_t kHeldLogMs = 10000;
+
+    // Which file a name holds, and as it was last written.
+    struct tFileId {
+        dev_t Device;
+        ino_t Inode;
+        off_t Size;
+        time_t ModifiedSec;
+        long ModifiedNsec;
+        bool operator==(const tFileId &) const = default;
+    };
+
 private:
     // A message taken to be read: under its taken name, or, while something not ours blocks that name, at its own
     // name, deleted as it is taken (InPlace: it cannot go back).
@@ -246,21 +262,33 @@ private:
         bool BeingWritten = false;   // its writer may still hold it open: it stays for a later poll
         bool InPlace = false;
         uint64_t Changes = 0; // the writes seen to it when it was taken (tWriterWatch::Changes)
+        bool Earlier = false; // the state that stood in the folder when the link started
     };
     // Whether a process may still hold the file at name (in the folder) that it created or wrote.
     bool HeldByWriter(const std::string &name) const;
     // Whether the taken message is as it was taken: written by no one since, and held by no writer.
     bool Unchanged(tNetFile file, const tClaim &claim) const;
+    // Whether a writer may still hold the message where it stands (see SourceName).
+    bool Held(tNetFile file) const;
     // Whether what stands at the name can be taken now: a regular file within the cap that no writer may hold open;
     // another kind of entry is skipped (and tried again on a later tick), a larger file deleted.
     tRegularOpen Judge(tNetFile file) const;
     tClaim Claim(tNetFile file) const;
     tClaim ClaimInPlace(tNetFile file, int renameError) const;
+    tClaim ClaimParked(tNetFile file) const;
+    // The message under its taken name, judged there: read unless a writer may hold it, which sends it back.
+    tClaim ClaimTaken(tNetFile file) const;
+    void Keep(tNetFile file, tRegularFile &&opened, tClaim &claim) const;
     // Once read, the taken message is deleted.
     void Finish(tNetFile file, tClaim &claim) const;
     // Not read after all: it goes back to its name for a later poll, unless a newer one stands there.
     void Release(tNetFile file, tClaim &claim) const;
     void PutBackTaken(tNetFile file) const;
+    // A message that could not go back to its name stays under its taken name and is taken from there.
+    bool &Parked(tNetFile file) const;
+    // The name in the folder that the next message of file's kind is taken from, and its path.
+    std::string SourceName(tNetFile file) const;
+    std::string SourcePath(tNetFile file) const;
     // What a killed run left under the taken names of files: put back where the reader would have delivered it,
     // else deleted. Anything there that is not a regular file is not ours and stays.
     void RecoverTaken(std::initializer_list<tNetFile> files) const;
@@ -272,7 +300,8 @@ private:
     void TakenBlocked(tNetFile file, const std::string &what) const;
     // A message of a fixed size, handed to deliver when that many bytes were there. Every message is deleted after
     // its delivery, so that a run killed meanwhile finds it at its next start.
-    void Take(tNetFile file, const std::function<void(const QByteArray &)> &deliver) const;
+    // earlier: the message is the state found in the folder when the link started.
+    void Take(tNetFile file, const std::function<void(const QByteArray &, bool earlier)> &deliver) const;
     void TakeState(tNetMessageSink &sink) const;
     void TakePicture(tNetKind kind, tNetMessageSink &sink) const;
     void TakeText(tNetMessageSink &sink) const;
@@ -287,6 +316,14 @@ private:
     // threads only write.
     mutable std::array<bool, 8> m_skipLogged{};
     mutable std::array<bool, 8> m_takenBlockedLogged{};
+    mutable std::array<bool, 8> m_parked{};
+    // Since when a writer has held each message, and whether the log has said so.
+    mutable std::array<std::optional<uint64_t>, 8> m_heldSince{};
+    mutable std::array<bool, 8> m_heldLogged{};
+    // The state found in the folder when the link started (see TakeState), until it is taken.
+    mutable std::optional<tFileId> m_earlierState;
+    mutable bool m_prepared = false;
+    const tTickClock &m_clock;
     // The writers of the folder's files, whoever they are.
     std::unique_ptr<tWriterWatch> m_writers;
 };

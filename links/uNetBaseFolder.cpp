@@ -83,6 +83,27 @@ std::optional<std::filesystem::file_time_type> ModifiedTime(const std::string &p
     return time;
 }
 
+tNetFolder::tFileId FileIdOf(const struct stat &status)
+{
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec, status.st_mtim.tv_nsec};
+}
+
+std::optional<tNetFolder::tFileId> FileIdAt(const std::string &path)
+{
+    struct stat status {};
+    if (::lstat(NativePath(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileIdOf(status);
+}
+
+std::optional<tNetFolder::tFileId> FileIdOf(const QFile &file)
+{
+    struct stat status {};
+    if (::fstat(file.handle(), &status) != 0)
+        return std::nullopt;
+    return FileIdOf(status);
+}
+
 } // namespace
 
 const char *NetFileName(tNetFile file)
@@ -109,7 +130,7 @@ const char *NetFileName(tNetFile file)
 }
 
 tNetFolder::tNetFolder(std::string dir, int64_t maxBytes, const tTickClock &clock)
-    : m_dir(std::move(dir)), m_maxBytes(maxBytes)
+    : m_dir(std::move(dir)), m_maxBytes(maxBytes), m_clock(clock)
 {
     if (m_dir.empty() || m_dir.back() != '/')
         m_dir += '/';
@@ -187,6 +208,7 @@ std::string tNetFolder::TakenPath(tNetFile file) const
 void tNetFolder::RemoveTaken(tNetFile file) const
 {
     QFile::remove(QStr(TakenPath(file)));
+    Parked(file) = false;
 }
 
 void tNetFolder::PrepareSending() const
@@ -199,10 +221,14 @@ void tNetFolder::PrepareSending() const
 
 void tNetFolder::PrepareReceiving() const
 {
+    // The six links of a PC start on one folder: what the first one put back is not taken for a killed run's again.
+    if (std::exchange(m_prepared, true))
+        return;
     RemoveWithLeftovers(tNetFile::ScrSize);
     // A picture before its extension file: whether it is whole depends on that file (see TakenWhole).
     RecoverTaken({tNetFile::State, tNetFile::Blank, tNetFile::BlankExt, tNetFile::Pic, tNetFile::PicExt,
                   tNetFile::Text, tNetFile::AskSize});
+    m_earlierState = FileIdAt(SourcePath(tNetFile::State));
 }
 
 void tNetFolder::RemoveWithLeftovers(tNetFile file) const
@@ -247,15 +273,35 @@ void tNetFolder::PutBackTaken(tNetFile file) const
     std::string error;
     switch (MoveWithoutReplacing(TakenPath(file), PathOf(file), error)) {
     case tMove::Moved:
+        Parked(file) = false;
         return;
     case tMove::Occupied: // a newer one
-        break;
+        RemoveTaken(file);
+        return;
     case tMove::Failed:
-        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "dropped: it could not be put back:"
-                             << QStr(error);
         break;
     }
-    RemoveTaken(file);
+    // A mount may refuse every way of moving a file back without replacing what stands at the name: the message
+    // stays where it is and is taken from there, unless a newer one comes to its name first.
+    if (!Parked(file))
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "could not be put back (" + QStr(error) +
+                                    "); it is taken where it stands, as" << QStr(TakenName(file));
+    Parked(file) = true;
+}
+
+bool &tNetFolder::Parked(tNetFile file) const
+{
+    return m_parked[static_cast<size_t>(file)];
+}
+
+std::string tNetFolder::SourceName(tNetFile file) const
+{
+    return Parked(file) ? TakenName(file) : NetFileName(file);
+}
+
+std::string tNetFolder::SourcePath(tNetFile file) const
+{
+    return m_dir + SourceName(file);
 }
 
 bool tNetFolder::HeldByWriter(const std::string &name) const
@@ -271,10 +317,29 @@ bool tNetFolder::Unchanged(tNetFile file, const tClaim &claim) const
     return !HeldByWriter(TakenName(file)) && m_writers->Changes(TakenName(file)) == claim.Changes;
 }
 
+// A writer that never closes its file would hold the message for good without a word: that is said once a while.
+bool tNetFolder::Held(tNetFile file) const
+{
+    const size_t i = static_cast<size_t>(file);
+    if (!HeldByWriter(SourceName(file))) {
+        m_heldSince[i].reset();
+        return false;
+    }
+    const uint64_t now = m_clock.NowMs();
+    if (!m_heldSince[i]) {
+        m_heldSince[i] = now;
+        m_heldLogged[i] = false;
+    } else if (now - *m_heldSince[i] >= kHeldLogMs && !std::exchange(m_heldLogged[i], true)) {
+        qWarning().noquote() << "NetFolder:" << NetFileName(file) << "has waited" << kHeldLogMs / 1000
+                             << "s for its writer to close it; it is taken once it is closed";
+    }
+    return true;
+}
+
 tRegularOpen tNetFolder::Judge(tNetFile file) const
 {
     bool &logged = m_skipLogged[static_cast<size_t>(file)];
-    if (HeldByWriter(NetFileName(file))) {
+    if (Held(file)) {
         logged = false;
         return tRegularOpen::BeingWritten;
     }
@@ -316,6 +381,11 @@ tRegularOpen tNetFolder::Judge(tNetFile file) const
 // a while, see tWriterWatch), and a message written while it was read goes back for a later poll.
 tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
 {
+    if (Parked(file)) {
+        if (!FileIdAt(PathOf(file)))
+            return ClaimParked(file);
+        RemoveTaken(file); // a newer one came to the name
+    }
     tClaim claim;
     const tRegularOpen judged = Judge(file); // what stands at the name is judged (and skipped or dropped) there
     claim.BeingWritten = judged == tRegularOpen::BeingWritten;
@@ -330,13 +400,29 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
     }
     m_takenBlockedLogged[static_cast<size_t>(file)] = false;
     // What was renamed may be newer than what was judged: it is judged again under its new name.
-    tRegularFile opened = OpenRegularFile(taken, m_maxBytes, tLinks::Refuse, tWriters::Refuse);
+    return ClaimTaken(file);
+}
+
+// A message that could not go back to its name is judged and read where it stands, under its taken name.
+tNetFolder::tClaim tNetFolder::ClaimParked(tNetFile file) const
+{
+    if (Held(file)) {
+        tClaim claim;
+        claim.BeingWritten = true;
+        return claim;
+    }
+    return ClaimTaken(file);
+}
+
+tNetFolder::tClaim tNetFolder::ClaimTaken(tNetFile file) const
+{
+    tClaim claim;
+    tRegularFile opened = OpenRegularFile(TakenPath(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
     if (opened.Status == tRegularOpen::Opened && HeldByWriter(TakenName(file)))
         opened.Status = tRegularOpen::BeingWritten;
     switch (opened.Status) {
     case tRegularOpen::Opened:
-        claim.File = std::move(opened.File);
-        claim.Changes = m_writers->Changes(TakenName(file));
+        Keep(file, std::move(opened), claim);
         break;
     case tRegularOpen::BeingWritten:
         claim.BeingWritten = true;
@@ -347,6 +433,13 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
         break;
     }
     return claim;
+}
+
+void tNetFolder::Keep(tNetFile file, tRegularFile &&opened, tClaim &claim) const
+{
+    claim.File = std::move(opened.File);
+    claim.Changes = m_writers->Changes(TakenName(file));
+    claim.Earlier = file == tNetFile::State && m_earlierState && FileIdOf(*claim.File) == m_earlierState;
 }
 
 // The taken name is not free: something not ours stands there (a folder), which is left alone. The message is
@@ -365,7 +458,7 @@ tNetFolder::tClaim tNetFolder::ClaimInPlace(tNetFile file, int renameError) cons
     tRegularFile opened = OpenRegularFile(PathOf(file), m_maxBytes, tLinks::Refuse, tWriters::Refuse);
     claim.BeingWritten = opened.Status == tRegularOpen::BeingWritten;
     if (opened.Status == tRegularOpen::Opened && RemoveIfSame(PathOf(file), *opened.File)) {
-        claim.File = std::move(opened.File);
+        Keep(file, std::move(opened), claim);
         claim.InPlace = true;
     }
     return claim;
@@ -373,6 +466,8 @@ tNetFolder::tClaim tNetFolder::ClaimInPlace(tNetFile file, int renameError) cons
 
 void tNetFolder::Finish(tNetFile file, tClaim &claim) const
 {
+    if (claim.Earlier)
+        m_earlierState.reset();
     claim.File.reset();
     if (!claim.InPlace)
         RemoveTaken(file);
@@ -402,7 +497,7 @@ void tNetFolder::TakenBlocked(tNetFile file, const std::string &what) const
     logged = true;
 }
 
-void tNetFolder::Take(tNetFile file, const std::function<void(const QByteArray &)> &deliver) const
+void tNetFolder::Take(tNetFile file, const std::function<void(const QByteArray &, bool earlier)> &deliver) const
 {
     tClaim claim = Claim(file);
     if (!claim.File)
@@ -415,15 +510,25 @@ void tNetFolder::Take(tNetFile file, const std::function<void(const QByteArray &
         return;
     }
     if (bytes.size() >= expected)
-        deliver(bytes);
+        deliver(bytes, claim.Earlier);
     Finish(file, claim);
 }
 
+// A controller that ended with its end command while its projector PC was off leaves that command in the folder: it
+// belongs to that run, and is left, so that the next start does not end itself or switch the PC off. The state's
+// look is shown as any other.
 void tNetFolder::TakeState(tNetMessageSink &sink) const
 {
-    Take(tNetFile::State, [&sink](const QByteArray &bytes) {
+    Take(tNetFile::State, [&sink](const QByteArray &bytes, bool earlier) {
+        tNetStateRec record = *tNetStateRec::Decode(bytes);
+        if (earlier && record.Command != 0) {
+            qWarning().noquote() << "NetFolder:" << NetFileName(tNetFile::State)
+                                 << "was in the folder before the link started: its command" << record.Command
+                                 << "belongs to an earlier run and is left";
+            record.Command = 0;
+        }
         sink.MarkConnected();
-        sink.OnState(*tNetStateRec::Decode(bytes));
+        sink.OnState(record);
     });
 }
 
@@ -432,6 +537,11 @@ void tNetFolder::TakePicture(tNetKind kind, tNetMessageSink &sink) const
     const bool blank = kind == tNetKind::Blank;
     const tNetFile extFile = blank ? tNetFile::BlankExt : tNetFile::PicExt;
     const tNetFile pictureFile = blank ? tNetFile::Blank : tNetFile::Pic;
+    // Judged together, each looked at on every poll: the extension file taken while its picture waits would go
+    // back and wait again.
+    const bool extHeld = Held(extFile);
+    if (Held(pictureFile) || extHeld)
+        return;
     tClaim ext = Claim(extFile);
     if (!ext.File)
         return;
@@ -505,7 +615,7 @@ void tNetFolder::TakeText(tNetMessageSink &sink) const
 
 void tNetFolder::TakeAskSize(tNetMessageSink &sink) const
 {
-    Take(tNetFile::AskSize, [&sink](const QByteArray &) {
+    Take(tNetFile::AskSize, [&sink](const QByteArray &, bool) {
         sink.MarkConnected();
         sink.OnAskSize();
     });
@@ -517,8 +627,8 @@ void tNetFolder::TakeProjectorFiles(tNetMessageSink &sink) const
     TakePicture(tNetKind::Blank, sink);
     // A picture slide and a text slide waiting together go out oldest first, so the newer one stays shown. A
     // picture counts from its extension file, which is written last.
-    const auto pictureTime = ModifiedTime(PathOf(tNetFile::PicExt));
-    const auto textTime = ModifiedTime(PathOf(tNetFile::Text));
+    const auto pictureTime = ModifiedTime(SourcePath(tNetFile::PicExt));
+    const auto textTime = ModifiedTime(SourcePath(tNetFile::Text));
     if (pictureTime && textTime && *textTime < *pictureTime) {
         TakeText(sink);
         TakePicture(tNetKind::Pic, sink);
@@ -531,7 +641,7 @@ void tNetFolder::TakeProjectorFiles(tNetMessageSink &sink) const
 
 void tNetFolder::TakeControllerFiles(tNetMessageSink &sink) const
 {
-    Take(tNetFile::ScrSize, [&sink](const QByteArray &bytes) {
+    Take(tNetFile::ScrSize, [&sink](const QByteArray &bytes, bool) {
         sink.MarkConnected();
         sink.OnScrSize(*DecodeScrSize(bytes.constData(), bytes.size()));
     });

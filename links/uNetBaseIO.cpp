@@ -79,6 +79,9 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const 
         if (StartFolder(std::move(shared), true)) {
             m_folder->PrepareReceiving();
             m_timer.start(kFolderPollMs);
+            // What waits in the folder is taken at the first chance the event loop gives, so that a projector PC
+            // starting has it before its windows exist.
+            QMetaObject::invokeMethod(this, &tNetIO::FolderTick, Qt::QueuedConnection);
         }
         return;
     }

@@ -53,6 +53,14 @@ void tNetwork::SetProjection(tProjektion *projection)
     ShowHeld();
 }
 
+void tNetwork::SetHost(tNetworkHost *host)
+{
+    m_host = host;
+    if (host)
+        for (const tRemoteCommand &command : std::exchange(m_heldCommands, {}))
+            QueueRemoteCommand(command);
+}
+
 void tNetwork::FollowSettings()
 {
     m_globals.RegisterReceiver(tSettingsReceiver::LinkHub, [this] { ApplyNetSettings(); }, this);
@@ -390,25 +398,21 @@ void tNetwork::ShowHeld()
 
 void tNetwork::QueueRemoteCommand(const tRemoteCommand &command)
 {
-    const bool ending = command.Action == tRemoteAction::CloseProgram || command.Action == tRemoteAction::ShutdownPc;
-    if (ending) {
-        if (m_endLatched)
-            return; // the same end command over several links or sends runs once
-        m_endLatched = true;
-    }
     QMetaObject::invokeMethod(this, [this, command] { DoRemoteCommand(command); }, Qt::QueuedConnection);
 }
 
 void tNetwork::DoRemoteCommand(const tRemoteCommand &command)
 {
+    if (!m_host) {
+        m_heldCommands.push_back(command); // the windows are not there yet
+        return;
+    }
     switch (command.Action) {
     case tRemoteAction::ProjectorOn:
-        if (m_host)
-            m_host->ProjectorOn();
+        m_host->ProjectorOn();
         return;
     case tRemoteAction::ProjectorOff:
-        if (m_host)
-            m_host->ProjectorOff();
+        m_host->ProjectorOff();
         return;
     case tRemoteAction::CloseProgram:
     case tRemoteAction::ShutdownPc:
@@ -416,13 +420,15 @@ void tNetwork::DoRemoteCommand(const tRemoteCommand &command)
     default:
         return;
     }
-    if (!command.KeepProjectorOn && m_host)
+    // The same end command over several links or sends runs once; one that is carried out ends the program.
+    if (std::exchange(m_endLatched, true))
+        return;
+    if (!command.KeepProjectorOn)
         m_host->ProjectorOff();
     if (command.Action == tRemoteAction::ShutdownPc) {
         const std::string error = m_shutdown ? m_shutdown() : std::string();
         if (!error.empty())
             MsgBox("Nem sikerül a rendszert leállítani!\r" + error, "Shutdown failed", MsgIcons::Stop);
     }
-    if (m_host)
-        m_host->CloseProgramRemotely();
+    m_host->CloseProgramRemotely();
 }

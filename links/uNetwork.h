@@ -48,7 +48,8 @@ public:
     explicit tNetwork(tGlobals &globals, const tFrameClock &clock = SteadyFrameClock());
     ~tNetwork() override;
 
-    void SetHost(tNetworkHost *host) { m_host = host; }
+    // The main window; a remote command taken before there was one is carried out once it is there.
+    void SetHost(tNetworkHost *host);
     // The projection window's logic. Without one, what is received is kept, and shown when one is given.
     void SetProjection(tProjektion *projection);
     void SetShutdown(tShutdownFn shutdown) { m_shutdown = std::move(shutdown); }
@@ -145,8 +146,10 @@ private:
     bool m_started = false;
     bool m_lastShowBlankPic = true;
     uint32_t m_pendingCommand = 0;
-    // An end command has been accepted: later ones in this run are ignored.
+    // An end command is being carried out: later ones in this run are ignored.
     bool m_endLatched = false;
+    // Remote commands taken before there was a main window to carry them out, in the order they came.
+    std::vector<tRemoteCommand> m_heldCommands;
     // The last answer to the switch-on question and when it was given.
     bool m_burstAnswer = false;
     bool m_burstAsked = false;

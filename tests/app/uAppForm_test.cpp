@@ -16,6 +16,7 @@
 #include "platform/gui/uQtUiServices.h"
 #include "platform/gui/uScreenMonitors.h"
 #include "platform/uMonitorSource.h"
+#include "tests/support/AgedFile.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/HttpsTestServer.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -32,7 +33,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
-#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
@@ -725,9 +725,12 @@ size_t PixelsOf(const QImage &image, const QRect &area, QRgb colour, int step = 
     return count;
 }
 
+// How the controller's messages wait in the shared folder when the projector PC starts.
 struct tWaitingCase {
     const char *name;
-    bool leftTaken; // a run killed while it took them left them under their taken names
+    bool leftTaken;     // a run killed while it took them left them under their taken names
+    bool picture;       // the slide is a picture
+    bool olderPicture;  // the killed run was taking an older picture slide when the text came
 };
 void PrintTo(const tWaitingCase &c, std::ostream *os) { *os << c.name; }
 
@@ -735,11 +738,13 @@ void PrintTo(const tWaitingCase &c, std::ostream *os) { *os << c.name; }
 
 class uAppFormProjectorStart : public ::testing::TestWithParam<tWaitingCase> {};
 
-// The links start with the settings, before the windows, and the splash runs events while the windows are made: a
-// projector PC started slowly takes the controller's state and text then. The splash is held at "Ablakok..." until
-// the link has taken both, as on such a start; the projection window's first frame shows the text, projected.
-TEST_P(uAppFormProjectorStart, WhatTheLinkTookBeforeTheWindowIsInItsFirstFrame)
+// What the controller sent while the projector PC was off waits in the shared folder, for a second and more: the
+// projector PC's links start with the settings, before the windows, and take it at their first poll while the
+// splash runs events; the projection window's first frame shows the slide, projected. After a killed run the newest
+// slide wins, whatever was put back.
+TEST_P(uAppFormProjectorStart, WhatWaitedInTheFolderIsInTheFirstFrame)
 {
+    const tWaitingCase &c = GetParam();
     StartUpRun run;
     const std::string folder = run.dir.path("net");
     ASSERT_TRUE(QDir().mkpath(QStr(folder)));
@@ -755,41 +760,36 @@ TEST_P(uAppFormProjectorStart, WhatTheLinkTookBeforeTheWindowIsInItsFirstFrame)
     }
     run.globals.SetRegistryFile(file);
     const tNetFolder net(folder); // as the controller's sender writes
+    QImage red(64, 48, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const std::string png = run.dir.path("piros.png");
+    ASSERT_TRUE(red.save(QStr(png)));
     tLiteral slide;
     slide.Name = "Korai üzenet";
     slide.Lines = {"Győzelmet vett Jézus"};
     ASSERT_EQ(net.WriteMessage(tNetKind::State, ProjectingState().Encode()), tNetWriteResult::Ok);
-    ASSERT_EQ(net.WriteMessage(tNetKind::Text, EncodeFolderText(slide, "")), tNetWriteResult::Ok);
-    if (GetParam().leftTaken) {
-        for (const tNetFile message : {tNetFile::State, tNetFile::Text})
-            ASSERT_EQ(std::rename(net.PathOf(message).c_str(), net.TakenPath(message).c_str()), 0);
+    std::vector<tNetFile> messages = {tNetFile::State};
+    if (c.picture || c.olderPicture) {
+        ASSERT_EQ(net.WritePicture(tNetKind::Pic, png), tNetWriteResult::Ok);
+        messages.insert(messages.end(), {tNetFile::Pic, tNetFile::PicExt});
     }
-    const auto waiting = [&] {
-        for (const tNetFile message : {tNetFile::State, tNetFile::Text})
-            if (QFile::exists(QStr(net.PathOf(message))) || QFile::exists(QStr(net.TakenPath(message))))
-                return true;
-        return false;
-    };
+    if (!c.picture) {
+        ASSERT_EQ(net.WriteMessage(tNetKind::Text, EncodeFolderText(slide, "")), tNetWriteResult::Ok);
+        messages.push_back(tNetFile::Text);
+    }
+    for (const tNetFile message : messages) {
+        const bool older = c.olderPicture && message != tNetFile::Text && message != tNetFile::State;
+        ASSERT_NO_FATAL_FAILURE(Age(net.PathOf(message), older ? 4 : 2));
+        if (c.leftTaken && (!c.olderPicture || older)) {
+            ASSERT_EQ(std::rename(net.PathOf(message).c_str(), net.TakenPath(message).c_str()), 0);
+        }
+    }
 
-    bool takenBeforeTheWindows = false, held = false;
-    QTimer splashWatch;
-    splashWatch.setInterval(0);
-    QObject::connect(&splashWatch, &QTimer::timeout, [&] {
-        const QLabel *step = TSplashForm::Instance() ? TSplashForm::Instance()->findChild<QLabel *>("Lbl") : nullptr;
-        if (!step || step->text() != "Ablakok...")
-            return;
-        splashWatch.stop();
-        held = true;
-        takenBeforeTheWindows = QTest::qWaitFor([&] { return !waiting(); }, 10000);
-    });
-    splashWatch.start();
     const tFirstProjectedFrame first;
     const tCommandLine cmd({"/VETITO"});
     tAppErrorReport errors;
     tAppForm anchor(run.globals, cmd, errors);
     ASSERT_TRUE(anchor.FormCreate());
-    ASSERT_TRUE(held) << "the splash ran no events at \"Ablakok...\"";
-    ASSERT_TRUE(takenBeforeTheWindows) << "the link took the messages before the windows were made";
     ASSERT_NE(TMainForm::Instance(), nullptr);
     tProjektedForm *projection = TMainForm::Instance()->ProjektedForm();
     ASSERT_NE(projection, nullptr);
@@ -798,19 +798,29 @@ TEST_P(uAppFormProjectorStart, WhatTheLinkTookBeforeTheWindowIsInItsFirstFrame)
     const QImage &frame = first.Frame;
     const QString folderOfShots = qEnvironmentVariable("LUMORA_SHOTS", QStr(run.dir.path()));
     QDir().mkpath(folderOfShots);
-    EXPECT_TRUE(frame.save(folderOfShots + "/projector-first-frame-" + GetParam().name + ".png"));
+    EXPECT_TRUE(frame.save(folderOfShots + "/projector-first-frame-" + c.name + ".png"));
     ASSERT_FALSE(frame.isNull()) << "the first frame is empty";
-    EXPECT_GT(DrawnColours(frame), 8u) << "the first frame is drawn";
-    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(0, 0, 0x80)) * 2, size_t(frame.width()) * size_t(frame.height()))
-        << "projected, in the state's background";
-    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(255, 255, 0)), 100u) << "the text is drawn in the state's text colour";
     EXPECT_TRUE(projection->Logic().Projecting());
     const tTxBase *shown = projection->Logic().CurrentItem();
+    const size_t pixels = size_t(frame.width()) * size_t(frame.height());
+    if (c.picture) {
+        EXPECT_EQ(shown, nullptr) << "the received picture";
+        EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(255, 0, 0)) * 4, pixels) << "the picture is drawn";
+        return;
+    }
+    EXPECT_GT(DrawnColours(frame), 8u) << "the first frame is drawn";
+    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(0, 0, 0x80)) * 2, pixels) << "projected, in the state's background";
+    EXPECT_GT(PixelsOf(frame, frame.rect(), qRgb(255, 255, 0)), 100u) << "the text is drawn in the state's text colour";
+    EXPECT_EQ(PixelsOf(frame, frame.rect(), qRgb(255, 0, 0)), 0u) << "no older picture over it";
     EXPECT_EQ(shown ? shown->Name : std::string(), "Korai üzenet");
 }
 
 INSTANTIATE_TEST_SUITE_P(uAppForm, uAppFormProjectorStart,
-                         ::testing::Values(tWaitingCase{"waiting", false}, tWaitingCase{"leftTaken", true}),
+                         ::testing::Values(tWaitingCase{"waiting", false, false, false},
+                                           tWaitingCase{"leftTaken", true, false, false},
+                                           tWaitingCase{"picture", false, true, false},
+                                           tWaitingCase{"pictureLeftTaken", true, true, false},
+                                           tWaitingCase{"newerTextOverAnOlderPictureLeftTaken", true, false, true}),
                          [](const ::testing::TestParamInfo<tWaitingCase> &info) { return info.param.name; });
 
 namespace {

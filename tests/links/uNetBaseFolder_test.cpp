@@ -1,5 +1,6 @@
 #include "links/uNetBase.h"
 
+#include "core/uRemoteCmds.h"
 #include "links/uNetStateRec.h"
 #include "platform/uWriterWatch.h"
 #include "platform/uRegularFile.h"
@@ -8,7 +9,9 @@
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LogCapture.h"
 #include "tests/links/RecordingNetSink.h"
+#include "tests/support/AgedFile.h"
 #include "tests/support/OtherFileKinds.h"
+#include "tests/support/SteppedTickClock.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
@@ -28,15 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Dates a file back, both its times at once as a copy that keeps them does: a file's time set alone comes as a
-// write by no one, after which the reader waits for the file to stay the same.
-void Age(const std::string &path, int secondsAgo)
-{
-    const struct timespec now = {::time(nullptr) - secondsAgo, 0};
-    const struct timespec times[2] = {now, now};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
 
 class uNetBaseFolder : public ::testing::Test {
 protected:
@@ -668,30 +662,185 @@ TEST_F(uNetBaseFolder, NoWriterOpensAFileWhileItIsRead)
     EXPECT_EQ(reader.error, EWOULDBLOCK);
 }
 
-// A message that stood in the folder before the reader began may have a writer that opened it before and was never
-// seen: it is taken once it has stayed the same for a second. One put by rename meanwhile, as Lumora's sender
-// writes, is taken at the first poll.
-TEST(uNetBaseFolderStart, AMessageFoundAtTheStartIsTakenOnceItHasStayedTheSameForASecond)
+// ---- what the folder holds when the reader starts
+
+namespace {
+
+// How the messages of a killed or earlier run wait in the folder when the reader starts.
+struct tWaiting {
+    const char *name;
+    int secondsAgo;  // when they were written
+    bool leftTaken;  // a run killed while it took them left them under their taken names
+    std::vector<std::string> firstPoll;
+    std::vector<std::string> afterThePause; // once the pause has passed since they were written
+};
+
+void PrintTo(const tWaiting &row, std::ostream *out)
 {
-    struct StepClock final : tTickClock {
-        uint64_t now = 1000;
-        uint64_t NowMs() const override { return now; }
-    } clock;
+    *out << row.name;
+}
+
+class uNetBaseFolderStart : public ::testing::TestWithParam<tWaiting> {};
+
+} // namespace
+
+// A message that waited in the folder may have had a writer that opened it before the reader began and was never
+// seen, as after lost notices: it is taken once it last changed a second ago by its own time, so what waited for
+// longer is taken at the first poll, a picture together with its extension file. One written just before is taken
+// a second after it was written; one put by rename, as Lumora's sender writes, at the first poll.
+TEST_P(uNetBaseFolderStart, WhatWaitedASecondIsTakenAtTheFirstPoll)
+{
+    const tWaiting &row = GetParam();
+    SteppedTickClock clock;
     TempDir dir;
     tNetStateRec record;
     record.FontName = "Arial";
-    dir.write(NetFileName(tNetFile::State), record.Encode().toStdString());
-    dir.write(NetFileName(tNetFile::Text), "\rCím\rsor");
+    QImage image(5, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(dir.path("kep.png"))));
+    {
+        const tNetFolder earlier(dir.path());
+        ASSERT_EQ(earlier.WriteMessage(tNetKind::State, record.Encode()), tNetWriteResult::Ok);
+        ASSERT_EQ(earlier.WritePicture(tNetKind::Pic, dir.path("kep.png")), tNetWriteResult::Ok);
+        ASSERT_EQ(earlier.WriteMessage(tNetKind::Text, "\rCím\rsor"), tNetWriteResult::Ok);
+        for (tNetFile file : {tNetFile::State, tNetFile::Pic, tNetFile::PicExt, tNetFile::Text}) {
+            if (row.secondsAgo > 0) { // the picture before the text
+                ASSERT_NO_FATAL_FAILURE(Age(earlier.PathOf(file), row.secondsAgo + (file == tNetFile::Text ? 0 : 1)));
+            }
+            if (row.leftTaken) {
+                ASSERT_EQ(std::rename(earlier.PathOf(file).c_str(), earlier.TakenPath(file).c_str()), 0);
+            }
+        }
+    }
     const tNetFolder folder(dir.path(), kNetDefaultMaxPayload, clock);
     ASSERT_EQ(folder.WriteMessage(tNetKind::AskSize, {}), tNetWriteResult::Ok);
     RecordingNetSink sink;
+    const auto delivered = [&sink] {
+        std::vector<std::string> messages = sink.Messages();
+        for (std::string &m : messages)
+            if (m.starts_with("pic png "))
+                m = "pic png";
+        return messages;
+    };
     folder.PrepareReceiving();
     folder.TakeProjectorFiles(sink);
-    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"asksize"});
-    clock.now += tWriterWatch::kSettleMs - 1;
+    EXPECT_EQ(delivered(), row.firstPoll);
+    clock.now += tWriterWatch::kSettleMs;
     folder.TakeProjectorFiles(sink);
-    EXPECT_EQ(sink.Messages(), std::vector<std::string>{"asksize"}) << "not yet a second";
-    clock.now += 1;
-    folder.TakeProjectorFiles(sink);
-    EXPECT_EQ(sink.Messages(), (std::vector<std::string>{"asksize", "state Arial", "text [] [Cím] [sor]"}));
+    EXPECT_EQ(delivered(), row.afterThePause);
+    EXPECT_EQ(QDir(QString::fromStdString(dir.path())).entryList(QDir::Files), QStringList{"kep.png"});
+}
+
+const std::vector<std::string> kAllWaiting = {"state Arial", "pic png", "text [] [Cím] [sor]", "asksize"};
+INSTANTIATE_TEST_SUITE_P(
+    uNetBaseFolder, uNetBaseFolderStart,
+    ::testing::Values(tWaiting{"WrittenLongBefore", 5, false, kAllWaiting, kAllWaiting},
+                      tWaiting{"LeftTakenLongBefore", 5, true, kAllWaiting, kAllWaiting},
+                      tWaiting{"WrittenJustBefore", 0, false, {"asksize"},
+                               {"asksize", "state Arial", "pic png", "text [] [Cím] [sor]"}},
+                      tWaiting{"LeftTakenJustBefore", 0, true, {"asksize"},
+                               {"asksize", "state Arial", "pic png", "text [] [Cím] [sor]"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A controller that ended with its end command while its projector PC was off left that command in the folder, at
+// its name or, after a killed run, under its taken name: the next start shows the state's look and leaves its
+// command, and says so once. A state written after the start keeps its command.
+TEST_F(uNetBaseFolder, ACommandThatWaitedInTheFolderAtTheStartIsLeftAndOneWrittenAfterItIsKept)
+{
+    for (const bool leftTaken : {false, true}) {
+        SCOPED_TRACE(leftTaken ? "left taken" : "at its name");
+        LogCapture log;
+        const TempDir shared;
+        const tNetFolder f(shared.path());
+        tNetStateRec ended;
+        ended.FontName = "Előző";
+        ended.Command = CmdShutdownPc;
+        ASSERT_EQ(f.WriteMessage(tNetKind::State, ended.Encode()), tNetWriteResult::Ok);
+        if (leftTaken) {
+            ASSERT_NO_FATAL_FAILURE(LeaveTaken(f, {tNetFile::State}));
+        }
+        RecordingNetSink got;
+        f.PrepareReceiving();
+        f.TakeProjectorFiles(got);
+        ASSERT_EQ(got.Messages(), std::vector<std::string>{"state Előző"});
+        EXPECT_EQ(got.states.back().Command, 0u);
+        EXPECT_EQ(LogCapture::Count("belongs to an earlier run and is left"), 1u) << LogCapture::All();
+
+        tNetStateRec now = ended;
+        now.FontName = "Mostani";
+        for (const uint32_t command : {CmdCloseProgram, CmdShutdownPc}) {
+            now.Command = command;
+            ASSERT_EQ(f.WriteMessage(tNetKind::State, now.Encode()), tNetWriteResult::Ok);
+            f.TakeProjectorFiles(got);
+            EXPECT_EQ(got.states.back().FontName, "Mostani");
+            EXPECT_EQ(got.states.back().Command, command);
+        }
+        EXPECT_EQ(LogCapture::Count("belongs to an earlier run"), 1u) << LogCapture::All();
+    }
+}
+
+// A message made in another folder of the same disk and moved in whole by a rename is taken at the first poll. One
+// given the name as a second name may still be written under its first, unseen: it is taken once it last changed a
+// second ago, at the first poll when that was long before.
+TEST(uNetBaseFolderElsewhere, AMessageMadeInAnotherFolderIsTakenWhenItCannotBeWrittenAnyMore)
+{
+    const struct {
+        const char *name;
+        bool secondName;
+        int secondsAgo;
+        bool firstPoll;
+    } rows[] = {
+        {"moved in just now", false, 0, true},
+        {"given a second name just now", true, 0, false},
+        {"given a second name, written long before", true, 5, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SteppedTickClock clock;
+        TempDir shared, elsewhere;
+        const tNetFolder folder(shared.path(), kNetDefaultMaxPayload, clock);
+        folder.PrepareReceiving();
+        tNetStateRec record;
+        record.FontName = "Máshonnan";
+        const std::string made = elsewhere.write("STATE.LNF", record.Encode().toStdString());
+        if (row.secondsAgo > 0) {
+            ASSERT_NO_FATAL_FAILURE(Age(made, row.secondsAgo));
+        }
+        const std::string path = folder.PathOf(tNetFile::State);
+        ASSERT_EQ(row.secondName ? ::link(made.c_str(), path.c_str()) : std::rename(made.c_str(), path.c_str()), 0);
+        RecordingNetSink got;
+        folder.TakeProjectorFiles(got);
+        EXPECT_EQ(got.Messages().size(), row.firstPoll ? 1u : 0u);
+        clock.now += tWriterWatch::kSettleMs;
+        folder.TakeProjectorFiles(got);
+        EXPECT_EQ(got.Messages(), std::vector<std::string>{"state Máshonnan"});
+        EXPECT_FALSE(TempDir::exists(path));
+    }
+}
+
+// A writer that holds a message open for long is named in the log once, some seconds into the wait; the message is
+// taken whole once its writer closes it.
+TEST(uNetBaseFolderHeld, AMessageItsWriterHoldsLongIsNamedInTheLogOnce)
+{
+    LogCapture log;
+    SteppedTickClock clock;
+    TempDir shared;
+    const tNetFolder folder(shared.path(), kNetDefaultMaxPayload, clock);
+    folder.PrepareReceiving();
+    RecordingNetSink got;
+    {
+        InPlaceWriter writer(folder.PathOf(tNetFile::Text));
+        ASSERT_TRUE(writer.Write("\rCím\rlassan"));
+        for (const uint64_t step : {uint64_t(0), tNetFolder::kHeldLogMs - 1, uint64_t(1), tNetFolder::kHeldLogMs}) {
+            clock.now += step;
+            folder.TakeProjectorFiles(got);
+            folder.TakeProjectorFiles(got);
+            EXPECT_EQ(LogCapture::Count("TEXT.LNF has waited"), clock.now - 1000 >= tNetFolder::kHeldLogMs ? 1u : 0u)
+                << LogCapture::All();
+        }
+        ASSERT_TRUE(writer.Write(" írt sor"));
+    }
+    folder.TakeProjectorFiles(got);
+    EXPECT_EQ(got.Messages(), std::vector<std::string>{"text [] [Cím] [lassan írt sor]"});
+    EXPECT_EQ(LogCapture::Count("has waited"), 1u) << LogCapture::All();
 }

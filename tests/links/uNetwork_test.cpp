@@ -7,10 +7,12 @@
 #include "bench/PeakRss.h"
 #include "links/uNetBase.h"
 #include "links/uNetBytes.h"
+#include "platform/uWriterWatch.h"
 #include "store/uTxTar.h"
 #include "tests/links/ChildProcess.h"
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LinkedPc.h"
+#include "tests/support/BindMount.h"
 #include "tests/support/HugeWord.h"
 #include "tests/support/NoticeFlood.h"
 #include "tests/links/LogCapture.h"
@@ -466,6 +468,15 @@ std::string Text(const std::string &title, const std::string &line)
     return "\r" + title + "\r" + line;
 }
 
+// A projector PC's settings for the shared folder, without its windows.
+void ProjectorOnFolder(tGlobals &globals, const std::string &folder)
+{
+    globals.SetRole(PcRole::Projector);
+    globals.SetHasNet(true);
+    globals.SetNetOnIP(false);
+    globals.SetNetDir(folder);
+}
+
 } // namespace
 
 // A projector PC polling the shared folder during a service, with a FIFO and links to /dev/zero where its files
@@ -543,7 +554,8 @@ constexpr uid_t kOtherUser = 65534; // nobody
 constexpr const char *kNothingShown = "projecting=0 shown=|";
 
 // The projector PC of the tests below, in a process of its own run as another user than the writer's: once started,
-// it says what the main window shows of its links, and then every ten polls of its link what it shows.
+// it says what the main window shows of its links, and then every ten polls of its link what it shows (and whether
+// it has received a picture).
 class tOtherUserProjector : public ::testing::Test {
     void TestBody() override
     {
@@ -561,8 +573,9 @@ class tOtherUserProjector : public ::testing::Test {
                 return;
             const auto *shown = dynamic_cast<const tLiteral *>(projector.Projection().CurrentItem());
             const std::string line = shown && !shown->Lines.empty() ? std::string(shown->Lines[0]) : "";
-            std::printf("TICK projecting=%d shown=%s|%s\n", int(projector.Projection().Projecting()),
-                        projector.ShownTitle().c_str(), line.c_str());
+            std::printf("TICK projecting=%d shown=%s|%s%s\n", int(projector.Projection().Projecting()),
+                        projector.ShownTitle().c_str(), line.c_str(),
+                        projector.hub->ReceivedPicture().isNull() ? "" : " picture");
             std::fflush(stdout);
         });
         QCoreApplication::processEvents(); // a link's status reaches the main window through a queued call
@@ -887,6 +900,124 @@ TEST(uNetworkFolder, AProjectorThatMayNotChangeTheFolderSaysWhatRightItsAccountN
     EXPECT_TRUE(Present(dir.path("lnf/TEXT.LNF")));
 }
 
+// ---- a projector PC that reads the shared folder through a mount
+
+namespace {
+
+struct tMountRow {
+    const char *name;
+    bool otherUser; // the projector PC runs as another user than the writer behind the mount
+};
+
+void PrintTo(const tMountRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class uNetworkFolderMount : public ::testing::TestWithParam<tMountRow> {};
+
+// The projector PC of a row: in this process, or as another user in a process of its own.
+class MountedProjector {
+public:
+    MountedProjector(const TempDir &dir, const std::string &folder, bool otherUser)
+    {
+        if (otherUser) {
+            StartOtherUserProjector(dir, folder, m_child);
+            return;
+        }
+        m_pc = std::make_unique<Pc>(PcRole::Projector, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(folder);
+        });
+    }
+    // Waits until the projector PC shows the text slide title|line.
+    bool Shows(const std::string &title, const std::string &line)
+    {
+        if (m_pc)
+            return WaitFor([&] { return m_pc->ShownTitle() == title && m_pc->Projection().CurrentItem(); },
+                           kLoadedWaitMs);
+        return ChildShows("TICK projecting=0 shown=" + title + "|" + line + "\n");
+    }
+    // Waits until the projector PC shows a received picture.
+    bool ShowsAPicture()
+    {
+        if (m_pc)
+            return WaitFor([&] { return !m_pc->hub->ReceivedPicture().isNull() && m_pc->ShownTitle().empty(); },
+                           kLoadedWaitMs);
+        return ChildShows("TICK projecting=0 shown=| picture\n");
+    }
+    // Runs the event loop of this process (the projector PC's, when it runs here) until done or ms have passed.
+    static bool WaitUntil(const std::function<bool()> &done, int ms) { return WaitFor(done, ms); }
+    std::string Output() const { return m_child ? m_child->Output() : std::string(); }
+
+private:
+    bool ChildShows(const std::string &tick)
+    {
+        return m_child->WaitForOutput([&](const std::string &out) { return out.find(tick) != std::string::npos; },
+                                      kLoadedWaitMs);
+    }
+
+    std::unique_ptr<Pc> m_pc;
+    std::unique_ptr<ChildProcess> m_child;
+};
+
+} // namespace
+
+// A folder mounted from another PC tells the projector PC nothing of the writes made behind it: each message is
+// taken at the first poll that can read it, as Lumora's sender writes them whole. A slide stepped after slide is
+// taken each time well within the second that a file whose writer could not be seen must otherwise wait, a picture
+// is shown, and a message that a run killed while taking it left under its taken name is shown at the start also
+// where the mount refuses to put it back (for another user, it may neither rename without replacing nor make a
+// second name of the writer's file).
+TEST_P(uNetworkFolderMount, AProjectorReadingThroughAMountTakesEachStepAtOnce)
+{
+    if (const std::string why = BindMount::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    if (GetParam().otherUser && !QFileInfo::exists("/usr/bin/setpriv"))
+        GTEST_SKIP() << "setpriv runs the projector PC as another user";
+    ScriptedUiScope ui;
+    TempDir dir;
+    const std::string behind = dir.path("behind"), folder = dir.path("lnf");
+    ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(behind));
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
+    const tNetFolder writer(behind); // the controller's sender, on its own disk
+    ASSERT_EQ(writer.WriteMessage(tNetKind::Text, QByteArray::fromStdString(Text("Félbehagyott", "sor"))),
+              tNetWriteResult::Ok);
+    ASSERT_EQ(std::rename(writer.PathOf(tNetFile::Text).c_str(), writer.TakenPath(tNetFile::Text).c_str()), 0);
+    const BindMount mount(behind, folder);
+    ASSERT_TRUE(mount.Mounted()) << mount.Output();
+
+    MountedProjector projector(dir, folder, GetParam().otherUser);
+    ASSERT_TRUE(projector.Shows("Félbehagyott", "sor")) << projector.Output();
+    EXPECT_FALSE(Present(writer.TakenPath(tNetFile::Text))) << "delivered, then deleted";
+
+    // Each step waits for the last to be taken, within less than a second.
+    constexpr int kSteps = 10;
+    int takenAtOnce = 0;
+    for (int step = 1; step <= kSteps; ++step) {
+        const std::string line = "lépés " + std::to_string(step);
+        ASSERT_EQ(writer.WriteMessage(tNetKind::Text, QByteArray::fromStdString(Text("Lépés", line))),
+                  tNetWriteResult::Ok);
+        const bool taken = MountedProjector::WaitUntil([&] { return !Present(writer.PathOf(tNetFile::Text)); },
+                                                       tWriterWatch::kSettleMs * 9 / 10);
+        takenAtOnce += taken;
+        if (!taken) {
+            ASSERT_TRUE(MountedProjector::WaitUntil([&] { return !Present(writer.PathOf(tNetFile::Text)); },
+                                                    kLoadedWaitMs));
+        }
+    }
+    EXPECT_EQ(takenAtOnce, kSteps) << projector.Output();
+    EXPECT_TRUE(projector.Shows("Lépés", "lépés " + std::to_string(kSteps))) << projector.Output();
+
+    ASSERT_EQ(writer.WritePicture(tNetKind::Pic, Picture(dir, "red.png", Qt::red)), tNetWriteResult::Ok);
+    EXPECT_TRUE(projector.ShowsAPicture()) << projector.Output();
+    EXPECT_FALSE(Present(writer.PathOf(tNetFile::Pic)) || Present(writer.PathOf(tNetFile::PicExt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mount, uNetworkFolderMount,
+                         ::testing::Values(tMountRow{"SameUser", false}, tMountRow{"AnotherUser", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 namespace {
 
 constexpr const char *kKilledReaderVar = "LUMORA_TEST_KILLED_READER";
@@ -985,10 +1116,7 @@ TEST(uNetworkFolder, WhatAProjectorTakesBeforeItsWindowExistsIsShownOnceItDoes)
         const std::string red = Picture(dir, "red.png", Qt::red);
 
         tGlobals globals;
-        globals.SetRole(PcRole::Projector);
-        globals.SetHasNet(true);
-        globals.SetNetOnIP(false);
-        globals.SetNetDir(dir.path());
+        ProjectorOnFolder(globals, dir.path());
         tNetwork hub(globals);
         hub.ApplyNetSettings();
         for (const std::vector<K> &poll : c.polls) {
@@ -1020,6 +1148,60 @@ TEST(uNetworkFolder, WhatAProjectorTakesBeforeItsWindowExistsIsShownOnceItDoes)
             EXPECT_TRUE(WaitFor([&] { return frameHas(qRgb(0, 0, 0x80)) && frameHas(qRgb(255, 255, 255)); }))
                 << "the text is on the wall, in the state's colours";
         hub.SetProjection(nullptr);
+    }
+}
+
+// A command that a projector PC's link takes while its windows are still being made is carried out once the main
+// window is there; an end command carried out then ends the program, and later sends of it run once.
+TEST(uNetworkFolder, ACommandTakenBeforeTheWindowsIsCarriedOutOnceTheyAreThere)
+{
+    const struct {
+        const char *name;
+        uint32_t command;
+        int projectorOn, projectorOff, shutdowns, closed;
+    } cases[] = {
+        {"switch the projector on", CmdProjectorOn, 1, 0, 0, 0},
+        {"switch the projector off", CmdProjectorOff, 0, 1, 0, 0},
+        {"close the program", CmdCloseProgram, 0, 1, 0, 1},
+        {"shut the PC down, the projector left on", CmdShutdownPc + CmdKeepProjectorOn, 0, 0, 1, 1},
+    };
+    ScriptedUiScope ui;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const tNetFolder folder(dir.path()); // as the controller's sender writes
+        tGlobals globals;
+        ProjectorOnFolder(globals, dir.path());
+        tNetwork hub(globals);
+        int shutdowns = 0;
+        hub.SetShutdown([&shutdowns] {
+            ++shutdowns;
+            return std::string();
+        });
+        hub.ApplyNetSettings();
+        tNetStateRec state;
+        state.Command = c.command;
+        const auto sendAndWait = [&] {
+            ASSERT_EQ(folder.WriteMessage(tNetKind::State, state.Encode()), tNetWriteResult::Ok);
+            ASSERT_TRUE(WaitFor([&] { return !Present(folder.PathOf(tNetFile::State)); }));
+        };
+        ASSERT_NO_FATAL_FAILURE(sendAndWait());
+        QCoreApplication::processEvents(); // the command runs from a queued call
+
+        RecordingHost host;
+        hub.SetHost(&host);
+        const auto done = [&] {
+            return host.projectorOn == c.projectorOn && host.projectorOff == c.projectorOff &&
+                   shutdowns == c.shutdowns && host.closed == c.closed;
+        };
+        EXPECT_TRUE(WaitFor(done)) << host.projectorOn << " " << host.projectorOff << " " << shutdowns << " "
+                                   << host.closed;
+        if (c.closed == 0)
+            continue;
+        ASSERT_NO_FATAL_FAILURE(sendAndWait()); // the controller sends its end command again
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(done()) << "an end command runs once";
+        hub.SetHost(nullptr);
     }
 }
 

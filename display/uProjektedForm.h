@@ -216,6 +216,13 @@ public:
     int GetHighlightPos() const;
     void SetHighlightPos(int pos);
 
+    // A projector PC's link error, empty while its links work. Its wall shows it small while nothing received is
+    // projected: the one place the person setting the PC up looks, as its main window is hidden.
+    void SetLinkError(const std::string &text);
+    // What the wall shows over its frame: the link error, on a projector PC while it shows no received text or
+    // picture; empty otherwise.
+    std::string WallNotice() const;
+
     // The slides a step may show next, each with the properties and next line it would be shown with; a slide
     // that is no text is not drawn ahead. Nothing is drawn ahead while locked, and while the projection is blank
     // the slides wait until the content shows.
@@ -281,6 +288,9 @@ private:
     bool m_textFileFound = false;
     // Slides to draw ahead once the content shows: nothing is drawn while the projection is blank.
     std::vector<tAheadSlide> m_aheadWaiting;
+    std::string m_linkError;
+    // The notice the last composed frame holds.
+    std::string m_noticeOnWall;
     bool m_locked = false;
     bool m_asking = false;
     // The photo window was already open when the projection was switched on, so blanking leaves it open.

@@ -171,7 +171,7 @@ void tProjektion::Show(tTxBase *item)
     m_drawnAhead = false;
     UpdateDrawArea(m_windowSize);
     RenderSlide();
-    if (m_contentShown)
+    if (m_contentShown || WallNotice() != m_noticeOnWall)
         RequestRepaint();
 }
 
@@ -256,6 +256,19 @@ void tProjektion::SetHighlightPos(int pos)
     if (m_contentShown)
         RequestRepaint();
     PublishState();
+}
+
+void tProjektion::SetLinkError(const std::string &text)
+{
+    m_linkError = text;
+    if (WallNotice() != m_noticeOnWall)
+        RequestRepaint();
+}
+
+std::string tProjektion::WallNotice() const
+{
+    const bool received = m_current || ReceivedPicture;
+    return IsProjectorPc() && !received ? m_linkError : std::string();
 }
 
 bool tProjektion::UpdateDrawArea(QSize windowSize)
@@ -432,7 +445,8 @@ void tProjektion::ComposeFrame()
         blank.Received = ReceivedBlank;
     else
         blank.PictureFile = m_settings.BlankPicFile;
-    m_frame.ComposeFrame(m_contentShown, blank);
+    m_noticeOnWall = WallNotice();
+    m_frame.ComposeFrame(m_contentShown, blank, m_noticeOnWall);
 }
 
 void tProjektion::AskEnd(tProjectionHost *host)

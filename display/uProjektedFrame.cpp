@@ -27,6 +27,9 @@ private:
 constexpr int kBlendLevels = 16;
 constexpr int32_t kDefaultTransTime = 500;
 constexpr QSize kControllerScreen(1024, 768);
+// A notice's letters: a fortieth of the frame's height, never smaller than this.
+constexpr int kNoticeLinesPerFrame = 40;
+constexpr int kNoticeMinPx = 12;
 
 bool Is32Bit(QImage::Format f)
 {
@@ -266,6 +269,27 @@ void BlendPixels(const uint32_t *older, const uint32_t *newer, uint32_t *out, si
 }
 #endif
 
+// A few words written small at the bottom left of frame, before the orientation, so that they read right on the
+// wall; on a band of the colour found under its corner, in white or black, whichever stands out from it: over a
+// blank picture too.
+void DrawNotice(QImage &frame, const std::string &text)
+{
+    if (frame.isNull() || text.empty())
+        return;
+    const int px = std::max(kNoticeMinPx, frame.height() / kNoticeLinesPerFrame);
+    QPainter painter(&frame);
+    QFont font = painter.font();
+    font.setPixelSize(px);
+    painter.setFont(font);
+    const QRect room = frame.rect().adjusted(px, px, -px, -px);
+    const int flags = Qt::AlignLeft | Qt::AlignBottom | Qt::TextWordWrap;
+    const QRect band = painter.boundingRect(room, flags, QStr(text)).adjusted(-px / 2, -px / 4, px / 2, px / 4);
+    const QColor under = frame.pixelColor(band.bottomLeft().x(), std::min(band.bottom(), frame.height() - 1));
+    painter.fillRect(band, under);
+    painter.setPen(qGray(under.rgb()) < 128 ? Qt::white : Qt::black);
+    painter.drawText(room, flags, QStr(text));
+}
+
 } // namespace
 
 const tFrameClock &SteadyFrameClock()
@@ -444,16 +468,18 @@ std::optional<QRgb> tProjektedFrame::PlainComposed(bool contentShown, const tBla
     return m_backFill ? std::optional<QRgb>(m_backFill->rgb()) : std::nullopt;
 }
 
-void tProjektedFrame::ComposeFrame(bool contentShown, const tBlankFrame &blank)
+void tProjektedFrame::ComposeFrame(bool contentShown, const tBlankFrame &blank, const std::string &notice)
 {
-    const std::optional<QRgb> plain = PlainComposed(contentShown, blank);
+    const std::optional<QRgb> plain = notice.empty() ? PlainComposed(contentShown, blank) : std::nullopt;
     m_composed = QImage();
     m_plainSize = QSize();
     if (plain) {
         m_plain = *plain;
         m_plainSize = Geometry.Rotation % 2 ? m_size.transposed() : m_size;
     } else if (contentShown || m_size.isEmpty()) {
-        m_composed = RotateBitmap(BackBuffer(), Geometry.Rotation, Geometry.Tilt);
+        QImage source = BackBuffer(); // shared: the notice goes on a copy, the slide's buffer stays as it is
+        DrawNotice(source, notice);
+        m_composed = RotateBitmap(source, Geometry.Rotation, Geometry.Tilt);
     } else {
         QImage source(m_size, QImage::Format_RGB32);
         source.fill(blank.OffColor);
@@ -463,6 +489,7 @@ void tProjektedFrame::ComposeFrame(bool contentShown, const tBlankFrame &blank)
             else
                 DrawPictureFile(source, blank.PictureFile, DrawMode);
         }
+        DrawNotice(source, notice);
         m_composed = RotateBitmap(source, Geometry.Rotation, Geometry.Tilt);
     }
     if (UseTransitions)

@@ -100,8 +100,9 @@ public:
     void DrawPictureFile(QImage &canvas, const std::string &fileName, int32_t drawMode);
 
     // Builds the frame to show from the back buffer (or the blank frame while the content is not shown) and,
-    // with transitions on, starts a cross-fade to it. A frame of one colour is kept as that colour.
-    void ComposeFrame(bool contentShown, const tBlankFrame &blank);
+    // with transitions on, starts a cross-fade to it. A frame of one colour is kept as that colour. A notice is
+    // written over the frame, small, where it reads right on the wall.
+    void ComposeFrame(bool contentShown, const tBlankFrame &blank, const std::string &notice = {});
     // The composed frame as a picture (made from the colour for a frame of one colour); null before the first.
     QImage ComposedFrame() const;
     QSize ComposedSize() const { return m_composed.isNull() ? m_plainSize : m_composed.size(); }

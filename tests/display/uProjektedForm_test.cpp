@@ -8,6 +8,7 @@
 #include "store/uTxTar.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WallNotice.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XvfbRun.h"
 
@@ -347,6 +348,96 @@ TEST_F(uProjektedForm, ProjectorShowsTheReceivedPictureForNoItem)
     logic.SetCurrentItem(nullptr);
     EXPECT_EQ(BackPixel(160, 120), qRgb(255, 255, 0));
     EXPECT_TRUE(hub.log.empty());
+}
+
+namespace {
+
+constexpr const char *kLinkError = "Érvénytelen hálózati könyvtár! A vetítő gép fiókjának írási jog kell a könyvtárhoz.";
+
+enum class tReceived { Nothing, Text, Picture };
+
+struct tNoticeCase {
+    const char *name;
+    int32_t role;
+    tReceived shown;
+    bool projecting;
+    bool notice;
+};
+void PrintTo(const tNoticeCase &c, std::ostream *os) { *os << c.name; }
+
+class uProjektedFormWall : public uProjektedForm {
+protected:
+    const QImage received = [] {
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::yellow);
+        return img;
+    }();
+    // The wall once the repaints queued so far are done.
+    QImage Wall()
+    {
+        QCoreApplication::processEvents();
+        return frame.ComposedFrame();
+    }
+};
+
+class uProjektedFormWallNotice : public uProjektedFormWall, public ::testing::WithParamInterface<tNoticeCase> {};
+
+} // namespace
+
+// A projector PC's main window is hidden: its wall writes the link's error, small, while it shows nothing it
+// received, over a blank or a shown projection alike. Any other PC's wall stays as it was.
+TEST_P(uProjektedFormWallNotice, AProjectorPcsWallWritesItsLinkErrorWhileNothingReceivedIsShown)
+{
+    const tNoticeCase &c = GetParam();
+    settings.Role = c.role;
+    Apply();
+    const QImage before = Wall();
+    if (c.shown == tReceived::Picture) {
+        logic.ReceivedPicture = &received;
+        logic.SetCurrentItem(nullptr);
+    } else if (c.shown == tReceived::Text) {
+        logic.SetCurrentItem(Text("Győzelmet vett Jézus"));
+    }
+    logic.SetProjecting(c.projecting);
+    const QImage without = Wall();
+    logic.SetLinkError(kLinkError);
+    EXPECT_EQ(logic.WallNotice(), c.notice ? kLinkError : "");
+    const QImage with = Wall();
+    EXPECT_EQ(ShowsNotice(with), c.notice);
+    if (!c.notice) {
+        EXPECT_EQ(with, without) << "the wall is as it was";
+    }
+    if (c.shown == tReceived::Nothing && !c.projecting && !c.notice) {
+        EXPECT_EQ(with, before) << "the off colour alone";
+    }
+
+    logic.SetLinkError("");
+    EXPECT_EQ(logic.WallNotice(), "");
+    EXPECT_EQ(Wall(), without) << "the link works: the wall is as it was without the error";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, uProjektedFormWallNotice,
+    ::testing::Values(tNoticeCase{"ProjectorBlank", PcRole::Projector, tReceived::Nothing, false, true},
+                      tNoticeCase{"ProjectorProjectingNothing", PcRole::Projector, tReceived::Nothing, true, true},
+                      tNoticeCase{"ProjectorShowingAText", PcRole::Projector, tReceived::Text, true, false},
+                      tNoticeCase{"ProjectorHoldingATextBlank", PcRole::Projector, tReceived::Text, false, false},
+                      tNoticeCase{"ProjectorShowingAPicture", PcRole::Projector, tReceived::Picture, true, false},
+                      tNoticeCase{"StandAloneBlank", PcRole::StandAlone, tReceived::Nothing, false, false},
+                      tNoticeCase{"StandAloneProjecting", PcRole::StandAlone, tReceived::Nothing, true, false},
+                      tNoticeCase{"ControllerBlank", PcRole::Controller, tReceived::Nothing, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The error goes from the wall as soon as something received is there, also while the projection is blank.
+TEST_F(uProjektedFormWall, TheLinkErrorGoesWhenATextComesWhileTheWallIsBlank)
+{
+    settings.Role = PcRole::Projector;
+    Apply();
+    logic.SetLinkError(kLinkError);
+    ASSERT_TRUE(ShowsNotice(Wall()));
+    logic.SetCurrentItem(Text("Győzelmet vett Jézus"));
+    EXPECT_FALSE(ShowsNotice(Wall()));
+    EXPECT_EQ(Wall().pixel(10, 10), qRgb(0, 0, 0)) << "the blank wall in the off colour";
 }
 
 TEST(uProjektedFormColour, WindowsColourValues)

@@ -2,8 +2,10 @@
 
 #include "tests/support/FreshPages.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WallNotice.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -353,6 +355,58 @@ TEST(uProjektedFrame, BlankFrame)
         EXPECT_EQ(frame.ComposedFrame().pixel(0, 0), qRgb(255, 255, 255)) << c.name;
     }
 }
+
+namespace {
+
+struct tFrameNoticeCase {
+    const char *name;
+    bool contentShown;
+    QColor under;   // the off colour, or the shown slide's background
+    int32_t rotation;
+    QRgb ink;
+    bool mirrored;  // the notice stands at the bottom right of the frame (it reads right on a mirrored wall)
+    bool upsideDown;
+};
+void PrintTo(const tFrameNoticeCase &c, std::ostream *os) { *os << c.name; }
+
+class uProjektedFrameNotice : public ::testing::TestWithParam<tFrameNoticeCase> {};
+
+} // namespace
+
+// A few words written small into the frame, before its orientation, in the colour that stands out from what
+// lies under them; the slide's own back buffer stays without them.
+TEST_P(uProjektedFrameNotice, IsWrittenSmallWhereItReadsRightOnTheWall)
+{
+    const tFrameNoticeCase &c = GetParam();
+    tProjektedFrame frame;
+    frame.Geometry.Rotation = c.rotation;
+    frame.UpdateDrawArea({640, 480}, false);
+    frame.FillBackBuffer(c.under);
+    frame.ComposeFrame(c.contentShown, {c.under, false, nullptr, ""},
+                       "Érvénytelen hálózati könyvtár! A vetítő gép fiókjának írási jog kell a könyvtárhoz.");
+    const QImage wall = frame.ComposedFrame();
+    ASSERT_EQ(wall.size(), QSize(640, 480));
+    const QRect area = NoticeArea(wall.size());
+    const QRect there = c.upsideDown ? QRect(640 - area.right() - 1, 0, area.width(), area.height())
+                        : c.mirrored ? QRect(640 - area.right() - 1, area.top(), area.width(), area.height())
+                                     : area;
+    EXPECT_GE(PixelsNear(wall, there, c.ink), kNoticeInk);
+    const QRect band(0, c.upsideDown ? 0 : 480 * 3 / 4, 640, 480 / 4); // the edge the words stand at
+    EXPECT_EQ(PixelsNear(wall, wall.rect(), c.ink), PixelsNear(wall, band, c.ink)) << "small, along one edge";
+    const QString shots = qEnvironmentVariable("LUMORA_SHOTS", QDir::tempPath() + "/lumora-shots");
+    QDir().mkpath(shots);
+    wall.save(QString("%1/wall-notice-%2.png").arg(shots, c.name));
+    EXPECT_EQ(PixelsNear(frame.BackBuffer(), frame.BackBuffer().rect(), c.ink), 0u) << "the slide stays as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, uProjektedFrameNotice,
+    ::testing::Values(tFrameNoticeCase{"BlankDark", false, Qt::black, 0, qRgb(255, 255, 255), false, false},
+                      tFrameNoticeCase{"BlankLight", false, QColor(240, 240, 200), 0, qRgb(0, 0, 0), false, false},
+                      tFrameNoticeCase{"ShownDarkBlue", true, QColor(0, 0, 90), 0, qRgb(255, 255, 255), false, false},
+                      tFrameNoticeCase{"MirroredLeftRight", false, Qt::black, 4, qRgb(255, 255, 255), true, false},
+                      tFrameNoticeCase{"Rotated180", true, Qt::black, 2, qRgb(255, 255, 255), false, true}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class uProjektedFrameFade : public ::testing::Test {
 protected:

@@ -72,6 +72,7 @@ void tNetIO::Stop()
 void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared)
 {
     Stop();
+    ClearError();
     m_config = config;
     m_sending = false;
     m_parser.SetMaxPayload(config.MaxPayload);
@@ -99,6 +100,7 @@ void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const 
 void tNetIO::StartSending(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared)
 {
     Stop();
+    ClearError();
     m_config = config;
     m_sending = true;
     m_parser.SetMaxPayload(config.MaxPayload);
@@ -162,8 +164,7 @@ void tNetIO::ReconnectTimer()
 {
     if (m_socket && m_socket->state() == QAbstractSocket::ConnectedState)
         return;
-    m_errorText.clear();
-    SetStatus(NetStatus::Ok);
+    ClearError();
     Connect();
 }
 
@@ -371,13 +372,18 @@ void tNetIO::SetError(int32_t status, const std::string &text)
     SetStatus(status);
 }
 
+void tNetIO::ClearError()
+{
+    m_errorText.clear();
+    SetStatus(NetStatus::Ok);
+}
+
 void tNetIO::MarkConnected()
 {
     if (m_connected)
         return;
     m_connected = true;
-    m_errorText.clear();
-    SetStatus(NetStatus::Ok);
+    ClearError();
     PostEvent(tEvent::Connected);
 }
 

@@ -118,6 +118,10 @@ private:
     void ServeTcp();
     void SetStatus(int32_t status);
     void SetError(int32_t status, const std::string &text);
+    // Status 0 and no error text: at a retry, at a connect, and at a start, where an error of the old settings
+    // would stand until the link works, and for good on a link that takes no part (links 2 to 6 of a TCP
+    // projector PC).
+    void ClearError();
     bool CheckPort(int32_t port);
     void MarkDisconnected();
     void PostEvent(tEvent event);

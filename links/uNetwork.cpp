@@ -8,6 +8,7 @@
 #include "platform/uUiServices.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QRegularExpression>
 #include <QTimer>
@@ -51,14 +52,18 @@ void tNetwork::SetProjection(tProjektion *projection)
     projection->ReceivedPicture = m_receivedPic.isNull() ? nullptr : &m_receivedPic;
     projection->ReceivedBlank = m_receivedBlank.isNull() ? nullptr : &m_receivedBlank;
     ShowHeld();
+    projection->SetLinkError(m_linkErrors.Shown());
 }
 
 void tNetwork::SetHost(tNetworkHost *host)
 {
     m_host = host;
-    if (host)
-        for (const tRemoteCommand &command : std::exchange(m_heldCommands, {}))
-            QueueRemoteCommand(command);
+    if (!host)
+        return;
+    if (!m_linkErrors.Shown().empty())
+        host->ShowError(m_linkErrors.Shown());
+    for (const tRemoteCommand &command : std::exchange(m_heldCommands, {}))
+        QueueRemoteCommand(command);
 }
 
 void tNetwork::FollowSettings()
@@ -97,6 +102,7 @@ void tNetwork::ApplyNetSettings()
     m_started = true;
     for (auto &link : m_links)
         link->Stop();
+    m_linkErrors.Restarted();
     m_role = m_globals.GetRole();
     m_hasNet = m_globals.GetHasNet();
     for (int i = 1; i <= kLinks; ++i)
@@ -190,14 +196,24 @@ void tNetwork::SendRemoteCommand(uint32_t code)
 
 // ---- link events
 
+// Logged at once: on a projector PC the windows come later, and its main window stays hidden.
 void tNetwork::LinkStatusChanged(tNetIO &link)
 {
+    if (m_linkErrors.Report(link.Index(), link.ErrorText())) {
+        const tNetLinkConfig &config = m_configs[static_cast<size_t>(link.Index() - 1)];
+        const std::string where = config.OnIP ? std::string() : " (" + config.Folder + ")";
+        qWarning().noquote() << QString("Network: link %1: ").arg(link.Index()) + QStr(link.ErrorText() + where);
+    }
+    const std::string shown = m_linkErrors.Shown();
     if (m_host)
-        m_host->ShowError(link.ErrorText());
+        m_host->ShowError(shown);
+    if (m_projection)
+        m_projection->SetLinkError(shown);
 }
 
 void tNetwork::LinkConnected(tNetIO &link)
 {
+    m_linkErrors.Works(link.Index());
     if (IsProjectorPc())
         return;
     if (m_projection)

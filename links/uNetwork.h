@@ -7,6 +7,7 @@
 #include "display/uProjektedForm.h"
 #include "display/uProjektedFrame.h"
 #include "links/uNetBaseIO.h"
+#include "links/uNetErrors.h"
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
 
@@ -48,9 +49,11 @@ public:
     explicit tNetwork(tGlobals &globals, const tFrameClock &clock = SteadyFrameClock());
     ~tNetwork() override;
 
-    // The main window; a remote command taken before there was one is carried out once it is there.
+    // The main window; a remote command taken before there was one is carried out once it is there, and a link's
+    // error is shown.
     void SetHost(tNetworkHost *host);
-    // The projection window's logic. Without one, what is received is kept, and shown when one is given.
+    // The projection window's logic. Without one, what is received is kept, and shown when one is given; so is
+    // a link's error, which a projector PC's wall shows.
     void SetProjection(tProjektion *projection);
     void SetShutdown(tShutdownFn shutdown) { m_shutdown = std::move(shutdown); }
     // Registers with the settings object; every change restarts the links when it touches them.
@@ -169,6 +172,7 @@ private:
         bool StateLast = false; // the state came after the slide
     };
     tHeld m_held;
+    tNetErrors m_linkErrors;
     tBrokerSink m_brokerSink{*this};
     std::array<std::unique_ptr<tNetIO>, kLinks> m_links;
 };

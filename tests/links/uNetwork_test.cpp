@@ -18,6 +18,7 @@
 #include "tests/links/LogCapture.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WallNotice.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1384,5 +1385,94 @@ TEST(uNetworkSettings, OnlyARealChangeRestartsTheLinks)
         QCoreApplication::processEvents();
         EXPECT_EQ(QFile::exists(QStr(marker)), !c.restarts) << c.change;
         QFile::remove(QStr(marker));
+    }
+}
+
+namespace {
+
+constexpr const char *kMissingFolder = "Érvénytelen hálózati könyvtár!";
+
+struct tEarlyErrorCase {
+    const char *name;
+    int32_t role;
+    bool onTheWall;
+};
+void PrintTo(const tEarlyErrorCase &c, std::ostream *os) { *os << c.name; }
+
+class uNetworkEarlyLinkError : public ::testing::TestWithParam<tEarlyErrorCase> {};
+
+} // namespace
+
+// The links start with the settings, before the windows: an error they report then is logged at once, kept, and
+// given to the main window's error panel once, when it exists; a projector PC's wall writes it too.
+TEST_P(uNetworkEarlyLinkError, IsLoggedKeptAndShownOnceTheWindowsExist)
+{
+    const tEarlyErrorCase &c = GetParam();
+    ScriptedUiScope ui;
+    TempDir dir;
+    LogCapture log;
+    tGlobals globals;
+    globals.SetRole(c.role);
+    globals.SetHasNet(true);
+    globals.SetNetOnIP(false);
+    globals.SetNetDir(dir.path("missing"));
+    tNetwork hub(globals);
+    hub.ApplyNetSettings();
+    ASSERT_TRUE(WaitFor([] { return LogCapture::Count("Network: link") > 0; })) << LogCapture::All();
+    QCoreApplication::processEvents(); // every link's status event has come, with no window to show it
+    EXPECT_EQ(LogCapture::Count("Network: link 1: " + std::string(kMissingFolder) + " (" + dir.path("missing") + "/)"),
+              1u) << LogCapture::All();
+    EXPECT_EQ(LogCapture::Count("Network: link"), 1u) << "six links on one folder say it once\n" << LogCapture::All();
+
+    RecordingHost host;
+    hub.SetHost(&host);
+    const std::unique_ptr<tProjektedForm> form = CreateProjektedForm(globals, nullptr);
+    form->resize(640, 480);
+    form->ApplySettings();
+    hub.SetProjection(&form->Logic());
+    EXPECT_EQ(host.errors, std::vector<std::string>{kMissingFolder});
+    EXPECT_EQ(form->Logic().WallNotice(), c.onTheWall ? kMissingFolder : "");
+    QCoreApplication::processEvents(); // the repaint it queued
+    EXPECT_EQ(ShowsNotice(form->Logic().Frame().ComposedFrame()), c.onTheWall);
+    hub.SetProjection(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, uNetworkEarlyLinkError,
+                         ::testing::Values(tEarlyErrorCase{"Projector", PcRole::Projector, true},
+                                           tEarlyErrorCase{"StandAlone", PcRole::StandAlone, false},
+                                           tEarlyErrorCase{"Controller", PcRole::Controller, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A projector PC set right while it runs: the links started anew report no error, so the error panel is cleared
+// and the wall no longer writes it, before anything comes; also where only link 1 takes part (TCP).
+TEST(uNetworkLinkError, GoesWhenTheLinksStartedAnewWork)
+{
+    ScriptedUiScope ui;
+    const struct {
+        const char *name;
+        std::function<void(tGlobals &, const TempDir &)> setRight;
+    } cases[] = {
+        {"a folder that exists", [](tGlobals &g, const TempDir &dir) { g.SetNetDir(dir.path()); }},
+        {"TCP on a free port",
+         [](tGlobals &g, const TempDir &) {
+             g.SetRecIPport(FreePort());
+             g.SetNetOnIP(true);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Pc projector(PcRole::Projector, [&](tGlobals &g) {
+            g.SetNetOnIP(false);
+            g.SetNetDir(dir.path("missing"));
+        });
+        ASSERT_TRUE(WaitFor([&] { return projector.Projection().WallNotice() == kMissingFolder; }));
+        ASSERT_TRUE(WaitFor([&] { return ShowsNotice(projector.Projection().Frame().ComposedFrame()); }));
+        c.setRight(projector.globals, dir);
+        EXPECT_TRUE(WaitFor([&] { return projector.Projection().WallNotice().empty(); }));
+        EXPECT_TRUE(WaitFor([&] { return !ShowsNotice(projector.Projection().Frame().ComposedFrame()); }));
+        EXPECT_EQ(projector.host.errors.back(), "");
+        for (int i = 1; i <= tNetwork::kLinks; ++i)
+            EXPECT_EQ(projector.hub->GetLink(i).Status(), NetStatus::Ok) << "link " << i;
     }
 }

@@ -32,12 +32,6 @@ void PrintTo(const tWay &way, std::ostream *os) { *os << way.name; }
 
 class ProjectorPcSetupX11 : public ::testing::TestWithParam<tWay> {};
 
-QString CurrentTestName()
-{
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return QString("%1.%2").arg(info->test_suite_name(), info->name());
-}
-
 // The dialog run on the wall PC, a copy started normally, on the settings folder; the page is photographed.
 void SetUpTheWallPc(const std::string &settingsFolder, uint16_t port, const tWay &way)
 {

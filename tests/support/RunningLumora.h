@@ -14,7 +14,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 
 // Settings that hold a broker id, so the program asks no web service at its start.
 inline std::string QuietSettingsFolder(const TempDir &dir, const std::string &name)
@@ -36,19 +40,40 @@ inline bool LockNames(const std::string &lockFile, qint64 pid)
            QByteArray::fromStdString(TempDir::read(lockFile)).trimmed().toLongLong() == pid;
 }
 
-// The program started as an operator starts it, on the settings folder given; stopped by its own pid.
+// Another user for the program to run as, from a test run as root: its id and a home folder it owns, which is
+// its runtime folder too. The program starts from a name of its own in that home, which the user can reach
+// wherever the build lies.
+struct tOtherUser {
+    uid_t uid;
+    std::string home;
+};
+
+// The program started as an operator starts it, on the settings folder given; stopped by its own pid (setpriv
+// runs it in its own process).
 class RunningLumora {
 public:
-    RunningLumora(const std::string &settingsFolder, const std::string &log, const QStringList &switches = {})
+    RunningLumora(const std::string &settingsFolder, const std::string &log, const QStringList &switches = {},
+                  const std::optional<tOtherUser> &user = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LUMORA_CONFIG_DIR", QStr(settingsFolder));
         // In a sanitizer build the program has none of the tests' leak suppressions; its exit code is what counts.
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        QString program = QCoreApplication::applicationDirPath() + "/lumora";
+        QStringList args = QStringList{"--debug-log", QStr(log)} + switches;
+        if (user) {
+            const std::string own = user->home + "/lumora";
+            if (!TempDir::exists(own) && ::link(program.toLocal8Bit().constData(), own.c_str()) != 0)
+                std::filesystem::copy_file(program.toStdString(), own);
+            env.insert("HOME", QStr(user->home));
+            env.insert("XDG_RUNTIME_DIR", QStr(user->home));
+            const QString id = QString::number(user->uid);
+            args = QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", QStr(own)} + args;
+            program = "/usr/bin/setpriv";
+        }
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QCoreApplication::applicationDirPath() + "/lumora",
-                        QStringList{"--debug-log", QStr(log)} + switches);
+        m_process.start(program, args);
     }
     ~RunningLumora()
     {

@@ -57,6 +57,12 @@ tXvfbRun RunTestUnderXvfb(const QString &testName, const QString &screen)
     return run;
 }
 
+QString CurrentTestName()
+{
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return QString("%1.%2").arg(info->test_suite_name(), info->name());
+}
+
 void RunInXSession(const QString &testName, const std::function<void()> &body,
                    const std::function<tXvfbRun(const QString &)> &start)
 {

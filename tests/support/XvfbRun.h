@@ -35,6 +35,9 @@ int StartXServer(QProcess &server, const QString &program, const QStringList &ar
 // and output of run.
 void RunTestOnDisplay(const QString &testName, int display, tXvfbRun &run);
 
+// The full GoogleTest name ("Suite.Test") of the test that runs now, as RunInXSession takes it.
+QString CurrentTestName();
+
 // The body of a test that needs a real X session: run here when this process is on X already; otherwise the test
 // runs again in a child on the server that start provides, and the child's failure fails this test.
 void RunInXSession(const QString &testName, const std::function<void()> &body,

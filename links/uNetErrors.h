@@ -15,8 +15,6 @@ public:
     bool Report(int link, const std::string &text);
     // The link works (it connected): an error it reports later is new again.
     void Works(int link);
-    // The links started anew: what they report now is new again.
-    void Restarted() { m_logged = {}; }
     // The error shown: the newest of the links in error; empty while every link works.
     std::string Shown() const;
 

@@ -102,13 +102,18 @@ void tNetwork::ApplyNetSettings()
     m_started = true;
     for (auto &link : m_links)
         link->Stop();
-    m_linkErrors.Restarted();
+    // What the links report from now on is of the new settings; without links there is no link error.
+    const bool errorShown = !m_linkErrors.Shown().empty();
+    m_linkErrors = tNetErrors();
     m_role = m_globals.GetRole();
     m_hasNet = m_globals.GetHasNet();
     for (int i = 1; i <= kLinks; ++i)
         m_configs[static_cast<size_t>(i - 1)] = ConfigOf(m_globals, i);
-    if (!m_hasNet)
+    if (!m_hasNet) {
+        if (errorShown)
+            ShowLinkError();
         return;
+    }
     for (int i = 1; i <= kLinks; ++i) {
         const tNetLinkConfig &config = m_configs[static_cast<size_t>(i - 1)];
         // The links poll one folder through the first one's view of it: one watch of its writers, one log.
@@ -204,6 +209,11 @@ void tNetwork::LinkStatusChanged(tNetIO &link)
         const std::string where = config.OnIP ? std::string() : " (" + config.Folder + ")";
         qWarning().noquote() << QString("Network: link %1: ").arg(link.Index()) + QStr(link.ErrorText() + where);
     }
+    ShowLinkError();
+}
+
+void tNetwork::ShowLinkError()
+{
     const std::string shown = m_linkErrors.Shown();
     if (m_host)
         m_host->ShowError(shown);

@@ -133,6 +133,8 @@ private:
     void ShowText(std::unique_ptr<tLiteral> text, const std::string &nextLine);
     void ShowPicture();
     void ShowHeld();
+    // The links' error as it stands, in the error panel and on a projector PC's wall.
+    void ShowLinkError();
     template <typename F> void ForAllLinks(F call);
 
     tGlobals &m_globals;

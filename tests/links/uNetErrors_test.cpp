@@ -60,15 +60,4 @@ INSTANTIATE_TEST_SUITE_P(
                     "1.IP hiba: Host unreachable", 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A start anew of the links (the settings changed) says again what they report then.
-TEST(uNetErrorsRestart, TheLinksStartedAnewSayTheirErrorAgain)
-{
-    tNetErrors errors;
-    EXPECT_TRUE(errors.Report(1, kFolder));
-    EXPECT_FALSE(errors.Report(1, kFolder));
-    errors.Restarted();
-    EXPECT_TRUE(errors.Report(1, kFolder));
-    EXPECT_EQ(errors.Shown(), kFolder);
-}
-
 } // namespace

@@ -1444,20 +1444,24 @@ INSTANTIATE_TEST_SUITE_P(Roles, uNetworkEarlyLinkError,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A projector PC set right while it runs: the links started anew report no error, so the error panel is cleared
-// and the wall no longer writes it, before anything comes; also where only link 1 takes part (TCP).
-TEST(uNetworkLinkError, GoesWhenTheLinksStartedAnewWork)
+// and the wall no longer writes it, before anything comes; also where only link 1 takes part (TCP), and where
+// no link runs any more.
+TEST(uNetworkLinkError, GoesOnceTheSettingsAreRight)
 {
     ScriptedUiScope ui;
     const struct {
         const char *name;
         std::function<void(tGlobals &, const TempDir &)> setRight;
+        bool linksRun;
     } cases[] = {
-        {"a folder that exists", [](tGlobals &g, const TempDir &dir) { g.SetNetDir(dir.path()); }},
+        {"a folder that exists", [](tGlobals &g, const TempDir &dir) { g.SetNetDir(dir.path()); }, true},
         {"TCP on a free port",
          [](tGlobals &g, const TempDir &) {
              g.SetRecIPport(FreePort());
              g.SetNetOnIP(true);
-         }},
+         },
+         true},
+        {"no local network", [](tGlobals &g, const TempDir &) { g.SetHasNet(false); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1472,7 +1476,7 @@ TEST(uNetworkLinkError, GoesWhenTheLinksStartedAnewWork)
         EXPECT_TRUE(WaitFor([&] { return projector.Projection().WallNotice().empty(); }));
         EXPECT_TRUE(WaitFor([&] { return !ShowsNotice(projector.Projection().Frame().ComposedFrame()); }));
         EXPECT_EQ(projector.host.errors.back(), "");
-        for (int i = 1; i <= tNetwork::kLinks; ++i)
+        for (int i = 1; c.linksRun && i <= tNetwork::kLinks; ++i)
             EXPECT_EQ(projector.hub->GetLink(i).Status(), NetStatus::Ok) << "link " << i;
     }
 }

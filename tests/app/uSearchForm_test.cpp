@@ -519,6 +519,11 @@ tLongHit OpenWithTheLongHit(tSearchForm &form, const QString &shot)
         tDiaLst &list = *HitList(form);
         auto *bar = list.findChild<QScrollBar *>("SideScrollBar");
         ASSERT_NE(bar, nullptr) << "the hit list cannot scroll sideways";
+        // The hits drawn, and the side bar following what they need.
+        ASSERT_TRUE(QTest::qWaitFor([&list, bar] {
+            const int beyond = std::max(0, list.Logic().ContentWidth() - list.Logic().ViewSize().width());
+            return list.Logic().ContentWidth() > 0 && bar->maximum() == beyond && bar->isVisible() == (beyond > 0);
+        }));
         seen.sideBar = bar->isVisible();
         bar->setValue(bar->maximum());
         tRecordingCanvas canvas(list.Surface()->size());

@@ -227,8 +227,9 @@ void tDiaLst::PaintSurface()
     m_logic->PaintRows(canvas);
     SyncScrollBar();
     // The paint has measured the rows in view; the side bar follows them after it, as showing or hiding the bar
-    // lays the list out again.
-    if (!m_sideBarPosted && !SideBarInStep()) {
+    // lays the list out again. A list being filled keeps its bar until its new rows are painted, so that the hits
+    // of a new search do not hide the bar and show it again.
+    if (!m_sideBarPosted && !m_logic->Updating() && !SideBarInStep()) {
         m_sideBarPosted = true;
         QMetaObject::invokeMethod(this, [this] {
             m_sideBarPosted = false;

@@ -4,6 +4,7 @@
 #include "core/uControlBase.h"
 #include "display/uCanvas.h"
 #include "tests/support/DrawnColours.h"
+#include "tests/support/EventCounter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -250,17 +251,6 @@ public:
     tCountingLogic &Counting() { return static_cast<tCountingLogic &>(Logic()); }
 };
 
-// Counts the paints of a widget.
-class tPaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        paints += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-};
-
 struct tHitListCase {
     const char *name;
     std::function<void(tDiaLst &list, const std::vector<tTxBase *> &hits)> act;
@@ -306,17 +296,17 @@ TEST_P(uDiaLstHits, OnlyThePaintsDrawRowsAndOnlyThoseInView)
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }));
 
-    tPaintCounter counter;
-    list.Surface()->installEventFilter(&counter);
+    tEventCounter paints(QEvent::Paint);
+    list.Surface()->installEventFilter(&paints);
     list.Counting().drawn = 0;
     GetParam().act(list, hits);
-    ASSERT_TRUE(QTest::qWaitFor([&counter] { return counter.paints > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&paints] { return paints.count > 0; }));
     QApplication::processEvents();
 
     const int rowsInView = list.Logic().ViewHeight() / list.Logic().RowHeight(1) + 1;
     EXPECT_GT(list.Counting().drawn, 0) << "the rows were drawn";
-    EXPECT_LE(list.Counting().drawn, counter.paints * rowsInView)
-        << counter.paints << " paints of " << rowsInView << " rows in view";
+    EXPECT_LE(list.Counting().drawn, paints.count * rowsInView)
+        << paints.count << " paints of " << rowsInView << " rows in view";
     ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); })) << "the wide hit still scrolls sideways";
     bar->setValue(bar->maximum());
     EXPECT_EQ(bar->maximum(), list.Logic().ContentWidth() - list.Surface()->width());

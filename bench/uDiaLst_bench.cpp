@@ -84,8 +84,8 @@ template <typename L> bool SetSideScroll(L &logic, bool on)
     }
 }
 
-// The search dialog as the program opens it, in the list font of a fresh profile, its hit list scrolling sideways
-// as argument 0 says.
+// The search dialog as the program opens it, its list font at the size of a fresh profile, its hit list scrolling
+// sideways as argument 0 says.
 struct tOpenSearch {
     QApplication &app = BenchApp();
     tSearchForm form{Hymnal().stores, std::vector<int32_t>(kStores, 3)};

@@ -226,6 +226,16 @@ void tDiaLst::PaintSurface()
     m_logic->HighlightColor = palette().color(QPalette::Highlight);
     m_logic->PaintRows(canvas);
     SyncScrollBar();
+    // The paint has measured the rows in view; the side bar follows them after it, as showing or hiding the bar
+    // lays the list out again. A list being filled keeps its bar until its new rows are painted, so that the hits
+    // of a new search do not hide the bar and show it again.
+    if (!m_sideBarPosted && !m_logic->Updating() && !SideBarInStep()) {
+        m_sideBarPosted = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_sideBarPosted = false;
+            SyncSideBar();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void tDiaLst::PaintSearchCaption()
@@ -276,12 +286,19 @@ void tDiaLst::SyncScrollBar()
     m_syncing = false;
 }
 
-// The side bar comes and goes with what the rows need, which changes with them, never in a paint.
+bool tDiaLst::SideBarInStep() const
+{
+    const int beyond = m_logic->MaxLeftOffset();
+    return m_sideBar->maximum() == beyond && m_sideBar->value() == m_logic->LeftOffset() &&
+           m_sideBar->isVisibleTo(this) == (beyond > 0);
+}
+
+// The side bar comes and goes with what the rows need, never in a paint.
 void tDiaLst::SyncSideBar()
 {
-    const int beyond = m_logic->ContentWidth() - m_logic->ViewSize().width();
+    const int beyond = m_logic->MaxLeftOffset();
     m_syncing = true;
-    m_sideBar->setRange(0, std::max(0, beyond));
+    m_sideBar->setRange(0, beyond);
     m_sideBar->setPageStep(std::max(1, m_logic->ViewSize().width()));
     m_sideBar->setSingleStep(std::max(1, fontMetrics().averageCharWidth() * 4));
     m_sideBar->setValue(m_logic->LeftOffset());
@@ -294,7 +311,6 @@ void tDiaLst::Repaint(int row)
     if (!m_surface)
         return;
     SyncScrollBar();
-    SyncSideBar();
     const QRect r = row < 0 ? QRect() : m_logic->RowRect(row);
     if (row < 0 || r.isEmpty()) {
         m_surface->update();

@@ -64,6 +64,7 @@ private:
     void SearchBarChanged();
     void SyncScrollBar();
     void SyncSideBar();
+    bool SideBarInStep() const;
     int SearchCaptionWidth() const;
     void Repaint(int row);
     bool SurfaceKeyDown(int key, Qt::KeyboardModifiers modifiers);
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<tCaret> m_caret;
     QTimer m_searchTimer;
     bool m_syncing = false;
+    bool m_sideBarPosted = false; // a SyncSideBar waits in the event queue
     bool m_captionPainted = false;
     tDiaLstColumn m_cursorColumn = tDiaLstColumn::None;
 };

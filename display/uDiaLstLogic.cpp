@@ -644,7 +644,6 @@ void tDiaLstLogic::SetSearchText(const std::string &s)
     }
     m_searchCaret = std::min(m_searchCaret, CharCount(m_searchText));
     RestartTimeout();
-    RowsResized(); // the matches are drawn in bold
     if (OnSearchBarChanged)
         OnSearchBarChanged();
     Repaint();

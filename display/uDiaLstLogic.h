@@ -163,14 +163,17 @@ public:
     int MarkColumnsWidth() const;
     tDiaLstColumn ColumnAt(int x) const;
 
-    // ---- sideways scrolling, for rows wider than the view; off unless switched on, as it measures every row
+    // ---- sideways scrolling, for rows wider than the view; off unless switched on. A row is measured as it is
+    // painted, also beyond the view's edge, so a list of any length costs only the rows in view.
     bool SideScroll() const { return m_sideScroll; }
     void SetSideScroll(bool on);
-    // How far the widest row reaches; 0 while sideways scrolling is off.
-    int ContentWidth();
-    // How many pixels the rows are moved to the left: 0 up to what the widest row needs.
+    // How far the widest row painted since the rows, the font or the columns changed reaches; 0 while sideways
+    // scrolling is off.
+    int ContentWidth() const { return m_sideScroll ? m_contentWidth : 0; }
+    // How many pixels the rows are moved to the left: 0 up to what the widest row needs beyond the view.
     int LeftOffset() const { return m_leftOffset; }
     void SetLeftOffset(int x);
+    int MaxLeftOffset() const;
 
     // ---- type-ahead search
     const std::string &SearchText() const { return m_searchText; }
@@ -240,10 +243,8 @@ private:
     void DrawTitle(tCanvas &canvas, int i, const QRect &r, int x);
     void PaintLimitMarkers(tCanvas &canvas);
     void SpreadLimitMarkers();
-    // The rows are measured again for their width when next asked for (uDiaLstPaint.cpp).
-    void RowsResized() { m_contentWidth = -1; }
-    int MeasureContentWidth();
-    int MaxLeftOffset();
+    // The rows' widths are known again only as they are painted next.
+    void RowsResized() { m_contentWidth = 0; }
 
     tTxList m_items;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -273,6 +274,7 @@ private:
     int m_scrollMax = 0;
     int m_scrollPage = 0;
     bool m_sideScroll = false;
-    int m_contentWidth = -1; // -1: to be measured
+    int m_contentWidth = 0;
     int m_leftOffset = 0;
+    int m_rowReach = 0; // how far the texts of the row being painted reach
 };

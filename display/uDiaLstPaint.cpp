@@ -60,6 +60,9 @@ QFont Resized(QFont font, int delta)
 
 int TopFor(const tCanvas &canvas, int baseline) { return baseline - canvas.FontAscent(); }
 
+// The gap left of a row's text, kept right of the widest row's too.
+constexpr int kTextMargin = 2;
+
 } // namespace
 
 std::string tDiaLstLogic::RowText(int i)
@@ -120,38 +123,17 @@ void tDiaLstLogic::PaintRows(tCanvas &canvas)
             state |= rsFocused | (m_multiSelect ? 0 : rsSelected);
         canvas.SetBrushColor((state & rsSelected) ? HighlightColor : SurfaceColor);
         canvas.FillRect(r);
+        // Painting a row measures how far it reaches, also beyond the view: what the side bar needs.
+        m_rowReach = r.left();
         DrawItem(canvas, i, r, state);
+        m_contentWidth = std::max(m_contentWidth, m_rowReach - r.left() + kTextMargin);
         top += r.height();
     }
     if (m_showLimits)
         PaintLimitMarkers(canvas);
 }
 
-int tDiaLstLogic::ContentWidth()
-{
-    if (!m_sideScroll)
-        return 0;
-    if (m_contentWidth < 0)
-        m_contentWidth = MeasureContentWidth();
-    return m_contentWidth;
-}
-
-// Each row drawn unbounded on a canvas that only records: its texts show how far it reaches.
-int tDiaLstLogic::MeasureContentWidth()
-{
-    constexpr int kUnbounded = 1 << 20;
-    constexpr int kMargin = 2; // as left of the text
-    int width = 0;
-    for (int i = 0; i < m_count; ++i) {
-        tRecordingCanvas canvas;
-        DrawItem(canvas, i, QRect(0, 0, kUnbounded, RowHeight(i)), 0);
-        for (const tCanvasCall &call : canvas.Calls(tCanvasOp::Text))
-            width = std::max(width, call.rect.right() + 1 + kMargin);
-    }
-    return width;
-}
-
-int tDiaLstLogic::MaxLeftOffset()
+int tDiaLstLogic::MaxLeftOffset() const
 {
     return std::max(0, ContentWidth() - m_view.width());
 }
@@ -181,13 +163,14 @@ int tDiaLstLogic::DrawRowText(tCanvas &canvas, const std::string &text, int x, i
     marked.setBold(true);
     marked.setUnderline(true);
     const std::vector<tTextMatch> matches = SearchMatches(text, m_searchText, numberPos);
+    // Beyond the right edge a text is only measured, and only where the rows scroll sideways to it.
     auto segment = [&](int from, int to, const QFont &font) {
-        if (from >= to || x >= right)
+        if (from >= to || (x >= right && !m_sideScroll))
             return;
         const size_t a = CharOffset(text, from);
         const QString s = QStr(text.substr(a, CharOffset(text, to) - a));
         canvas.SetFont(font);
-        if (paint)
+        if (paint && x < right)
             canvas.TextOut(x, TopFor(canvas, baseline), s);
         x += canvas.TextWidth(s);
     };
@@ -199,6 +182,8 @@ int tDiaLstLogic::DrawRowText(tCanvas &canvas, const std::string &text, int x, i
     }
     segment(at, CharCount(text), plain);
     canvas.SetFont(plain);
+    if (paint)
+        m_rowReach = std::max(m_rowReach, x);
     return x;
 }
 
@@ -221,7 +206,7 @@ void tDiaLstLogic::DrawItem(tCanvas &canvas, int i, const QRect &r, int state)
     canvas.SetFontColor(text);
     DrawMarks(canvas, i, r, selected, pairPos);
 
-    int x = r.left() + MarkColumnsWidth() + 2;
+    int x = r.left() + MarkColumnsWidth() + kTextMargin;
     canvas.SetFont(m_font);
     if (m_titleFormat == tTitleFormat::tfFxx) {
         const QString f = QStringLiteral("F%1 ").arg(i + 1);
@@ -292,15 +277,17 @@ void tDiaLstLogic::DrawTitle(tCanvas &canvas, int i, const QRect &r, int x)
     const tTitleParts above = TitlePartsOf(m_items.GetTx(i - 1));
     const bool blankSong = IsSpacedFormat(f) || (IsIndentFormat(f) && i > 0 && IsTextRow(i - 1) &&
                                                  above.Store == parts.Store && above.Song == parts.Song);
+    // Half the row as the view shows it: a row moved sideways is wider by the move, its blank part is not.
+    const int half = (r.width() - m_leftOffset) / 2;
     if (blankSong)
-        x = std::min(DrawRowText(canvas, song, x, baseline, right, false, -1), x + r.width() / 2);
+        x = std::min(DrawRowText(canvas, song, x, baseline, right, false, -1), x + half);
     else
         x = DrawRowText(canvas, song, x, baseline, right, true, CharCount(prefix));
     if (!parts.Verse.empty())
         x = DrawRowText(canvas, "/" + parts.Verse, x, baseline, right, true, -1);
     x += canvas.TextWidth(QStringLiteral(" "));
     const auto *literal = static_cast<const tLiteralBase *>(tx);
-    if (IsLongFormat(f) && !literal->Lines.empty() && x < right) {
+    if (IsLongFormat(f) && !literal->Lines.empty() && (x < right || m_sideScroll)) {
         const QFont keep = canvas.Font();
         const int size = m_font.pointSize() > 0 ? m_font.pointSize() : 10;
         QFont small = Resized(keep, size < 12 ? -1 : size < 16 ? -2 : -4);

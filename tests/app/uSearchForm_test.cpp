@@ -9,6 +9,7 @@
 #include "store/uTxTar.h"
 #include "store/uTxTarLib.h"
 #include "tests/support/DrawnColours.h"
+#include "tests/support/EventCounter.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/XvfbRun.h"
 
@@ -28,7 +29,7 @@
 
 namespace {
 
-tKotetList Stores(int songs)
+tKotetList Stores(int songs, const std::string &firstLine = "Mint a szép híves patakra")
 {
     tKotetList list;
     auto store = std::make_unique<tKotet>();
@@ -38,7 +39,7 @@ tKotetList Stores(int songs)
         tVers *song = store->AddVers(std::make_unique<tVers>(std::to_string(s + 1) + ". ének"));
         auto verse = std::make_unique<tVersszak>();
         verse->Name = "1";
-        verse->Lines = {"Mint a szép híves patakra", "A szarvas kívánkozik"};
+        verse->Lines = {firstLine, "A szarvas kívánkozik"};
         song->AddVersszak(std::move(verse));
     }
     list.push_back(std::move(store));
@@ -287,6 +288,39 @@ TEST(SearchForm, FirstOpeningShowsTheHitsWhole)
     EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
 }
 
+// A second search whose hits are as wide as the first one's keeps the side bar under the hit list while it runs:
+// the dialog is not laid out and drawn again without the bar and once more with it.
+TEST(SearchForm, ASecondSearchKeepsTheSideBarOfWideHits)
+{
+    // A first line wider than the hit list of a small monitor at 20 points.
+    const tKotetList stores =
+        Stores(200, "Mint a szép híves patakra a szarvas kívánkozik, lelkem úgy óhajt Istenére, és hozzá fohászkodik");
+    tSearchForm form(stores, {3});
+    form.SetListFont(QFont(QStringLiteral("Liberation Sans"), 20));
+    tSearchHits hits;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, kLoadedWaitMs));
+        Child<QLineEdit>(form, "Search1Ed")->setText(QStr("szarvas"));
+        form.SearchBtnClick();
+        tDiaLst &list = *HitList(form);
+        auto *bar = list.findChild<QScrollBar *>("SideScrollBar");
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, kLoadedWaitMs))
+            << "the hits are wider than the list";
+        tEventCounter hides(QEvent::Hide);
+        bar->installEventFilter(&hides);
+        form.SearchBtnClick();
+        ASSERT_EQ(list.Logic().Count(), 200);
+        // The new hits drawn, and the bar following what they need.
+        ASSERT_TRUE(QTest::qWaitFor([&list] { return list.Logic().ContentWidth() > 0; }, kLoadedWaitMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hides.count, 0);
+        EXPECT_TRUE(bar->isVisible());
+        form.reject();
+    });
+    EXPECT_EQ(form.Execute(hits), tSearchForm::Cancelled);
+}
+
 // The hits are drawn in the profile's list font: at the largest size the settings offer the rows stand well taller
 // than at the profile's default size, and taller than a line in the dialog's own font.
 TEST(SearchForm, HitRowsAreDrawnInTheListFont)
@@ -519,6 +553,11 @@ tLongHit OpenWithTheLongHit(tSearchForm &form, const QString &shot)
         tDiaLst &list = *HitList(form);
         auto *bar = list.findChild<QScrollBar *>("SideScrollBar");
         ASSERT_NE(bar, nullptr) << "the hit list cannot scroll sideways";
+        // The hits drawn, and the side bar following what they need.
+        ASSERT_TRUE(QTest::qWaitFor([&list, bar] {
+            const int beyond = std::max(0, list.Logic().ContentWidth() - list.Logic().ViewSize().width());
+            return list.Logic().ContentWidth() > 0 && bar->maximum() == beyond && bar->isVisible() == (beyond > 0);
+        }));
         seen.sideBar = bar->isVisible();
         bar->setValue(bar->maximum());
         tRecordingCanvas canvas(list.Surface()->size());

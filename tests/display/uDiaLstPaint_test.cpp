@@ -211,4 +211,47 @@ TEST_F(uDiaLstPaintPicture, SkippedPictureShowsNoSkipMarkAndIndentedSongNameIsBl
     EXPECT_EQ(songNames, 1) << "only the first verse of the song shows the song name";
 }
 
+// Moved sideways, the rows of one song move together: the blank song part of the rows after the first stays as
+// wide as at the left end, so their verse parts stay where they were under the first row's, and the widest row
+// ends at the view's right edge when the list is scrolled to its end.
+TEST(uDiaLstPaint, RowsOfOneSongKeepTheirIndentWhenMovedSideways)
+{
+    tDiaLstFixture f;
+    tVers *song = f.AddSong("12 Áldjon az Úr, ki megváltott minket drága szent vérével a keresztfán", {"1.", "2."});
+    song->GetVersszak(0)->Lines = {"Rövid"};
+    song->GetVersszak(1)->Lines = {"Hosszú első sor, amely a dal nevén túl is messze, nagyon messze elnyúlik, és "
+                                   "végül csak itt ér véget"};
+    tDiaLstLogic logic;
+    logic.SetFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    logic.SetViewSize(QSize(460, 200));
+    logic.SetTitleFormat(tTitleFormat::tfIndentFullTitle);
+    logic.SetDoubleSlides(false);
+    logic.SetSideScroll(true);
+    logic.Items().Add(song->GetVersszak(0));
+    logic.Items().Add(song->GetVersszak(1));
+    struct tDrawn {
+        int verse = 0; // where the second row's verse part begins
+        int end = 0;   // where its first line ends
+    };
+    auto draw = [&logic] {
+        tRecordingCanvas canvas(logic.ViewSize());
+        logic.PaintRows(canvas);
+        tDrawn drawn;
+        for (const tCanvasCall &call : canvas.Calls(tCanvasOp::Text)) {
+            if (call.name == QStringLiteral("/2."))
+                drawn.verse = call.rect.left();
+            if (call.name.endsWith(QStringLiteral("itt ér véget)")))
+                drawn.end = call.rect.right();
+        }
+        return drawn;
+    };
+    const tDrawn left = draw();
+    ASSERT_GT(logic.ContentWidth(), logic.ViewSize().width()) << "the second row is wider than the view";
+    logic.SetLeftOffset(logic.ContentWidth()); // as far as it goes
+    const tDrawn moved = draw();
+    EXPECT_EQ(moved.verse, left.verse - logic.LeftOffset()) << "the indent kept";
+    EXPECT_GT(moved.end, logic.ViewSize().width() - 20) << "scrolled no further than the row needs";
+    EXPECT_LE(moved.end, logic.ViewSize().width()) << "the row's end in view";
+}
+
 } // namespace

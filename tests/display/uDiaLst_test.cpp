@@ -4,6 +4,7 @@
 #include "core/uControlBase.h"
 #include "display/uCanvas.h"
 #include "tests/support/DrawnColours.h"
+#include "tests/support/EventCounter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -210,8 +214,7 @@ TEST_F(uDiaLstTest, SideScrollBringsTheEndOfAWideRowIntoView)
     EXPECT_GT(RightOfText(list, tail), view) << "cut";
 
     list.Logic().SetSideScroll(true);
-    QApplication::processEvents();
-    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); })) << "shown once the row is drawn";
     EXPECT_EQ(bar->maximum(), list.Logic().ContentWidth() - Surface()->width());
     EXPECT_LT(Surface()->height(), 220) << "the bar takes its room under the rows";
     bar->setValue(bar->maximum());
@@ -230,5 +233,102 @@ TEST_F(uDiaLstTest, SideScrollBringsTheEndOfAWideRowIntoView)
     EXPECT_FALSE(bar->isVisible()) << "every row fits";
     EXPECT_EQ(list.Logic().LeftOffset(), 0);
 }
+
+// The slide list with a logic that counts the rows it draws; a row is measured as it is drawn.
+class tCountingLogic : public tDiaLstLogic {
+public:
+    int drawn = 0;
+    void DrawItem(tCanvas &canvas, int i, const QRect &r, int state) override
+    {
+        ++drawn;
+        tDiaLstLogic::DrawItem(canvas, i, r, state);
+    }
+};
+
+class tCountingList : public tDiaLst {
+public:
+    tCountingList() : tDiaLst(std::make_unique<tCountingLogic>(), nullptr) { Init(); }
+    tCountingLogic &Counting() { return static_cast<tCountingLogic &>(Logic()); }
+};
+
+struct tHitListCase {
+    const char *name;
+    std::function<void(tDiaLst &list, const std::vector<tTxBase *> &hits)> act;
+};
+
+void PrintTo(const tHitListCase &c, std::ostream *os) { *os << c.name; }
+
+// The hits as the song search puts them into its list.
+void FillHits(tDiaLst &list, const std::vector<tTxBase *> &hits)
+{
+    tDiaLstLogic &logic = list.Logic();
+    logic.BeginUpdate();
+    logic.Clear();
+    for (tTxBase *hit : hits)
+        logic.Items().Add(hit);
+    logic.EndUpdate();
+    logic.SetItemIndex(0);
+}
+
+class uDiaLstHits : public ::testing::TestWithParam<tHitListCase> {};
+
+// Thousands of hits, the first wider than the view, scrolling sideways as the song search's do: filling them in,
+// typing or deleting a search letter draws only the rows in view, once per paint; measuring the widths for the
+// side bar adds no drawing of its own. The bar still reaches the end of the wide row.
+TEST_P(uDiaLstHits, OnlyThePaintsDrawRowsAndOnlyThoseInView)
+{
+    tDiaLstFixture f;
+    std::vector<tTxBase *> hits{f.FreeText("Hirdetés: Vasárnap/délelőtt",
+                                           {"Ma este hét órakor szentmise a plébániatemplomban, utána "
+                                            "szentségimádás a kápolnában, a nap végén"})};
+    for (int i = 0; i < 3000; ++i)
+        hits.push_back(f.Verse(0, i % 3));
+    tCountingList list;
+    list.setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    list.resize(460, 220);
+    list.Logic().SetTitleFormat(tTitleFormat::tfIndentFullTitle);
+    list.Logic().SetDoubleSlides(false);
+    list.Logic().SetSideScroll(true);
+    FillHits(list, hits);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    auto *bar = list.findChild<QScrollBar *>(QStringLiteral("SideScrollBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }));
+
+    tEventCounter paints(QEvent::Paint);
+    list.Surface()->installEventFilter(&paints);
+    list.Counting().drawn = 0;
+    GetParam().act(list, hits);
+    ASSERT_TRUE(QTest::qWaitFor([&paints] { return paints.count > 0; }));
+    QApplication::processEvents();
+
+    const int rowsInView = list.Logic().ViewHeight() / list.Logic().RowHeight(1) + 1;
+    EXPECT_GT(list.Counting().drawn, 0) << "the rows were drawn";
+    EXPECT_LE(list.Counting().drawn, paints.count * rowsInView)
+        << paints.count << " paints of " << rowsInView << " rows in view";
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); })) << "the wide hit still scrolls sideways";
+    bar->setValue(bar->maximum());
+    EXPECT_EQ(bar->maximum(), list.Logic().ContentWidth() - list.Surface()->width());
+    const int right = RightOfText(list, QStringLiteral("a nap végén)"));
+    EXPECT_GT(right, list.Surface()->width() - 20) << "scrolled no further than the row needs";
+    EXPECT_LE(right, list.Surface()->width()) << "the row's end in view";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    uDiaLst, uDiaLstHits,
+    ::testing::Values(tHitListCase{"TheSameHitsFilledInAgain", FillHits},
+                      tHitListCase{"ALetterTyped", [](tDiaLst &list, auto &) { list.KeyPressUTF8("s"); }},
+                      tHitListCase{"ALetterTypedAndDeleted",
+                                   [](tDiaLst &list, auto &) {
+                                       list.KeyPressUTF8("s");
+                                       list.KeyPressUTF8("\b");
+                                   }},
+                      tHitListCase{"TheSearchClosed",
+                                   [](tDiaLst &list, auto &) {
+                                       list.KeyPressUTF8("s");
+                                       list.Logic().SetSearchText({});
+                                   }}),
+    [](const ::testing::TestParamInfo<tHitListCase> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 // "Program vége?" wherever the pointer is, and holds them again after "Nem". The screen after the dialog is
 // photographed.
 #include "display/uDiaLstImages.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/TempDir.h"
@@ -213,14 +214,14 @@ void KeyboardBackAfterTheDialog(const tDialog &dialog, const tDesktop &desktop)
 // Alt+V, "Vége", in the main window.
 bool EndByAltV(RunningLumora &lumora)
 {
-    return Keys("alt+v") && lumora.Process().waitForFinished(kLoadedWaitMs);
+    return Keys("alt+v") && Ends(lumora.Process(), kLoadedWaitMs);
 }
 
 // Esc on the wall, "Igen" to "Program vége?".
 bool EndByEscYes(RunningLumora &lumora)
 {
     return Keys("Escape") && WaitForWindow(kQuestion) && AnswerBox(kQuestion, lumora.Pid(), "alt+i") &&
-           lumora.Process().waitForFinished(kLoadedWaitMs);
+           Ends(lumora.Process(), kLoadedWaitMs);
 }
 
 std::function<bool(qint64)> HotKey(const char *keys)

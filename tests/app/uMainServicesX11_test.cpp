@@ -137,7 +137,8 @@ unsigned long FocusedWindow() { return WindowFrom({"getwindowfocus"}); }
 // The first mapped window of that title of the process pid.
 unsigned long WindowOf(qint64 pid, const QString &title)
 {
-    return WindowFrom({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
+    const std::vector<unsigned long> windows = ShownWindows(title, pid);
+    return windows.empty() ? 0 : windows.front();
 }
 
 // The window of that title of the process pid holds the X focus, within a time a loaded machine meets.

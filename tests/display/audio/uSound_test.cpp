@@ -357,7 +357,8 @@ TEST_F(uSoundAudio, StopSilencesTheSoundAndPlayStartsItAgain)
     const size_t mark = recorder.Mark();
     EXPECT_TRUE(PlayToTheEnd());
     EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Loud(mark, 0.2).Found; }, kLoadedWaitMs))
-        << "the second sound reached the sink";
+        << "the second sound did not reach the sink: " << (recorder.Mark() - mark) * 1000 / tSinkRecorder::kRate
+        << " ms recorded since its Play, peak " << recorder.Loud(mark, 0.2).Peak;
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(errors, std::vector<std::string>{});
 }

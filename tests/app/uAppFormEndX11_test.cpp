@@ -2,6 +2,7 @@
 // hidden and its projection a tool window. A box answered there leaves the program running; it ends only by its
 // own ending paths, here "Igen" to the end question. Under Xvfb the question and what stays after "Nem" are
 // photographed.
+#include "tests/support/ChildEnd.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/TempDir.h"
@@ -88,7 +89,7 @@ TEST(ProjectorPcX11, NoToTheEndQuestionKeepsItRunningAndYesEndsIt)
             ASSERT_TRUE(PressIn(kProjection, "Escape", projector.Pid()));
             ASSERT_TRUE(WaitForWindow(kQuestion));
             ASSERT_TRUE(AnswerBox(kQuestion, projector.Pid(), "alt+i"));
-            ASSERT_TRUE(projector.Process().waitForFinished(kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
+            ASSERT_TRUE(Ends(projector.Process(), kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
             EXPECT_EQ(projector.Process().exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(projector.Process().exitCode(), 0);
         }

@@ -7,6 +7,7 @@
 // "Program vége?" wherever the pointer is, and holds them again after "Nem". The screen after the dialog is
 // photographed.
 #include "display/uDiaLstImages.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/DrawnColours.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/TempDir.h"
@@ -136,7 +137,8 @@ unsigned long FocusedWindow() { return WindowFrom({"getwindowfocus"}); }
 // The first mapped window of that title of the process pid.
 unsigned long WindowOf(qint64 pid, const QString &title)
 {
-    return WindowFrom({"search", "--all", "--onlyvisible", "--pid", QString::number(pid), "--name", title});
+    const std::vector<unsigned long> windows = ShownWindows(title, pid);
+    return windows.empty() ? 0 : windows.front();
 }
 
 // The window of that title of the process pid holds the X focus, within a time a loaded machine meets.
@@ -213,14 +215,14 @@ void KeyboardBackAfterTheDialog(const tDialog &dialog, const tDesktop &desktop)
 // Alt+V, "Vége", in the main window.
 bool EndByAltV(RunningLumora &lumora)
 {
-    return Keys("alt+v") && lumora.Process().waitForFinished(kLoadedWaitMs);
+    return Keys("alt+v") && Ends(lumora.Process(), kLoadedWaitMs);
 }
 
 // Esc on the wall, "Igen" to "Program vége?".
 bool EndByEscYes(RunningLumora &lumora)
 {
     return Keys("Escape") && WaitForWindow(kQuestion) && AnswerBox(kQuestion, lumora.Pid(), "alt+i") &&
-           lumora.Process().waitForFinished(kLoadedWaitMs);
+           Ends(lumora.Process(), kLoadedWaitMs);
 }
 
 std::function<bool(qint64)> HotKey(const char *keys)

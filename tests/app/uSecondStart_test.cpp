@@ -9,6 +9,7 @@
 #include "core/uRoutines.h"
 #include "platform/uInstanceLock.h"
 #include "platform/uRegistry.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/RunningLumora.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -75,7 +76,7 @@ TEST(SecondStart, IsRefusedWhileTheFirstRunsAndTakesOverTheLockOfAKilledOne)
     }
 
     ASSERT_EQ(::kill(pid_t(firstPid), SIGKILL), 0);
-    ASSERT_TRUE(first.Process().waitForFinished(10000));
+    ASSERT_TRUE(Ends(first.Process(), 10000));
     ASSERT_TRUE(LockNames(lockFile, firstPid)) << "the killed copy left its lock file behind";
     {
         SCOPED_TRACE("the next start after the kill");
@@ -207,7 +208,7 @@ TEST(SecondStartX11, TheRefusalOnTheScreen)
     EXPECT_TRUE(Screenshot("second-start-refused.png"));
 
     ASSERT_TRUE(AnswerBox("^Stop!$", second.Pid()));
-    ASSERT_TRUE(second.Process().waitForFinished(kLoadedWaitMs));
+    ASSERT_TRUE(Ends(second.Process(), kLoadedWaitMs));
     EXPECT_EQ(second.Process().exitCode(), 1);
     EXPECT_EQ(first.Process().state(), QProcess::Running);
     EXPECT_TRUE(LockNames(LockFileOf(settings), first.Pid()));
@@ -239,7 +240,7 @@ TEST(SecondStartX11, AProjectorCopyBesideTheControllerLeavesItsSavesWhole)
 
         // The controller closes ("Program vége", Alt+V) and saves its settings.
         ASSERT_TRUE(PressIn("^Lumora –", "alt+v", controller.Pid()));
-        ASSERT_TRUE(controller.Process().waitForFinished(kLoadedWaitMs))
+        ASSERT_TRUE(Ends(controller.Process(), kLoadedWaitMs))
             << controller.Process().readAll().toStdString();
         EXPECT_EQ(controller.Process().exitCode(), 0);
         const std::string saved = TempDir::read(file);
@@ -250,7 +251,7 @@ TEST(SecondStartX11, AProjectorCopyBesideTheControllerLeavesItsSavesWhole)
         ASSERT_TRUE(PressIn("^Lumora vetítés$", "Escape", projector.Pid()));
         ASSERT_TRUE(WaitForWindow("^Kérdés$"));
         ASSERT_TRUE(AnswerBox("^Kérdés$", projector.Pid())) << TempDir::read(dir.path("projector.log"));
-        ASSERT_TRUE(projector.Process().waitForFinished(kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
+        ASSERT_TRUE(Ends(projector.Process(), kLoadedWaitMs)) << TempDir::read(dir.path("projector.log"));
         EXPECT_EQ(projector.Process().exitCode(), 0);
         EXPECT_EQ(TempDir::read(file), saved) << "the projector copy wrote nothing over the controller's save";
         EXPECT_FALSE(TempDir::exists(LockFileOf(settings))) << "nor left a lock file behind";

@@ -1,6 +1,7 @@
 #include "editors/uRTF.h"
 
 #include "tests/editors/EditorFixture.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -265,6 +266,9 @@ TEST(RTFLibreOffice, FixturesReadAsTheSample)
 
 const char *const NoSoffice = "LibreOffice (soffice) is not installed; the committed fixtures cover the reader";
 
+// LibreOffice's start with a new profile, which it builds first: 30 s to 100 s on a loaded machine.
+constexpr int kSofficeMs = 240000;
+
 // LibreOffice, headless with a profile of its own in dir, reads the RTF document in/name.rtf into its own
 // document and writes that as RTF again into back/name.rtf, in one run.
 void ThroughSoffice(const QString &soffice, const TempDir &dir, const std::string &name)
@@ -273,7 +277,8 @@ void ThroughSoffice(const QString &soffice, const TempDir &dir, const std::strin
     QProcess p;
     p.start(soffice, {profile, "--headless", "--convert-to", "rtf", "--outdir", QString::fromStdString(dir.path("back")),
                       QString::fromStdString(dir.path("in/" + name + ".rtf"))});
-    ASSERT_TRUE(p.waitForFinished(100000)) << "soffice did not finish";
+    ASSERT_TRUE(Ends(p, kSofficeMs)) << "soffice: "
+                                     << (p.readAllStandardOutput() + p.readAllStandardError()).toStdString();
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     ASSERT_TRUE(TempDir::exists(dir.path("back/" + name + ".rtf")));
 }
@@ -286,7 +291,7 @@ TEST(RTFLibreOffice, RoundTripThroughSoffice)
         GTEST_SKIP() << NoSoffice;
     TempDir dir;
     dir.write("in/sample.rtf", WriteDoc(SampleLines));
-    ThroughSoffice(soffice, dir, "sample");
+    ASSERT_NO_FATAL_FAILURE(ThroughSoffice(soffice, dir, "sample"));
     const tReadResult r = Read(TempDir::read(dir.path("back/sample.rtf")));
     EXPECT_EQ(r.result, tRTFResult::Ok);
     EXPECT_EQ(r.lines, SampleAsLibreOfficeEndsIt());
@@ -312,7 +317,7 @@ TEST(RTFLibreOffice, ReadsAStyleOverALineEndAsTheProjectionShowsIt)
     f.Ed.CopyToClipboard();
     TempDir dir;
     dir.write("in/copy.rtf", QApplication::clipboard()->mimeData()->data(RTFMimeType).toStdString());
-    ThroughSoffice(soffice, dir, "copy");
+    ASSERT_NO_FATAL_FAILURE(ThroughSoffice(soffice, dir, "copy"));
     const tReadResult r = Read(TempDir::read(dir.path("back/copy.rtf")));
     EXPECT_EQ(r.result, tRTFResult::Ok);
     ASSERT_GE(r.lines.size(), 2u);

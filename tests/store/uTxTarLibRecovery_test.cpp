@@ -5,6 +5,7 @@
 
 #include "core/uPaths.h"
 #include "store/uTxTarSave.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/FailingSaveOps.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/TempDir.h"
@@ -181,7 +182,7 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
             QThread::usleep(static_cast<unsigned long>(killAfterUs));
             process.kill(); // SIGKILL: nothing of the program runs after it
         }
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(Ends(process, 60000));
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
 
@@ -198,7 +199,7 @@ TEST(TxTarLibRecovery, StartsKilledDuringTheWriteBackNeverCostTheStore)
         while (!WriteBackBegun(scene) && !process.waitForFinished(0))
             QThread::usleep(100);
         const qint64 begun = timer.nsecsElapsed() / 1000;
-        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_TRUE(Ends(process, 60000));
         runUs = timer.nsecsElapsed() / 1000;
         writeUs = runUs - begun;
         ASSERT_EQ(process.exitCode(), 0);

@@ -15,18 +15,31 @@
 #include <functional>
 #include <vector>
 
-// The mapped windows of that title (a regular expression).
-inline std::vector<unsigned long> ShownWindows(const QString &title)
+// The windows "xdotool search" finds with args, in its order. Debian 12's xdotool stops at BadWindow when a window
+// closes during its search (a box just answered), whichever window it was: such a search is made again.
+inline std::vector<unsigned long> SearchWindows(const QStringList &args)
 {
-    QProcess search;
-    search.start("xdotool", {"search", "--onlyvisible", "--name", title});
+    QByteArray found;
+    const bool searched = QTest::qWaitFor([&] {
+        QProcess search;
+        search.start("xdotool", QStringList{"search"} + args);
+        if (!search.waitForFinished(kLoadedWaitMs))
+            return false;
+        found = search.readAllStandardOutput();
+        return !search.readAllStandardError().contains("BadWindow");
+    }, kLoadedWaitMs);
     std::vector<unsigned long> windows;
-    if (!search.waitForFinished(10000) || search.exitCode() != 0)
-        return windows;
-    for (const QByteArray &line : search.readAllStandardOutput().split('\n'))
-        if (const unsigned long id = line.trimmed().toULong(); id != 0)
+    for (const QByteArray &line : found.split('\n'))
+        if (const unsigned long id = line.trimmed().toULong(); searched && id != 0)
             windows.push_back(id);
     return windows;
+}
+
+// The mapped windows of that title (a regular expression), of the process pid when given.
+inline std::vector<unsigned long> ShownWindows(const QString &title, qint64 pid = 0)
+{
+    return SearchWindows(pid > 0 ? QStringList{"--all", "--onlyvisible", "--pid", QString::number(pid), "--name", title}
+                                 : QStringList{"--onlyvisible", "--name", title});
 }
 
 // A window of that title is mapped.
@@ -50,11 +63,14 @@ inline bool WaitForWindow(const QString &title)
 // command is the window).
 inline bool InWindow(const QString &title, const QString &command, qint64 pid = 0)
 {
-    const QString search = pid > 0
-                               ? QString("xdotool search --all --onlyvisible --pid %1 --name '%2'").arg(pid).arg(title)
-                               : QString("xdotool search --onlyvisible --name '%1'").arg(title);
+    const std::vector<unsigned long> windows = ShownWindows(title, pid);
+    if (windows.empty())
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("w", QString::number(windows.front()));
     QProcess shell;
-    shell.start("sh", {"-c", "w=$(" + search + " | head -1) && [ -n \"$w\" ] && " + command});
+    shell.setProcessEnvironment(env);
+    shell.start("sh", {"-c", command});
     if (!shell.waitForFinished(kLoadedWaitMs)) { // xdotool's --sync waits as long as X does not answer
         shell.kill();
         shell.waitForFinished();

@@ -2,6 +2,7 @@
 // backend the program chooses.
 #include "display/uSound.h"
 
+#include "tests/support/LoadedMachine.h"
 #include "tests/support/TempDir.h"
 
 #include <QProcess>
@@ -34,6 +35,7 @@ extern "C" int __lsan_is_turned_off()
 namespace {
 
 using tClock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 // Before the first media object, as main does it.
 [[maybe_unused]] const bool g_backendChosen = (ChooseMediaBackend(), true);
@@ -115,7 +117,7 @@ public:
         }
         m_fd = pipeFds[0];
         m_reader = std::thread([this] { Read(); });
-        return QTest::qWaitFor(RecorderAttached, 10000);
+        return QTest::qWaitFor(RecorderAttached, kLoadedWaitMs);
     }
 
     void Stop()
@@ -137,6 +139,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_samples.size();
+    }
+
+    // The recording holds what the sink played up to moment: a busy machine hands it over late.
+    bool Reached(tClock::time_point moment) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_zeroKnown && PlayedAt(m_samples.size()) >= moment;
     }
 
     struct tLoud {
@@ -211,14 +220,21 @@ protected:
         };
         sound->OnError = [this](tDiaSound *s) { errors.push_back(s->ErrorText()); };
     }
-    // Plays FileName and waits for its end or error.
-    bool PlayToTheEnd()
+    // Plays FileName and waits for its end or error; says what came instead of the end, and when.
+    ::testing::AssertionResult PlayToTheEnd()
     {
         const int endsBefore = ends;
         const size_t errorsBefore = errors.size();
+        const tClock::time_point asked = tClock::now();
         sound->Play();
-        return QTest::qWaitFor([&] { return ends > endsBefore || errors.size() > errorsBefore; }, 15000) &&
-               ends > endsBefore;
+        const bool answered =
+            QTest::qWaitFor([&] { return ends > endsBefore || errors.size() > errorsBefore; }, kLoadedWaitMs);
+        if (answered && errors.size() == errorsBefore)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << (answered ? "the error \"" + errors.back() + "\"" : std::string("neither end nor error"))
+               << " after " << Ms(tClock::now() - asked) << " ms; ends " << ends - endsBefore << ", playing "
+               << sound->Playing() << ", error code " << int(sound->ErrorCode());
     }
     // A sound file converted by sox from a WAV of the tone.
     std::string Converted(const std::string &name, int ms)
@@ -250,10 +266,11 @@ TEST_F(uSoundAudio, TheEndComesWhenTheLastSampleHasBeenPlayed)
     for (int run = 1; run <= 5; ++run) {
         const size_t mark = recorder.Mark();
         const tClock::time_point asked = tClock::now();
-        ASSERT_TRUE(PlayToTheEnd()) << (errors.empty() ? "no end" : errors.back());
+        ASSERT_TRUE(PlayToTheEnd()) << "run " << run;
         EXPECT_FALSE(sound->Playing());
-        // What the sink played after the end reaches the recorder a little later.
-        QTest::qWait(300);
+        // What the sink played up to a while after the end reaches the recorder a little later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Reached(endedAt + 300ms); }, kLoadedWaitMs))
+            << "run " << run << ": the recording stopped";
         const tSinkRecorder::tLoud loud = recorder.Loud(mark, 0.3);
         ASSERT_TRUE(loud.Found) << "run " << run << ": nothing reached the sink";
         // The whole tone is played, nothing cut off (a loaded machine may stretch it by a gap).
@@ -272,7 +289,7 @@ TEST_F(uSoundAudio, TheEndComesWhenTheLastSampleHasBeenPlayed)
     std::nth_element(latenesses.begin(), latenesses.begin() + 2, latenesses.end());
     EXPECT_LT(latenesses[2], 100) << "the median end event after the tone's end: " << figures;
     EXPECT_EQ(ends, 5);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{});
     RecordProperty("EndAfterTheLastSampleMs", figures);
     std::cout << "end event after the sound's real end (ms): " << figures << "\n"
               << "first sample played after Play (ms): " << starts << "\n";
@@ -289,10 +306,10 @@ TEST_F(uSoundAudio, CompressedVeryShortAndEmptySoundsPlayToTheirEnd)
                                                                  : Converted(c.name, c.ms);
         ASSERT_FALSE(sound->FileName.empty()) << c.name;
         const tClock::time_point started = tClock::now();
-        EXPECT_TRUE(PlayToTheEnd()) << c.name << (errors.empty() ? "" : ": " + errors.back());
+        EXPECT_TRUE(PlayToTheEnd()) << c.name;
         EXPECT_GE(Ms(endedAt - started), c.ms) << c.name << ": not before it could have been played";
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(uSoundAudio, UndecodableFilesFailOnOpeningAlsoAfterAPlayedOne)
@@ -312,7 +329,7 @@ TEST_F(uSoundAudio, UndecodableFilesFailOnOpeningAlsoAfterAPlayedOne)
         errors.clear();
         sound->FileName = dir.write(c.name, c.content);
         sound->Play();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 1 || !errors.empty(); }, 15000)) << c.name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 1 || !errors.empty(); }, kLoadedWaitMs)) << c.name;
         ASSERT_EQ(errors.size(), 1u) << c.name;
         EXPECT_EQ(sound->ErrorCode(), tSoundError::CannotOpenText) << c.name;
         EXPECT_EQ(errors[0].rfind("A hangfájl nem nyitható meg! (", 0), 0u) << errors[0];
@@ -327,10 +344,11 @@ TEST_F(uSoundAudio, StopSilencesTheSoundAndPlayStartsItAgain)
     ASSERT_TRUE(recorder.Start());
     sound->FileName = dir.write("long.wav", SineWav(3000, 440, 0.5));
     sound->Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Loud(0, 0.2).Found; }, 10000)) << "the sound starts";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Loud(0, 0.2).Found; }, kLoadedWaitMs)) << "the sound starts";
     sound->Stop();
     const tClock::time_point stopped = tClock::now();
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.Reached(stopped + 500ms); }, kLoadedWaitMs))
+        << "the recording stopped";
     const tSinkRecorder::tLoud first = recorder.Loud(0, 0.2);
     EXPECT_LT(Ms(first.Last - stopped), 100) << "silent soon after the stop";
     EXPECT_EQ(ends, 0) << "a stopped sound has no end";
@@ -338,10 +356,11 @@ TEST_F(uSoundAudio, StopSilencesTheSoundAndPlayStartsItAgain)
     sound->FileName = dir.write("again.wav", SineWav(400, 440, 0.5));
     const size_t mark = recorder.Mark();
     EXPECT_TRUE(PlayToTheEnd());
-    QTest::qWait(300);
-    EXPECT_TRUE(recorder.Loud(mark, 0.2).Found);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.Loud(mark, 0.2).Found; }, kLoadedWaitMs))
+        << "the second sound did not reach the sink: " << (recorder.Mark() - mark) * 1000 / tSinkRecorder::kRate
+        << " ms recorded since its Play, peak " << recorder.Loud(mark, 0.2).Peak;
     EXPECT_EQ(ends, 1);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 TEST_F(uSoundAudio, SecondFileReplacesTheFirstWithoutItsEnd)
@@ -350,11 +369,11 @@ TEST_F(uSoundAudio, SecondFileReplacesTheFirstWithoutItsEnd)
     sound->Play();
     sound->FileName = dir.write("short.wav", SineWav(200, 660, 0.5));
     sound->Play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 || !errors.empty(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ends > 0 || !errors.empty(); }, kLoadedWaitMs));
     // Give a stray end of the first file the chance to arrive: it must not.
     QTest::qWait(200);
     EXPECT_EQ(ends, 1);
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, std::vector<std::string>{});
 }
 
 // Without a sound server the player reports it, and nothing crashes. It runs in a child process of this test, as

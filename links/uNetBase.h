@@ -219,6 +219,10 @@ public:
     // Whether this process may add, rename and delete entries in the folder, as a reader takes messages out of the
     // writer's way and deletes them once read.
     bool Changeable() const;
+    // Whether the last message found could not be taken because the folder does not let this process move it, which
+    // Changeable cannot see: a share its mount shows writable, another account's file in a folder with the sticky
+    // bit. False again once a message is taken.
+    bool Refused() const { return m_refused; }
     std::string PathOf(tNetFile file) const;
     // Where a message is read once it is taken out of the sender's way.
     std::string TakenPath(tNetFile file) const;
@@ -323,6 +327,7 @@ private:
     // The state found in the folder when the link started (see TakeState), until it is taken.
     mutable std::optional<tFileId> m_earlierState;
     mutable bool m_prepared = false;
+    mutable bool m_refused = false;
     const tTickClock &m_clock;
     // The writers of the folder's files, whoever they are.
     std::unique_ptr<tWriterWatch> m_writers;

@@ -399,6 +399,7 @@ tNetFolder::tClaim tNetFolder::Claim(tNetFile file) const
         return ClaimInPlace(file, error);
     }
     m_takenBlockedLogged[static_cast<size_t>(file)] = false;
+    m_refused = false;
     // What was renamed may be newer than what was judged: it is judged again under its new name.
     return ClaimTaken(file);
 }
@@ -450,6 +451,7 @@ tNetFolder::tClaim tNetFolder::ClaimInPlace(tNetFile file, int renameError) cons
     tClaim claim;
     struct stat blocker {};
     if (::lstat(TakenPath(file).c_str(), &blocker) != 0 || S_ISREG(blocker.st_mode)) {
+        m_refused = renameError == EACCES || renameError == EPERM || renameError == EROFS;
         TakenBlocked(file, std::string(NetFileName(file)) + " cannot be taken: " + std::strerror(renameError));
         return claim;
     }

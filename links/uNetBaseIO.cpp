@@ -25,6 +25,11 @@ constexpr char kInvalidFolder[] = "Érvénytelen hálózati könyvtár!";
 // A projector PC takes each message out of the writer's way and deletes it once read.
 constexpr char kFolderNotChangeable[] = "A vetítő gép fiókjának írási jog kell a könyvtárhoz.";
 
+std::string FolderNotChangeableError()
+{
+    return std::string(kInvalidFolder) + " " + kFolderNotChangeable;
+}
+
 bool SameHost(const QHostAddress &a, const QHostAddress &b)
 {
     bool aIsV4 = false, bIsV4 = false;
@@ -67,6 +72,7 @@ void tNetIO::Stop()
     m_parser.Reset();
     m_inFlight.reset();
     m_connected = false;
+    m_refusalShown = false;
 }
 
 void tNetIO::StartReceiving(const tNetLinkConfig &config, std::shared_ptr<const tNetFolder> shared)
@@ -137,7 +143,7 @@ bool tNetIO::StartFolder(std::shared_ptr<const tNetFolder> shared, bool receivin
         return false;
     }
     if (receiving && !folder->Changeable()) {
-        SetError(NetStatus::InvalidFolder, std::string(kInvalidFolder) + " " + kFolderNotChangeable);
+        SetError(NetStatus::InvalidFolder, FolderNotChangeableError());
         return false;
     }
     m_folder = std::move(folder);
@@ -253,10 +259,26 @@ void tNetIO::FolderTick()
 {
     if (!m_folder)
         return;
-    if (m_sending)
+    if (m_sending) {
         m_folder->TakeControllerFiles(*this);
+        return;
+    }
+    m_folder->TakeProjectorFiles(*this);
+    ShowRefusal();
+}
+
+// The messages stay where they stand; the one place the person setting it up looks says what right is missing,
+// until a message is taken.
+void tNetIO::ShowRefusal()
+{
+    const bool refused = m_folder->Refused();
+    if (refused == m_refusalShown)
+        return;
+    m_refusalShown = refused;
+    if (refused)
+        SetError(NetStatus::InvalidFolder, FolderNotChangeableError());
     else
-        m_folder->TakeProjectorFiles(*this);
+        ClearError();
 }
 
 void tNetIO::OnText(tLiteral &&text, std::string &&nextLine)

@@ -114,6 +114,9 @@ private:
     void OnReceive();
     void ParseReceived();
     void FolderTick();
+    // A projector PC's folder that will not let it take the messages: said as the link's error (see
+    // tNetFolder::Refused).
+    void ShowRefusal();
     void Queue(tNetKind kind, const QByteArray &bytes);
     void ServeTcp();
     void SetStatus(int32_t status);
@@ -135,6 +138,7 @@ private:
     bool m_active = false;
     bool m_connected = false;
     bool m_sending = false;
+    bool m_refusalShown = false;
     tNetLinkConfig m_config;
     std::unique_ptr<QTcpServer> m_server;
     std::unique_ptr<QTcpSocket> m_client;

@@ -632,6 +632,16 @@ void MakeSharedFolder(const std::string &folder)
     std::filesystem::permissions(folder, std::filesystem::perms::all);
 }
 
+// The folder in dir that the controller's sender writes on its own disk, and the empty folder that the projector PC
+// mounts it at.
+void MakeMountFolders(const TempDir &dir, std::string &behind, std::string &folder)
+{
+    behind = dir.path("behind");
+    folder = dir.path("lnf");
+    ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(behind));
+    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
+}
+
 // Starts the projector PC of tOtherUserProjector on folder, from a test run as root, and waits until it is ready.
 void StartOtherUserProjector(const TempDir &dir, const std::string &folder, std::unique_ptr<ChildProcess> &child)
 {
@@ -978,10 +988,9 @@ TEST_P(uNetworkFolderMount, AProjectorReadingThroughAMountTakesEachStepAtOnce)
         GTEST_SKIP() << "setpriv runs the projector PC as another user";
     ScriptedUiScope ui;
     TempDir dir;
-    const std::string behind = dir.path("behind"), folder = dir.path("lnf");
-    ASSERT_NO_FATAL_FAILURE(MakeSharedFolder(behind));
-    ASSERT_TRUE(QDir().mkdir(QStr(folder)));
-    const tNetFolder writer(behind); // the controller's sender, on its own disk
+    std::string behind, folder;
+    ASSERT_NO_FATAL_FAILURE(MakeMountFolders(dir, behind, folder));
+    const tNetFolder writer(behind); // the controller's sender
     ASSERT_EQ(writer.WriteMessage(tNetKind::Text, QByteArray::fromStdString(Text("Félbehagyott", "sor"))),
               tNetWriteResult::Ok);
     ASSERT_EQ(std::rename(writer.PathOf(tNetFile::Text).c_str(), writer.TakenPath(tNetFile::Text).c_str()), 0);
@@ -1018,6 +1027,43 @@ TEST_P(uNetworkFolderMount, AProjectorReadingThroughAMountTakesEachStepAtOnce)
 INSTANTIATE_TEST_SUITE_P(Mount, uNetworkFolderMount,
                          ::testing::Values(tMountRow{"SameUser", false}, tMountRow{"AnotherUser", true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A share that its mount shows writable but that lets the projector PC's account only read and write files, not move
+// them (as a share read-only for that account, or a folder with the sticky bit for another account's files): the
+// controller's messages cannot be taken. They stay for a later poll, and the wall says what right the account needs
+// until one is taken, once the right is given.
+TEST(uNetworkFolder, AProjectorThatMayNotMoveTheMessagesThroughAMountSaysWhatRightItsAccountNeeds)
+{
+    if (const std::string why = BindMount::Unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    ScriptedUiScope ui;
+    TempDir dir;
+    std::string behind, folder;
+    ASSERT_NO_FATAL_FAILURE(MakeMountFolders(dir, behind, folder));
+    const tNetFolder writer(behind); // the controller's sender
+    auto refusing = std::make_unique<BindMount>(behind, folder, std::vector<std::string>{"--rename-deny"});
+    ASSERT_TRUE(refusing->Mounted()) << refusing->Output();
+    Pc projector(PcRole::Projector, [&](tGlobals &g) {
+        g.SetNetOnIP(false);
+        g.SetNetDir(folder);
+    });
+    ASSERT_EQ(writer.WriteMessage(tNetKind::Text, QByteArray::fromStdString(Text("Elvehetetlen", "sor"))),
+              tNetWriteResult::Ok);
+
+    const std::string error = "Érvénytelen hálózati könyvtár! A vetítő gép fiókjának írási jog kell a könyvtárhoz.";
+    const auto lastError = [&] { return projector.host.errors.empty() ? std::string() : projector.host.errors.back(); };
+    ASSERT_TRUE(WaitFor([&] { return lastError() == error; }, kLoadedWaitMs)) << lastError();
+    EXPECT_EQ(projector.Projection().WallNotice(), error);
+    EXPECT_EQ(projector.ShownTitle(), "");
+    EXPECT_TRUE(Present(writer.PathOf(tNetFile::Text))) << "left where it stands";
+
+    refusing.reset();
+    const BindMount allowing(behind, folder);
+    ASSERT_TRUE(allowing.Mounted()) << allowing.Output();
+    ASSERT_TRUE(WaitFor([&] { return projector.ShownTitle() == "Elvehetetlen"; }, kLoadedWaitMs));
+    EXPECT_TRUE(WaitFor([&] { return lastError().empty(); }, kLoadedWaitMs)) << "each link at its next poll";
+    EXPECT_EQ(projector.Projection().WallNotice(), "");
+}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -15,10 +16,10 @@
 
 class BindMount {
 public:
-    // Mounts source at mountPoint (an empty folder); Mounted() tells whether it came up.
-    BindMount(const std::string &source, const std::string &mountPoint)
-        : m_mountPoint(mountPoint),
-          m_bindfs(kBindfs, {"-f", "-o", "allow_other", source, mountPoint})
+    // Mounts source at mountPoint (an empty folder); Mounted() tells whether it came up. options go to bindfs
+    // ("--rename-deny": a share that lets its user read and write files but not move them).
+    BindMount(const std::string &source, const std::string &mountPoint, const std::vector<std::string> &options = {})
+        : m_mountPoint(mountPoint), m_bindfs(kBindfs, Arguments(source, mountPoint, options))
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadedWaitMs);
         while (m_bindfs.Started() && !IsMount() && std::chrono::steady_clock::now() < end)
@@ -50,6 +51,15 @@ public:
 
 private:
     static constexpr const char *kBindfs = "/usr/bin/bindfs";
+
+    static std::vector<std::string> Arguments(const std::string &source, const std::string &mountPoint,
+                                              const std::vector<std::string> &options)
+    {
+        std::vector<std::string> args = {"-f", "-o", "allow_other"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {source, mountPoint});
+        return args;
+    }
     static constexpr long kFuseMagic = 0x65735546;
 
     bool IsMount() const

@@ -259,9 +259,9 @@ bool tWriterWatch::BeingWritten(const std::string &name)
     return file.Written || (file.Uncertain && !Settled(name, file));
 }
 
-// Settled once the file's own time says it last changed a whole pause ago, or, where that time lies ahead of this
-// PC's clock, once it has looked the same for a whole pause since it was first looked at: so a file that waited in
-// the folder is taken at once, and one written just before is taken a pause after its last write.
+// Settled once the file's own time says it last changed a whole pause ago, so that a file that waited in the folder
+// is taken at once and one written just before a pause after its last write; or once it has looked the same for a
+// whole pause since it was first looked at, which also serves a time that lies ahead of this PC's clock.
 bool tWriterWatch::Settled(const std::string &name, tFile &file)
 {
     struct stat status {};

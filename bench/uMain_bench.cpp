@@ -3,7 +3,6 @@
 #include "app/uMainViews.h"
 #include "bench/BenchNav.h"
 #include "bench/BenchApp.h"
-#include "bench/BenchNav.h"
 
 #include "display/uSlideAhead.h"
 #include "display/uSound.h"

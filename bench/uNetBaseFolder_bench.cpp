@@ -7,6 +7,7 @@
 
 #include "links/uNetStateRec.h"
 #include "store/uTxTar.h"
+#include "tests/links/TextsOnlyEvents.h"
 #include "tests/support/BindMount.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@
 namespace {
 
 // The projector PC's side: one receiving link, and the texts it delivered.
-class Receiver final : private tNetIOEvents {
+class Receiver final : private tTextsOnlyEvents {
 public:
     explicit Receiver(const std::string &folder) : m_link(1, *this)
     {
@@ -40,14 +41,6 @@ private:
     {
         Texts.push_back(text.Lines.empty() ? std::string() : std::string(text.Lines.front()));
     }
-    void LinkStatusChanged(tNetIO &) override {}
-    void LinkConnected(tNetIO &) override {}
-    void LinkDisconnected(tNetIO &) override {}
-    void StateReceived(tNetIO &, const tNetStateRec &) override {}
-    void ScrSizeReceived(tNetIO &, const tScrSize &) override {}
-    void AskSizeReceived(tNetIO &) override {}
-    void PicReceived(tNetIO &, QIODevice &, const std::string &) override {}
-    void BlankReceived(tNetIO &, QIODevice &, const std::string &) override {}
 
     tNetIO m_link;
 };

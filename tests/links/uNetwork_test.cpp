@@ -12,6 +12,7 @@
 #include "tests/links/ChildProcess.h"
 #include "tests/links/InPlaceWriter.h"
 #include "tests/links/LinkedPc.h"
+#include "tests/links/TextsOnlyEvents.h"
 #include "tests/support/BindMount.h"
 #include "tests/support/HugeWord.h"
 #include "tests/support/NoticeFlood.h"
@@ -1071,7 +1072,7 @@ constexpr const char *kKilledReaderVar = "LUMORA_TEST_KILLED_READER";
 
 // The projector PC of the test below, in a process of its own: its link polls the folder named by the variable,
 // and the process is killed outright while the text is being taken.
-class tKilledReader : public ::testing::Test, private tNetIOEvents {
+class tKilledReader : public ::testing::Test, private tTextsOnlyEvents {
     void TestBody() override
     {
         tNetIO link(1, *this);
@@ -1086,14 +1087,6 @@ class tKilledReader : public ::testing::Test, private tNetIOEvents {
         FAIL() << "no text came";
     }
     void TextReceived(tNetIO &, tLiteral &&, std::string &&) override { std::raise(SIGKILL); }
-    void LinkStatusChanged(tNetIO &) override {}
-    void LinkConnected(tNetIO &) override {}
-    void LinkDisconnected(tNetIO &) override {}
-    void StateReceived(tNetIO &, const tNetStateRec &) override {}
-    void ScrSizeReceived(tNetIO &, const tScrSize &) override {}
-    void AskSizeReceived(tNetIO &) override {}
-    void PicReceived(tNetIO &, QIODevice &, const std::string &) override {}
-    void BlankReceived(tNetIO &, QIODevice &, const std::string &) override {}
 };
 
 const bool killedReaderRegistered =
